@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QQmlApplicationEngine;
+class MainViewModel;
+
+// The composition root: builds every service and view model once, in
+// dependency order, and starts the console's network activity.
+class App final
+{
+public:
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Constructs the whole graph; throws when a service cannot start
+    // (malformed setting.json, headset port taken).
+    void Build();
+    // Starts network activity: discovery broadcast, headset server, bridge loop.
+    void Initialize();
+    ::MainViewModel* MainView() const;
+
+private:
+    struct Graph;
+    std::unique_ptr<Graph> m_graph;
+};
+
+// Loads the main window bound to the view model; returns false when QML failed.
+bool LoadMainWindow(QQmlApplicationEngine& engine, MainViewModel* viewModel);
+// Shows the start-up failure window (Chinese text for the operator).
+bool LoadStartupErrorWindow(QQmlApplicationEngine& engine, const QString& operatorMessage);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The console's persistent settings, kept in setting.json beside the program.
+// Member order is the order of the members in the file. A null QString is a
+// string the file did not hold (JSON null); it is left out when written.
+struct ContentControlSetting
+{
+    QString ContentName = QStringLiteral("");
+    QString LogicServerIP = QStringLiteral("127.0.0.1");
+    std::int32_t LogicServerPort = 9258;
+    QString BridgeServerIP = QStringLiteral("127.0.0.1");
+    std::int32_t BridgeServerPort = 7799;
+    QString FileUpdateURL = QStringLiteral("");
+    QString MaxServerIP = QStringLiteral("127.0.0.1");
+    std::int32_t MaxServerPort = 8000;
+    QString MaxConfigUpdateURL = QStringLiteral("");
+    QString ContentExecutablePath = QStringLiteral("");
+    QString ProcessName = QStringLiteral("");
+    QString PackageName = QStringLiteral("");
+    bool IsCheckData = false;
+    float OriginX = 0.0f;
+    float OriginY = 0.0f;
+    float OriginRotation = 0.0f;
+    float GameLength = 10.0f;
+    float GameWidth = 10.0f;
+    float GameDuration = 100.0f;
+    QString MapFilePath = QStringLiteral("");
+    QString AvatarResourceName = QStringLiteral("");
+    QString AvatarSkinResourceName = QStringLiteral("");
+
+    bool operator==(const ContentControlSetting&) const = default;
+};

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "viewmodels/Command.h"
+#include "viewmodels/ObservableObject.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+// The window's own state: the selected tab, the toast, the bridge
+// connection dot, and the panel view models the views bind to.
+class MainViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int SelectedRightTabIndex READ SelectedRightTabIndex WRITE SetSelectedRightTabIndex NOTIFY SelectedRightTabIndexChanged)
+    Q_PROPERTY(bool IsLaunchConfigTabSelected READ IsLaunchConfigTabSelected NOTIFY IsLaunchConfigTabSelectedChanged)
+    Q_PROPERTY(bool IsMapTabSelected READ IsMapTabSelected NOTIFY IsMapTabSelectedChanged)
+    Q_PROPERTY(bool IsToastVisible READ IsToastVisible WRITE SetIsToastVisible NOTIFY IsToastVisibleChanged)
+    Q_PROPERTY(QString ToastMessage READ ToastMessage WRITE SetToastMessage NOTIFY ToastMessageChanged)
+    Q_PROPERTY(bool IsToastSuccess READ IsToastSuccess WRITE SetIsToastSuccess NOTIFY IsToastSuccessChanged)
+    Q_PROPERTY(bool IsDevicePanelVisible READ IsDevicePanelVisible WRITE SetIsDevicePanelVisible NOTIFY IsDevicePanelVisibleChanged)
+    Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected NOTIFY IsConnectedChanged)
+
+    Q_PROPERTY(QObject* TeamList READ TeamList CONSTANT)
+    Q_PROPERTY(QObject* TeamDetail READ TeamDetail CONSTANT)
+    Q_PROPERTY(QObject* DevicePanel READ DevicePanel CONSTANT)
+    Q_PROPERTY(QObject* Tips READ Tips CONSTANT)
+    Q_PROPERTY(QObject* ConfirmDialog READ ConfirmDialog CONSTANT)
+    Q_PROPERTY(QObject* PlayerMap READ PlayerMap CONSTANT)
+    Q_PROPERTY(QObject* Log READ Log CONSTANT)
+    Q_PROPERTY(QObject* Config READ Config CONSTANT)
+
+    Q_PROPERTY(Command* ToggleConfigCommand READ ToggleConfigCommand CONSTANT)
+    Q_PROPERTY(Command* ToggleLogCommand READ ToggleLogCommand CONSTANT)
+    Q_PROPERTY(Command* ShowLaunchConfigTabCommand READ ShowLaunchConfigTabCommand CONSTANT)
+    Q_PROPERTY(Command* ShowMapTabCommand READ ShowMapTabCommand CONSTANT)
+
+public:
+    // Runs an action once after a delay on the UI thread; tests pass a fake.
+    using DelayScheduler = std::function<void(int delayMs, std::function<void()> action)>;
+
+    // The panel view models the window shows. A panel whose part is not
+    // built yet stays null and its area stays empty.
+    struct Panels
+    {
+        QObject* teamList = nullptr;
+        QObject* teamDetail = nullptr;
+        QObject* devicePanel = nullptr;
+        QObject* tips = nullptr;
+        QObject* confirmDialog = nullptr;
+        QObject* playerMap = nullptr;
+        QObject* log = nullptr;
+        QObject* config = nullptr;
+    };
+
+    static constexpr int kToastDurationMs = 3000;
+
+    explicit MainViewModel(Panels panels, DelayScheduler scheduler = {}, QObject* parent = nullptr);
+
+    int SelectedRightTabIndex() const { return m_selectedRightTabIndex; }
+    void SetSelectedRightTabIndex(int index);
+    bool IsLaunchConfigTabSelected() const { return m_selectedRightTabIndex == 0; }
+    bool IsMapTabSelected() const { return m_selectedRightTabIndex == 1; }
+    bool IsToastVisible() const { return m_isToastVisible; }
+    void SetIsToastVisible(bool value) { SET_PROPERTY(m_isToastVisible, value, &MainViewModel::IsToastVisibleChanged); }
+    QString ToastMessage() const { return m_toastMessage; }
+    void SetToastMessage(const QString& value) { SET_PROPERTY(m_toastMessage, value, &MainViewModel::ToastMessageChanged); }
+    bool IsToastSuccess() const { return m_isToastSuccess; }
+    void SetIsToastSuccess(bool value) { SET_PROPERTY(m_isToastSuccess, value, &MainViewModel::IsToastSuccessChanged); }
+    bool IsDevicePanelVisible() const { return m_isDevicePanelVisible; }
+    void SetIsDevicePanelVisible(bool value)
+    {
+        SET_PROPERTY(m_isDevicePanelVisible, value, &MainViewModel::IsDevicePanelVisibleChanged);
+    }
+    bool IsConnected() const { return m_isConnected; }
+    void SetIsConnected(bool value) { SET_PROPERTY(m_isConnected, value, &MainViewModel::IsConnectedChanged); }
+
+    QObject* TeamList() const { return m_panels.teamList; }
+    QObject* TeamDetail() const { return m_panels.teamDetail; }
+    QObject* DevicePanel() const { return m_panels.devicePanel; }
+    QObject* Tips() const { return m_panels.tips; }
+    QObject* ConfirmDialog() const { return m_panels.confirmDialog; }
+    QObject* PlayerMap() const { return m_panels.playerMap; }
+    QObject* Log() const { return m_panels.log; }
+    QObject* Config() const { return m_panels.config; }
+
+    Command* ToggleConfigCommand();
+    Command* ToggleLogCommand();
+    Command* ShowLaunchConfigTabCommand();
+    Command* ShowMapTabCommand();
+
+public Q_SLOTS:
+    // Any thread: shows the toast for 3 s on the UI thread. A newer toast keeps
+    // its own full time; a repeat of the same text is hidden by the first timer.
+    void OnToastRequested(const QString& message, bool isSuccess);
+    void OnRequestClose() { SetIsDevicePanelVisible(false); }
+
+Q_SIGNALS:
+    void SelectedRightTabIndexChanged();
+    void IsLaunchConfigTabSelectedChanged();
+    void IsMapTabSelectedChanged();
+    void IsToastVisibleChanged();
+    void ToastMessageChanged();
+    void IsToastSuccessChanged();
+    void IsDevicePanelVisibleChanged();
+    void IsConnectedChanged();
+
+private:
+    void ShowToast(const QString& message, bool isSuccess);
+    void ToggleVisible(QObject* panel);
+    Command* LazyCommand(QPointer<Command>& slot, std::function<void()> action);
+
+    Panels m_panels;
+    DelayScheduler m_scheduler;
+    int m_selectedRightTabIndex = 0;
+    bool m_isToastVisible = false;
+    QString m_toastMessage = QStringLiteral("");
+    bool m_isToastSuccess = true;
+    bool m_isDevicePanelVisible = true;
+    bool m_isConnected = false;
+
+    QPointer<Command> m_toggleConfigCommand;
+    QPointer<Command> m_toggleLogCommand;
+    QPointer<Command> m_showLaunchConfigTabCommand;
+    QPointer<Command> m_showMapTabCommand;
+};
