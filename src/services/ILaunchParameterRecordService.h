@@ -1,0 +1,19 @@
+#pragma once
+
+#include "models/LaunchParameterRecord.h"
+
+#include <QString>
+
+// Remembers for six hours which content, team and player ids this console
+// handed to content, so that bridge data can be matched against them.
+// Safe to use from several threads.
+class ILaunchParameterRecordService
+{
+public:
+    virtual ~ILaunchParameterRecordService() = default;
+
+    virtual void Record(const LaunchParameterRecord& record) = 0;
+    // True when a launch with these ids (trimmed, any letter case) is known.
+    virtual bool HasRecord(const QString& contentId, const QString& teamId, const QString& playerId) = 0;
+    virtual void CleanupExpiredRecords() = 0;
+};

@@ -1,0 +1,77 @@
+#include "services/LaunchParameterRecordService.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+QString FoldKey(const QString& key) { return key.toUpper(); }
+
+} // namespace
+
+LaunchParameterRecordService::LaunchParameterRecordService(ILogService& log, Clock clock)
+    : m_log(log), m_clock(std::move(clock))
+{
+    if (!m_clock) {
+        m_clock = [] { return QDateTime::currentDateTime(); };
+    }
+}
+
+QString LaunchParameterRecordService::BuildKey(const QString& contentId, const QString& teamId,
+                                               const QString& playerId)
+{
+    return contentId.trimmed() + QLatin1Char('|') + teamId.trimmed() + QLatin1Char('|') + playerId.trimmed();
+}
+
+void LaunchParameterRecordService::Record(const LaunchParameterRecord& record)
+{
+    if (IsBlank(record.ContentId) || IsBlank(record.TeamId) || IsBlank(record.PlayerId)) {
+        m_log.LogWarning(QStringLiteral("Skip launch parameter record because content id, team id or player id is empty"));
+        return;
+    }
+    CleanupExpiredRecords();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_records.insert(FoldKey(BuildKey(record.ContentId, record.TeamId, record.PlayerId)), record);
+    }
+    m_log.Log(QStringLiteral("Launch parameter recorded: content:") + record.ContentId + QLatin1Char('/') +
+              record.ContentName + QStringLiteral(", team:") + record.TeamId + QLatin1Char('/') + record.TeamName +
+              QStringLiteral(", player:") + record.PlayerId + QLatin1Char('/') + record.PlayerName +
+              QStringLiteral(", device:") + record.DeviceId);
+}
+
+bool LaunchParameterRecordService::HasRecord(const QString& contentId, const QString& teamId,
+                                             const QString& playerId)
+{
+    if (IsBlank(contentId) || IsBlank(teamId) || IsBlank(playerId)) {
+        return false;
+    }
+    CleanupExpiredRecords();
+    QMutexLocker lock(&m_mutex);
+    return m_records.contains(FoldKey(BuildKey(contentId, teamId, playerId)));
+}
+
+void LaunchParameterRecordService::CleanupExpiredRecords()
+{
+    const QDateTime now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    if (m_lastCleanup.isValid() && m_lastCleanup.msecsTo(now) < kCleanupInterval.count()) {
+        return;
+    }
+    m_lastCleanup = now;
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        // A record exactly six hours old still counts.
+        if (it->CreatedAt.msecsTo(now) > kRecordLifetime.count()) {
+            it = m_records.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int LaunchParameterRecordService::Count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return static_cast<int>(m_records.size());
+}

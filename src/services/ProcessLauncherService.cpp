@@ -1,0 +1,56 @@
+#include "services/ProcessLauncherService.h"
+
+#include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+
+#include <qcorofuture.h>
+
+ProcessLauncherService::ProcessLauncherService(ILogService& log, std::unique_ptr<IProcessService> processes)
+    : m_log(log), m_processes(std::move(processes))
+{
+}
+
+bool ProcessLauncherService::IsProcessAlive(const QString& processName)
+{
+    return m_processes->IsProcessAlive(processName);
+}
+
+std::optional<StartedProcess> ProcessLauncherService::StartProcess(const QString& path, const QString& arguments)
+{
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        m_log.LogError(QStringLiteral("Executable not found: ") + path);
+        return std::nullopt;
+    }
+    try {
+        // Servers read their data relative to their own folder.
+        const QString workingDirectory = path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
+                                             ? file.absolutePath()
+                                             : QString();
+        const auto pid = m_processes->StartProcess(path, arguments, workingDirectory);
+        m_log.Log(QStringLiteral("Started process: ") + path);
+        return StartedProcess{pid, path};
+    } catch (const std::exception& e) {
+        m_log.LogError(QStringLiteral("Failed to start process: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<StartedProcess>> ProcessLauncherService::StartProcessAsync(const QString& path,
+                                                                                     const QString& arguments)
+{
+    // Process creation may take a while on a busy PC; it runs on a pool
+    // thread and the caller resumes on its own thread when it is done.
+    auto promise = std::make_shared<QPromise<std::optional<StartedProcess>>>();
+    QFuture<std::optional<StartedProcess>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([this, promise, path, arguments] {
+        promise->addResult(StartProcess(path, arguments));
+        promise->finish();
+    });
+    co_return co_await future;
+}

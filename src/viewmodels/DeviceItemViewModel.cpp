@@ -1,0 +1,77 @@
+#include "viewmodels/DeviceItemViewModel.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kDisplayPrefix = QStringLiteral("Device: ");
+
+// A level that went missing and came back as NaN is not a change.
+bool SameLevel(const std::optional<float>& a, const std::optional<float>& b)
+{
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    if (!a) {
+        return true;
+    }
+    return *a == *b || (std::isnan(*a) && std::isnan(*b));
+}
+
+} // namespace
+
+QString DeviceItemViewModel::FormatSequence(int clientId)
+{
+    return QStringLiteral("%1").arg(clientId, 3, 10, QLatin1Char('0'));
+}
+
+QString DeviceItemViewModel::DeviceSnText() const
+{
+    return m_deviceId.trimmed().isEmpty() ? m_displayText : m_deviceId;
+}
+
+void DeviceItemViewModel::SetDeviceInfo(const HmdSocketClientInfo& client)
+{
+    m_clientInfo = client;
+    SET_PROPERTY(m_clientId, client.Id, &DeviceItemViewModel::ClientIdChanged);
+    SET_PROPERTY(m_displayText, kDisplayPrefix + QString::number(client.Id), &DeviceItemViewModel::DisplayTextChanged);
+    SET_PROPERTY(m_sequenceText, FormatSequence(client.Id), &DeviceItemViewModel::SequenceTextChanged);
+    Q_EMIT DeviceSnTextChanged();
+}
+
+void DeviceItemViewModel::UpdateDeviceInfo(const std::optional<HmdState>& state)
+{
+    if (!state) {
+        return;
+    }
+    const QString serial = state->equipment_sn.isNull() ? QStringLiteral("") : state->equipment_sn;
+    SET_PROPERTY(m_deviceId, serial, &DeviceItemViewModel::DeviceIdChanged);
+    SET_PROPERTY(m_displayText, kDisplayPrefix + serial, &DeviceItemViewModel::DisplayTextChanged);
+    SetBatteryLevel(state->headset_battery);
+    SetIsCharging(state->is_charge);
+    Q_EMIT DeviceSnTextChanged();
+}
+
+void DeviceItemViewModel::SetBatteryLevel(std::optional<float> value)
+{
+    if (SameLevel(m_batteryLevel, value)) {
+        return;
+    }
+    m_batteryLevel = value;
+    Q_EMIT BatteryLevelChanged();
+}
+
+void DeviceItemViewModel::SetIsCharging(std::optional<bool> value)
+{
+    SET_PROPERTY(m_isCharging, value, &DeviceItemViewModel::IsChargingChanged);
+}
+
+QVariant DeviceItemViewModel::BatteryLevelValue() const
+{
+    return m_batteryLevel ? QVariant(*m_batteryLevel) : QVariant();
+}
+
+QVariant DeviceItemViewModel::IsChargingValue() const
+{
+    return m_isCharging ? QVariant(*m_isCharging) : QVariant();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/HmdMessages.h"
+#include "viewmodels/ObservableObject.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// One row of the device panel: a headset client of the headset server.
+class DeviceItemViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int ClientId READ ClientId NOTIFY ClientIdChanged)
+    Q_PROPERTY(QString DeviceId READ DeviceId NOTIFY DeviceIdChanged)
+    Q_PROPERTY(QString DisplayText READ DisplayText NOTIFY DisplayTextChanged)
+    Q_PROPERTY(QString SequenceText READ SequenceText NOTIFY SequenceTextChanged)
+    Q_PROPERTY(bool IsSelected READ IsSelected WRITE SetIsSelected NOTIFY IsSelectedChanged)
+    Q_PROPERTY(QVariant BatteryLevel READ BatteryLevelValue NOTIFY BatteryLevelChanged)
+    Q_PROPERTY(QVariant IsCharging READ IsChargingValue NOTIFY IsChargingChanged)
+    Q_PROPERTY(QString DeviceSnText READ DeviceSnText NOTIFY DeviceSnTextChanged)
+
+public:
+    using ObservableObject::ObservableObject;
+
+    int ClientId() const { return m_clientId; }
+    QString DeviceId() const { return m_deviceId; }
+    QString DisplayText() const { return m_displayText; }
+    QString SequenceText() const { return m_sequenceText; }
+    bool IsSelected() const { return m_isSelected; }
+    void SetIsSelected(bool value) { SET_PROPERTY(m_isSelected, value, &DeviceItemViewModel::IsSelectedChanged); }
+    std::optional<float> BatteryLevel() const { return m_batteryLevel; }
+    std::optional<bool> IsCharging() const { return m_isCharging; }
+    QString DeviceSnText() const;
+    const HmdSocketClientInfo& ClientInfo() const { return m_clientInfo; }
+
+    // Fills the row from the headset server's record of the connection; the
+    // serial number stays as last reported.
+    void SetDeviceInfo(const HmdSocketClientInfo& client);
+    // Takes over a state report; nothing when there is none.
+    void UpdateDeviceInfo(const std::optional<HmdState>& state);
+
+    // 7 as 007, 1234 as 1234.
+    static QString FormatSequence(int clientId);
+
+Q_SIGNALS:
+    void ClientIdChanged();
+    void DeviceIdChanged();
+    void DisplayTextChanged();
+    void SequenceTextChanged();
+    void IsSelectedChanged();
+    void BatteryLevelChanged();
+    void IsChargingChanged();
+    void DeviceSnTextChanged();
+
+private:
+    QVariant BatteryLevelValue() const;
+    QVariant IsChargingValue() const;
+    void SetBatteryLevel(std::optional<float> value);
+    void SetIsCharging(std::optional<bool> value);
+
+    HmdSocketClientInfo m_clientInfo;
+    int m_clientId = 0;
+    QString m_deviceId = QStringLiteral("");
+    QString m_displayText = QStringLiteral("");
+    QString m_sequenceText = QStringLiteral("--");
+    bool m_isSelected = false;
+    std::optional<float> m_batteryLevel;
+    std::optional<bool> m_isCharging;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "models/ServerLauncherConfig.h"
+#include "services/IProcessLauncherService.h"
+#include "viewmodels/ObservableObject.h"
+
+#include <QColor>
+#include <QString>
+
+class ServerLauncherViewModel;
+
+// One configured content server of the launcher list.
+class ServerItemViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name NOTIFY NameChanged)
+    Q_PROPERTY(QString Path READ Path NOTIFY PathChanged)
+    Q_PROPERTY(QString Arguments READ Arguments NOTIFY ArgumentsChanged)
+    Q_PROPERTY(bool IsRunning READ IsRunning WRITE SetIsRunning NOTIFY IsRunningChanged)
+    Q_PROPERTY(QString StatusText READ StatusText NOTIFY StatusTextChanged)
+    Q_PROPERTY(QColor StatusColor READ StatusColor NOTIFY StatusColorChanged)
+    Q_PROPERTY(QColor StatusBackground READ StatusBackground NOTIFY StatusBackgroundChanged)
+    Q_PROPERTY(QString ProcessInfo READ ProcessInfo NOTIFY ProcessInfoChanged)
+    Q_PROPERTY(bool CanStart READ CanStart NOTIFY CanStartChanged)
+    Q_PROPERTY(bool CanStop READ CanStop NOTIFY CanStopChanged)
+
+public:
+    ServerItemViewModel(const ServerItemConfig& config, ServerLauncherViewModel* owner,
+                        IProcessLauncherService& processes, QObject* parent = nullptr);
+
+    const ServerItemConfig& Config() const { return m_config; }
+    ServerLauncherViewModel* Owner() const { return m_owner; }
+    IProcessLauncherService& Processes() const { return m_processes; }
+
+    QString Name() const { return m_name; }
+    QString Path() const { return m_path; }
+    QString Arguments() const { return m_arguments; }
+    bool IsRunning() const { return m_isRunning; }
+    void SetIsRunning(bool value) { SET_PROPERTY(m_isRunning, value, &ServerItemViewModel::IsRunningChanged); }
+    QString StatusText() const { return m_statusText; }
+    QColor StatusColor() const { return m_statusColor; }
+    QColor StatusBackground() const { return m_statusBackground; }
+    QString ProcessInfo() const { return m_processInfo; }
+    bool CanStart() const { return m_canStart; }
+    bool CanStop() const { return m_canStop; }
+
+Q_SIGNALS:
+    void NameChanged();
+    void PathChanged();
+    void ArgumentsChanged();
+    void IsRunningChanged();
+    void StatusTextChanged();
+    void StatusColorChanged();
+    void StatusBackgroundChanged();
+    void ProcessInfoChanged();
+    void CanStartChanged();
+    void CanStopChanged();
+
+private:
+    ServerItemConfig m_config;
+    ServerLauncherViewModel* m_owner;
+    IProcessLauncherService& m_processes;
+    QString m_name;
+    QString m_path;
+    QString m_arguments;
+    bool m_isRunning = false;
+    QString m_statusText = QStringLiteral("未运行");
+    QColor m_statusColor = QColor(0x80, 0x80, 0x80);
+    QColor m_statusBackground = QColor(Qt::transparent);
+    QString m_processInfo = QStringLiteral("");
+    bool m_canStart = true;
+    bool m_canStop = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "services/IProcessLauncherService.h"
+#include "services/ISettingsService.h"
+#include "viewmodels/ObservableObject.h"
+#include "viewmodels/ServerItemViewModel.h"
+
+#include <QList>
+#include <QPointer>
+
+// The content servers listed in serverlauncherconfig.json, read once at
+// start-up, with the number of them that run.
+class ServerLauncherViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<QObject*> Servers READ ServersObjects NOTIFY ServersChanged)
+    Q_PROPERTY(QObject* SelectedServer READ SelectedServerObject WRITE SetSelectedServerObject NOTIFY SelectedServerChanged)
+    Q_PROPERTY(int RunningCount READ RunningCount NOTIFY RunningCountChanged)
+
+public:
+    ServerLauncherViewModel(ISettingsService& settings, IProcessLauncherService& processes, QObject* parent = nullptr);
+
+    const QList<ServerItemViewModel*>& Servers() const { return m_servers; }
+    ServerItemViewModel* SelectedServer() const { return m_selectedServer; }
+    void SetSelectedServer(ServerItemViewModel* server);
+    int RunningCount() const { return m_runningCount; }
+
+    void LoadConfig();
+    void UpdateRunningCount();
+
+Q_SIGNALS:
+    void ServersChanged();
+    void SelectedServerChanged();
+    void RunningCountChanged();
+
+private:
+    QList<QObject*> ServersObjects() const { return {m_servers.begin(), m_servers.end()}; }
+    QObject* SelectedServerObject() const { return m_selectedServer; }
+    void SetSelectedServerObject(QObject* server) { SetSelectedServer(qobject_cast<ServerItemViewModel*>(server)); }
+
+    ISettingsService& m_settings;
+    IProcessLauncherService& m_processes;
+    QList<ServerItemViewModel*> m_servers;
+    QPointer<ServerItemViewModel> m_selectedServer;
+    int m_runningCount = 0;
+};
