@@ -1,0 +1,102 @@
+#include "services/LaunchParameterRecordService.h"
+
+#include "support/launch/CapturingLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 5, 1), QTime(8, 0));
+
+LaunchParameterRecord MakeRecord(const QString& content, const QString& team, const QString& player,
+                                 const QDateTime& at)
+{
+    return {content, QStringLiteral("Demo"), team, QStringLiteral("T-1"), player, QStringLiteral("P-1"),
+            QStringLiteral("SN1"), at};
+}
+
+class LaunchParameterRecordServiceTest : public ::testing::Test
+{
+protected:
+    QDateTime now = kStart;
+    CapturingLog log;
+    LaunchParameterRecordService service{log, [this] { return now; }};
+};
+
+TEST_F(LaunchParameterRecordServiceTest, RecordsAndLogsALaunch)
+{
+    service.Record(MakeRecord("100", "1", "42", now));
+    EXPECT_TRUE(service.HasRecord("100", "1", "42"));
+    EXPECT_FALSE(service.HasRecord("100", "1", "43"));
+    EXPECT_TRUE(log.Contains("[INFO] Launch parameter recorded: content:100/Demo, team:1/T-1, player:42/P-1, device:SN1"));
+}
+
+TEST_F(LaunchParameterRecordServiceTest, BlankIdsAreNeitherStoredNorFound)
+{
+    const QString blanks[] = {QString(), QStringLiteral(""), QStringLiteral("  ")};
+    for (const QString& blank : blanks) {
+        service.Record(MakeRecord(blank, "1", "2", now));
+        service.Record(MakeRecord("1", blank, "2", now));
+        service.Record(MakeRecord("1", "2", blank, now));
+        EXPECT_FALSE(service.HasRecord(blank, "1", "2"));
+        EXPECT_FALSE(service.HasRecord("1", blank, "2"));
+        EXPECT_FALSE(service.HasRecord("1", "2", blank));
+    }
+    EXPECT_EQ(service.Count(), 0);
+    EXPECT_EQ(log.Lines().count(
+                  "[WARNING] Skip launch parameter record because content id, team id or player id is empty"),
+              9);
+}
+
+TEST_F(LaunchParameterRecordServiceTest, KeysIgnoreSurroundingBlanksAndLetterCase)
+{
+    service.Record(MakeRecord(" AbC ", "Team", "p1", now));
+    EXPECT_TRUE(service.HasRecord("abc", " TEAM", "P1 "));
+    service.Record(MakeRecord("ABC", "team", "P1", now));
+    EXPECT_EQ(service.Count(), 1);
+    EXPECT_EQ(LaunchParameterRecordService::BuildKey(" a ", "\tb", "c\n"), QStringLiteral("a|b|c"));
+}
+
+TEST_F(LaunchParameterRecordServiceTest, RecordsExpireAtTheFirstPassAfterSixHours)
+{
+    service.Record(MakeRecord("1", "1", "1", now)); // first use: a pass runs at 08:00
+    now = kStart.addSecs(6 * 3600);
+    EXPECT_TRUE(service.HasRecord("1", "1", "1")) << "exactly six hours old still counts";
+    now = kStart.addSecs(6 * 3600 + 1);
+    EXPECT_TRUE(service.HasRecord("1", "1", "1")) << "no pass within five minutes of the last";
+    now = kStart.addSecs(6 * 3600 + 299);
+    EXPECT_TRUE(service.HasRecord("1", "1", "1"));
+    now = kStart.addSecs(6 * 3600 + 300);
+    EXPECT_FALSE(service.HasRecord("1", "1", "1"));
+}
+
+TEST_F(LaunchParameterRecordServiceTest, ARepeatedLaunchRenewsItsAge)
+{
+    service.Record(MakeRecord("1", "1", "1", now));
+    now = kStart.addSecs(5 * 3600);
+    service.Record(MakeRecord("1", "1", "1", now));
+    now = kStart.addSecs(7 * 3600);
+    EXPECT_TRUE(service.HasRecord("1", "1", "1"));
+    now = kStart.addSecs(11 * 3600 + 1);
+    EXPECT_FALSE(service.HasRecord("1", "1", "1"));
+}
+
+TEST_F(LaunchParameterRecordServiceTest, TheFirstCallRunsAPass)
+{
+    // An old record put in before any pass is removed by the very first call.
+    service.CleanupExpiredRecords(); // first pass at 08:00, table empty
+    service.Record(MakeRecord("1", "1", "1", kStart.addSecs(-7 * 3600)));
+    EXPECT_TRUE(service.HasRecord("1", "1", "1"));
+
+    CapturingLog otherLog;
+    QDateTime later = kStart;
+    LaunchParameterRecordService fresh{otherLog, [&later] { return later; }};
+    fresh.Record(MakeRecord("1", "1", "1", kStart.addSecs(-7 * 3600)));
+    EXPECT_EQ(fresh.Count(), 1) << "the pass ran before the record was stored";
+    later = kStart.addSecs(1);
+    EXPECT_TRUE(fresh.HasRecord("1", "1", "1")) << "no second pass within five minutes";
+    later = kStart.addSecs(300);
+    EXPECT_FALSE(fresh.HasRecord("1", "1", "1"));
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "services/ISettingsService.h"
+
+#include <memory>
+
+// Settings held in memory; setting.json is never touched.
+class FakeSettingsService final : public ISettingsService
+{
+public:
+    ContentControlSetting* Setting() override { return setting.get(); }
+    void LoadSetting() override {}
+    void SaveSetting() override {}
+    QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
+    bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
+    std::optional<ContentExportData> LoadContentConfig(const QString&) override { return std::nullopt; }
+    ServerLauncherConfig GetServerLauncherConfig() override { return serverLauncherConfig; }
+
+    std::unique_ptr<ContentControlSetting> setting = std::make_unique<ContentControlSetting>();
+    ServerLauncherConfig serverLauncherConfig;
+};

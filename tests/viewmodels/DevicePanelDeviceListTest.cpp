@@ -1,0 +1,296 @@
+#include "viewmodels/DevicePanelViewModel.h"
+
+#include "services/LaunchParameterRecordService.h"
+#include "support/launch/CapturingLog.h"
+#include "support/launch/FakeHmdDeviceService.h"
+#include "support/launch/FakeProcessLauncherService.h"
+#include "support/launch/FakeSettingsService.h"
+#include "support/launch/FixedIdSource.h"
+
+#include <QCoreApplication>
+#include "support/launch/SignalCounter.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+HmdSocketClientInfo Client(int id) { return {id, QStringLiteral("127.0.0.1:%1").arg(40000 + id)}; }
+
+HmdState StateWithSn(const QString& sn)
+{
+    HmdState state;
+    state.equipment_sn = sn;
+    state.headset_battery = 0.5f;
+    state.is_charge = true;
+    return state;
+}
+
+class DevicePanelDeviceListTest : public ::testing::Test
+{
+protected:
+    void Create()
+    {
+        panel = std::make_unique<DevicePanelViewModel>(
+            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids});
+        Drain();
+    }
+
+    // Queued handlers run when the UI thread processes its events.
+    static void Drain()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    void Connect(int id)
+    {
+        Q_EMIT hmd.OnNewDevice(Client(id));
+        Drain();
+    }
+    void Report(int id, const HmdState& state)
+    {
+        Q_EMIT hmd.OnDeviceStatusUpdate(id, state);
+        Drain();
+    }
+    void Disconnect(int id)
+    {
+        Q_EMIT hmd.OnDeviceDisconnected(id);
+        Drain();
+    }
+
+    QList<int> ClientIds() const
+    {
+        QList<int> ids;
+        for (const auto* item : panel->Devices()->Items()) {
+            ids.append(item->ClientId());
+        }
+        return ids;
+    }
+    DeviceItemViewModel* Row(int clientId) const
+    {
+        for (auto* item : panel->Devices()->Items()) {
+            if (item->ClientId() == clientId) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    int SelectedCount() const
+    {
+        int n = 0;
+        for (const auto* item : panel->Devices()->Items()) {
+            n += item->IsSelected() ? 1 : 0;
+        }
+        return n;
+    }
+
+    FakeHmdDeviceService hmd;
+    FakeSettingsService settings;
+    FakeProcessLauncherService processes;
+    CapturingLog log;
+    LaunchParameterRecordService records{log};
+    FixedIdSource ids;
+    std::unique_ptr<DevicePanelViewModel> panel;
+};
+
+TEST_F(DevicePanelDeviceListTest, StartsWithTheFormDefaultsAndOneContentId)
+{
+    Create();
+    EXPECT_EQ(panel->Nickname(), QStringLiteral(""));
+    EXPECT_EQ(panel->Phone(), QStringLiteral(""));
+    EXPECT_EQ(panel->TeamId(), QStringLiteral("1"));
+    EXPECT_EQ(panel->TeamCount(), QStringLiteral("1"));
+    EXPECT_EQ(panel->RoomName(), QStringLiteral(""));
+    EXPECT_EQ(panel->LanguageType(), QStringLiteral("zh"));
+    EXPECT_EQ(panel->SelectedNetRoleIndex(), 0);
+    EXPECT_EQ(panel->Avatar(), QStringLiteral(""));
+    EXPECT_EQ(panel->ContentId(), 501);
+    EXPECT_EQ(panel->SelectedDevice(), nullptr);
+    EXPECT_EQ(panel->Devices()->Count(), 0);
+}
+
+TEST_F(DevicePanelDeviceListTest, NewDeviceFromTheNetworkThreadAddsARowAndSelectsIt)
+{
+    Create();
+    std::thread network([this] { Q_EMIT hmd.OnNewDevice(Client(5)); });
+    network.join();
+    EXPECT_EQ(panel->Devices()->Count(), 0) << "nothing may change before the UI thread runs the handler";
+    Drain();
+    ASSERT_EQ(ClientIds(), QList<int>{5});
+    DeviceItemViewModel* row = Row(5);
+    EXPECT_EQ(row->SequenceText(), QStringLiteral("005"));
+    EXPECT_EQ(row->DisplayText(), QStringLiteral("Device: 5"));
+    EXPECT_EQ(row->DeviceSnText(), QStringLiteral("Device: 5"));
+    EXPECT_EQ(row->DeviceId(), QStringLiteral(""));
+    EXPECT_EQ(panel->SelectedDevice(), row);
+    EXPECT_TRUE(row->IsSelected());
+}
+
+TEST_F(DevicePanelDeviceListTest, SequenceTextHasAtLeastThreeDigits)
+{
+    const std::pair<int, const char*> cases[] = {{1, "001"}, {7, "007"}, {42, "042"}, {999, "999"}, {1234, "1234"}};
+    for (const auto& [id, text] : cases) {
+        EXPECT_EQ(DeviceItemViewModel::FormatSequence(id), QString::fromLatin1(text)) << id;
+    }
+}
+
+TEST_F(DevicePanelDeviceListTest, StateReportFillsTheRowAndUnknownClientsAreIgnored)
+{
+    Create();
+    Connect(1);
+    Report(9, StateWithSn(QStringLiteral("GHOST")));
+    EXPECT_EQ(ClientIds(), QList<int>{1}) << "a state report never creates a row";
+
+    SignalCounter snChanged(Row(1), &DeviceItemViewModel::DeviceSnTextChanged);
+    Report(1, StateWithSn(QStringLiteral("PA1")));
+    DeviceItemViewModel* row = Row(1);
+    EXPECT_EQ(row->DeviceId(), QStringLiteral("PA1"));
+    EXPECT_EQ(row->DisplayText(), QStringLiteral("Device: PA1"));
+    EXPECT_EQ(row->DeviceSnText(), QStringLiteral("PA1"));
+    EXPECT_EQ(row->BatteryLevel(), std::optional<float>(0.5f));
+    EXPECT_EQ(row->IsCharging(), std::optional<bool>(true));
+    EXPECT_EQ(snChanged.count(), 1);
+
+    Report(1, HmdState{}); // no serial number, no battery
+    EXPECT_EQ(row->DeviceId(), QStringLiteral(""));
+    EXPECT_EQ(row->DeviceSnText(), QStringLiteral("Device: "));
+    EXPECT_FALSE(row->BatteryLevel().has_value());
+    EXPECT_FALSE(row->IsCharging().has_value());
+}
+
+TEST_F(DevicePanelDeviceListTest, BatteryLevelNaNEqualsNaN)
+{
+    DeviceItemViewModel row;
+    HmdState state;
+    state.headset_battery = std::numeric_limits<float>::quiet_NaN();
+    row.UpdateDeviceInfo(state);
+    SignalCounter batteryChanged(&row, &DeviceItemViewModel::BatteryLevelChanged);
+    row.UpdateDeviceInfo(state);
+    EXPECT_EQ(batteryChanged.count(), 0);
+    row.UpdateDeviceInfo(std::nullopt); // absent state: nothing at all
+    EXPECT_EQ(batteryChanged.count(), 0);
+}
+
+TEST_F(DevicePanelDeviceListTest, NewDeviceForAKnownClientRefreshesTheRowAndKeepsItsSerial)
+{
+    Create();
+    Connect(3);
+    Report(3, StateWithSn(QStringLiteral("SN3")));
+    Q_EMIT hmd.OnNewDevice(HmdSocketClientInfo{3, QStringLiteral("127.0.0.1:1")});
+    Drain();
+    EXPECT_EQ(ClientIds(), QList<int>{3});
+    EXPECT_EQ(Row(3)->DeviceId(), QStringLiteral("SN3"));
+    EXPECT_EQ(Row(3)->DisplayText(), QStringLiteral("Device: 3"));
+    EXPECT_EQ(Row(3)->SequenceText(), QStringLiteral("003"));
+    EXPECT_EQ(Row(3)->ClientInfo().RemoteEndPoint, QStringLiteral("127.0.0.1:1"));
+}
+
+TEST_F(DevicePanelDeviceListTest, ReportingRowWinsAMergeBySerialIgnoringCase)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Connect(3);
+    Report(1, StateWithSn(QStringLiteral("pa1")));
+    Report(3, StateWithSn(QStringLiteral("other")));
+    ASSERT_EQ(panel->SelectedDevice(), Row(1));
+
+    Report(2, StateWithSn(QStringLiteral("PA1")));
+    EXPECT_EQ(ClientIds(), (QList<int>{2, 3}));
+    EXPECT_EQ(panel->SelectedDevice(), Row(2)) << "the selection moves with the headset";
+    EXPECT_EQ(SelectedCount(), 1);
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("[INFO] Duplicate device SN detected: PA1, keeping client 2, removing client 1")));
+}
+
+TEST_F(DevicePanelDeviceListTest, MergeLeavesTheSelectionWhenTheStaleRowWasNotSelected)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Connect(3);
+    Report(2, StateWithSn(QStringLiteral("X")));
+    Report(3, StateWithSn(QStringLiteral("x")));
+    EXPECT_EQ(ClientIds(), (QList<int>{1, 3}));
+    EXPECT_EQ(panel->SelectedDevice(), Row(1));
+}
+
+TEST_F(DevicePanelDeviceListTest, BlankSerialsAreNeverMerged)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Report(1, StateWithSn(QStringLiteral(" ")));
+    Report(2, StateWithSn(QStringLiteral(" ")));
+    EXPECT_EQ(ClientIds(), (QList<int>{1, 2}));
+}
+
+TEST_F(DevicePanelDeviceListTest, DisconnectMovesTheSelectionToTheFirstRemainingRow)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Connect(3);
+    panel->SetSelectedDevice(Row(2));
+    EXPECT_FALSE(Row(1)->IsSelected());
+    EXPECT_TRUE(Row(2)->IsSelected());
+
+    Disconnect(3);
+    EXPECT_EQ(panel->SelectedDevice(), Row(2)) << "another row's disconnect keeps the selection";
+    Disconnect(2);
+    EXPECT_EQ(panel->SelectedDevice(), Row(1));
+    EXPECT_TRUE(Row(1)->IsSelected());
+    Disconnect(7); // unknown: nothing
+    Disconnect(1);
+    EXPECT_EQ(panel->SelectedDevice(), nullptr);
+    EXPECT_EQ(panel->Devices()->Count(), 0);
+}
+
+TEST_F(DevicePanelDeviceListTest, SelectionSetterNotifiesOnlyOnChange)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    SignalCounter changed(panel.get(), &DevicePanelViewModel::SelectedDeviceChanged);
+    panel->SetSelectedDevice(Row(1));
+    EXPECT_EQ(changed.count(), 0);
+    panel->setProperty("SelectedDevice", QVariant::fromValue<QObject*>(Row(2)));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(SelectedCount(), 1);
+    EXPECT_TRUE(Row(2)->IsSelected());
+    panel->SetSelectedDevice(nullptr);
+    EXPECT_EQ(SelectedCount(), 0);
+}
+
+TEST_F(DevicePanelDeviceListTest, InitialRefreshMirrorsTheConnectedClients)
+{
+    hmd.clients = {Client(4), Client(6)};
+    Create();
+    EXPECT_EQ(ClientIds(), (QList<int>{4, 6}));
+    EXPECT_EQ(panel->SelectedDevice(), Row(4));
+
+    // A later refresh drops rows whose clients went away without touching the selection.
+    Connect(8);
+    panel->SetSelectedDevice(Row(8));
+    hmd.clients = {Client(6)};
+    panel->RefreshConnectedDevices();
+    Drain();
+    EXPECT_EQ(ClientIds(), QList<int>{6});
+}
+
+TEST_F(DevicePanelDeviceListTest, FormPropertiesNotifyOnlyOnChange)
+{
+    Create();
+    SignalCounter nick(panel.get(), &DevicePanelViewModel::NicknameChanged);
+    panel->setProperty("Nickname", QStringLiteral("Ann"));
+    panel->setProperty("Nickname", QStringLiteral("Ann"));
+    EXPECT_EQ(nick.count(), 1);
+    SignalCounter role(panel.get(), &DevicePanelViewModel::SelectedNetRoleIndexChanged);
+    panel->setProperty("SelectedNetRoleIndex", 1);
+    panel->setProperty("SelectedNetRoleIndex", 1);
+    EXPECT_EQ(role.count(), 1);
+}
+
+} // namespace
