@@ -40,8 +40,7 @@ std::optional<StartedProcess> ProcessLauncherService::StartProcess(const QString
     }
 }
 
-QCoro::Task<std::optional<StartedProcess>> ProcessLauncherService::StartProcessAsync(const QString& path,
-                                                                                     const QString& arguments)
+QCoro::Task<std::optional<StartedProcess>> ProcessLauncherService::StartProcessAsync(QString path, QString arguments)
 {
     // Process creation may take a while on a busy PC; it runs on a pool
     // thread and the caller resumes on its own thread when it is done.

@@ -12,8 +12,8 @@ public:
     ProcessLauncherService(ILogService& log, std::unique_ptr<IProcessService> processes);
 
     bool IsProcessAlive(const QString& processName) override;
-    QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(const QString& path,
-                                                                 const QString& arguments) override;
+    QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(QString path,
+                                                                 QString arguments) override;
 
 private:
     std::optional<StartedProcess> StartProcess(const QString& path, const QString& arguments);

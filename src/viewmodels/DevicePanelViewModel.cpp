@@ -223,8 +223,8 @@ QCoro::Task<void> DevicePanelViewModel::StartGame()
     }
     const ContentControlSetting* setting = m_services.settings.Setting();
     const QString packageName = setting ? OrEmpty(setting->PackageName) : QStringLiteral("");
-    const bool answered =
-        co_await StartApkGame(device, teamName, m_teamId, QString::number(teamCount), m_contentId, packageName);
+    auto start = StartApkGame(device, teamName, m_teamId, QString::number(teamCount), m_contentId, packageName);
+    const bool answered = co_await start;
     if (answered) {
         Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送启动游戏"), true);
         Q_EMIT OnGameStartedSuccessfully();
@@ -243,8 +243,8 @@ QCoro::Task<void> DevicePanelViewModel::StartTestApk()
     DeviceItemViewModel* device = m_selectedDevice;
     const QString sequence = device->SequenceText();
     const QString teamOriginId = QString::number(m_services.ids.NextId());
-    const bool answered =
-        co_await StartApkGame(device, kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage);
+    auto start = StartApkGame(device, kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage);
+    const bool answered = co_await start;
     if (answered) {
         Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送QUVAN测试包"), true);
     } else {
@@ -269,7 +269,8 @@ QCoro::Task<bool> DevicePanelViewModel::EnsureContentServerStartedAsync()
         co_return true;
     }
     m_services.log.Log(QStringLiteral("Content server is not running, starting: ") + path);
-    const auto started = co_await m_services.processes.StartProcessAsync(path, QStringLiteral(""));
+    auto start = m_services.processes.StartProcessAsync(path, QStringLiteral(""));
+    const auto started = co_await start;
     if (started) {
         Q_EMIT OnToastRequested(kServerStarted, true);
         co_return true;
@@ -302,7 +303,8 @@ QCoro::Task<bool> DevicePanelViewModel::StartApkGame(DeviceItemViewModel* device
     record.CreatedAt = m_services.clock();
     m_services.records.Record(record);
 
-    co_return co_await OpenApk(clientId, kPackageType, packageName, QStringLiteral(""), parameters);
+    auto open = OpenApk(clientId, kPackageType, packageName, QStringLiteral(""), parameters);
+    co_return co_await open;
 }
 
 RPCRequest DevicePanelViewModel::BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
@@ -325,10 +327,12 @@ QCoro::Task<bool> DevicePanelViewModel::OpenApk(int clientId, QString type, QStr
 
     // Closing first makes the package start fresh with the new parameters;
     // whether the close was answered does not matter.
-    co_await m_services.hmd.SendRequest(clientId, BuildRequest(CloseLibrary{type, packageName}, kCloseLibraryFunction));
+    auto close = m_services.hmd.SendRequest(clientId, BuildRequest(CloseLibrary{type, packageName}, kCloseLibraryFunction));
+    co_await close;
 
-    const auto result = co_await m_services.hmd.SendRequest(
+    auto open = m_services.hmd.SendRequest(
         clientId, BuildRequest(OpenLibrary{type, packageName, className, launcherParam}, kOpenLibraryFunction));
+    const auto result = co_await open;
     if (result && result->response) {
         const RPCResponseBase& response = *result->response;
         m_services.log.Log(QStringLiteral("Send start game response: clientid:") + QString::number(clientId) +

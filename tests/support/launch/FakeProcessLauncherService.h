@@ -13,7 +13,7 @@ public:
         asked.append(processName);
         return alive.contains(processName);
     }
-    QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(const QString& path, const QString& arguments) override
+    QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(QString path, QString arguments) override
     {
         started.append(path);
         startArguments.append(arguments);
