@@ -1,9 +1,13 @@
 #include "app/App.h"
 
+#include "platform/ProcessServiceFactory.h"
+#include "services/LaunchParameterRecordService.h"
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
+#include "services/ProcessLauncherService.h"
 #include "services/SettingsService.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/ServerLauncherViewModel.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -15,6 +19,9 @@ struct App::Graph
     std::unique_ptr<NetworkThread> networkThread;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
+    std::unique_ptr<ProcessLauncherService> processLauncher;
+    std::unique_ptr<LaunchParameterRecordService> launchRecords;
+    std::unique_ptr<ServerLauncherViewModel> serverLauncher;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -28,6 +35,9 @@ void App::Build()
     g.networkThread = std::make_unique<NetworkThread>();
     g.settings = std::make_unique<SettingsService>();
     g.log = std::make_unique<LogService>();
+    g.processLauncher = std::make_unique<ProcessLauncherService>(*g.log, CreateProcessService());
+    g.launchRecords = std::make_unique<LaunchParameterRecordService>(*g.log);
+    g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
 
     ::MainViewModel::Panels panels;
     g.main = std::make_unique<::MainViewModel>(panels);

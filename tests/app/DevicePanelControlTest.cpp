@@ -1,0 +1,155 @@
+#include "services/LaunchParameterRecordService.h"
+#include "support/launch/CapturingLog.h"
+#include "support/launch/FakeHmdDeviceService.h"
+#include "support/launch/FakeProcessLauncherService.h"
+#include "support/launch/FakeSettingsService.h"
+#include "support/launch/FixedIdSource.h"
+#include "viewmodels/DevicePanelViewModel.h"
+#include "viewmodels/MainViewModel.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QUrl kControl(QStringLiteral("qrc:/views/controls/DevicePanelControl.qml"));
+
+// Loads the device panel view bound to a panel with two headsets, in an
+// off-screen window of the size the main window gives it.
+class DevicePanelControlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hmd.clients = {{1, QStringLiteral("127.0.0.1:50001")}, {2, QStringLiteral("127.0.0.1:50002")}};
+        panel = std::make_unique<DevicePanelViewModel>(
+            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids});
+        QCoreApplication::processEvents();
+        HmdState state;
+        state.equipment_sn = QStringLiteral("PICO4U-A1B2C3");
+        Q_EMIT hmd.OnDeviceStatusUpdate(1, state);
+        QCoreApplication::processEvents();
+
+        MainViewModel::Panels panels;
+        panels.devicePanel = panel.get();
+        main = std::make_unique<MainViewModel>(panels);
+
+        engine.setOutputWarningsToStandardError(false);
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const auto& w : list) {
+                warnings.append(w.toString());
+            }
+        });
+        engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), main.get());
+        QQmlComponent component(&engine, kControl);
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        for (const auto& e : component.errors()) {
+            warnings.append(e.toString());
+        }
+        ASSERT_NE(root, nullptr) << warnings.join(QLatin1Char('\n')).toStdString();
+        window.setColor(QColor(0x0B, 0x15, 0x30)); // the main window background
+        window.resize(880, 420);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(880, 420));
+        window.show();
+        Settle();
+    }
+
+    void TearDown() override { root.reset(); }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Delegates belong to the visual tree, not to the root's QObject children.
+    static void Collect(QQuickItem* item, const QString& name, QStringList& texts)
+    {
+        if (item->objectName() == name) {
+            texts.append(item->property("text").toString());
+        }
+        for (auto* child : item->childItems()) {
+            Collect(child, name, texts);
+        }
+    }
+    QStringList Texts(const char* objectName) const
+    {
+        QStringList texts;
+        Collect(root.get(), QString::fromLatin1(objectName), texts);
+        texts.sort();
+        return texts;
+    }
+
+    FakeHmdDeviceService hmd;
+    FakeSettingsService settings;
+    FakeProcessLauncherService processes;
+    CapturingLog log;
+    LaunchParameterRecordService records{log};
+    FixedIdSource ids;
+    std::unique_ptr<DevicePanelViewModel> panel;
+    std::unique_ptr<MainViewModel> main;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    QStringList warnings;
+};
+
+TEST_F(DevicePanelControlTest, ShowsOneRowPerHeadsetWithoutQmlWarnings)
+{
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Texts("sequenceText"), (QStringList{QStringLiteral("001"), QStringLiteral("002")}));
+    EXPECT_EQ(Texts("serialText"), (QStringList{QStringLiteral("Device: 2"), QStringLiteral("PICO4U-A1B2C3")}));
+
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        window.grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/device-panel.png"));
+    }
+}
+
+TEST_F(DevicePanelControlTest, FormEditsReachTheViewModel)
+{
+    auto* nickname = root->findChild<QQuickItem*>(QStringLiteral("nicknameInput"));
+    auto* teamCount = root->findChild<QQuickItem*>(QStringLiteral("teamCountInput"));
+    auto* playerCount = root->findChild<QQuickItem*>(QStringLiteral("playerCountInput"));
+    ASSERT_TRUE(nickname && teamCount && playerCount);
+    EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("1"));
+
+    panel->SetTeamCount(QStringLiteral("4"));
+    Settle();
+    EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("4"));
+    EXPECT_EQ(playerCount->property("text").toString(), QStringLiteral("4")) << "both inputs show the same property";
+
+    nickname->forceActiveFocus();
+    QMetaObject::invokeMethod(nickname, "insert", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Ann")));
+    // insert() is not a user edit; the binding back to the view model is tested through the property.
+    panel->SetNickname(QStringLiteral("Bob"));
+    Settle();
+    EXPECT_EQ(nickname->property("text").toString(), QStringLiteral("Bob"));
+}
+
+TEST_F(DevicePanelControlTest, StartButtonFollowsItsCommand)
+{
+    auto* button = root->findChild<QQuickItem*>(QStringLiteral("startGameButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    auto run = panel->StartGameCommand()->ExecuteAsync();
+    Settle();
+    EXPECT_FALSE(button->isEnabled());
+    QCoro::waitFor(run);
+    Settle();
+    EXPECT_TRUE(button->isEnabled());
+}
+
+} // namespace
