@@ -221,6 +221,16 @@ TEST_F(DevicePanelStartFlowTest, UnansweredStartFailsWhileTheUiKeepsRunning)
         << "a failed start keeps its record";
 }
 
+TEST_F(DevicePanelStartFlowTest, AFailureInsideAServiceEndsOnlyThatStart)
+{
+    hmd.mode = FakeHmdDeviceService::AnswerMode::Throw;
+    AsyncCommand* command = panel->StartGameCommand();
+    QCoro::waitFor(command->ExecuteAsync());
+    EXPECT_TRUE(command->CanExecute());
+    EXPECT_TRUE(log.Contains(QStringLiteral("[ERROR] Game start failed: socket gone")));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(DevicePanelStartFlowTest, DisconnectedHeadsetFailsAtOnce)
 {
     hmd.clients.clear();

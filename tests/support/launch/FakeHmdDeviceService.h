@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <chrono>
+#include <stdexcept>
 
 #include <qcorotimer.h>
 
@@ -14,7 +15,8 @@ class FakeHmdDeviceService final : public IHmdDeviceService
 public:
     enum class AnswerMode {
         Answer,     // answers every request at once with code 0 and status 1
-        NeverAnswer // waits for the (short) time-out, then yields nothing
+        NeverAnswer, // waits for the (short) time-out, then yields nothing
+        Throw        // fails inside the service
     };
 
     struct SentRequest
@@ -32,6 +34,9 @@ public:
             co_return std::nullopt;
         }
         sent.append({clientId, request});
+        if (mode == AnswerMode::Throw) {
+            throw std::runtime_error("socket gone");
+        }
         if (mode == AnswerMode::NeverAnswer) {
             co_await QCoro::sleepFor(timeout);
             co_return std::nullopt;
