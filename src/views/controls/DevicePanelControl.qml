@@ -7,10 +7,10 @@ import QtQuick.Layouts
 Item {
     id: root
 
-    // The device panel view model; the host may set it, otherwise it is
-    // taken from the main view model.
-    property var dataContext: (typeof mainViewModel !== "undefined" && mainViewModel) ? mainViewModel.DevicePanel : null
-    readonly property var vm: dataContext
+    // The device panel view model; the hosting panel sets it, otherwise it
+    // is taken from the main view model.
+    property var viewModel: (typeof mainViewModel !== "undefined" && mainViewModel) ? mainViewModel.DevicePanel : null
+    readonly property var vm: viewModel
 
     // Colours of the console's dark look.
     readonly property color textPrimary: "#FFFFFF"
