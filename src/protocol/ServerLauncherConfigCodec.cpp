@@ -45,9 +45,10 @@ std::optional<ServerLauncherConfig> Decode(const QByteArray& utf8)
             throw JsonReading::JsonReadError("ServerItems is null: there is no server list to order");
         }
         if (!items->is_array()) {
-            throw JsonReading::JsonReadError(std::string("The JSON value of 'ServerItems' could not be converted: "
-                                                         "expected array, found ") +
-                                             items->type_name());
+            throw JsonReading::JsonReadError(
+                std::string("The JSON value of 'ServerItems' could not be converted: "
+                            "expected array, found ") +
+                items->type_name());
         }
         for (const auto& item : *items) {
             config.ServerItems.append(ReadItem(item));

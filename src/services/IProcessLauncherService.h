@@ -17,6 +17,5 @@ public:
     virtual bool IsProcessAlive(const QString& processName) = 0;
     // Starts the executable on a worker thread, in its own directory; nothing
     // when the file is missing or the start failed (both logged).
-    virtual QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(QString path,
-                                                                         QString arguments) = 0;
+    virtual QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(QString path, QString arguments) = 0;
 };

@@ -4,9 +4,15 @@
 
 namespace {
 
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
 
-QString FoldKey(const QString& key) { return key.toUpper(); }
+QString FoldKey(const QString& key)
+{
+    return key.toUpper();
+}
 
 } // namespace
 
@@ -27,7 +33,8 @@ QString LaunchParameterRecordService::BuildKey(const QString& contentId, const Q
 void LaunchParameterRecordService::Record(const LaunchParameterRecord& record)
 {
     if (IsBlank(record.ContentId) || IsBlank(record.TeamId) || IsBlank(record.PlayerId)) {
-        m_log.LogWarning(QStringLiteral("Skip launch parameter record because content id, team id or player id is empty"));
+        m_log.LogWarning(
+            QStringLiteral("Skip launch parameter record because content id, team id or player id is empty"));
         return;
     }
     CleanupExpiredRecords();
@@ -36,9 +43,9 @@ void LaunchParameterRecordService::Record(const LaunchParameterRecord& record)
         m_records.insert(FoldKey(BuildKey(record.ContentId, record.TeamId, record.PlayerId)), record);
     }
     m_log.Log(QStringLiteral("Launch parameter recorded: content:") + record.ContentId + QLatin1Char('/') +
-              record.ContentName + QStringLiteral(", team:") + record.TeamId + QLatin1Char('/') + record.TeamName +
-              QStringLiteral(", player:") + record.PlayerId + QLatin1Char('/') + record.PlayerName +
-              QStringLiteral(", device:") + record.DeviceId);
+              record.ContentName + QStringLiteral(", team:") + record.TeamId + QLatin1Char('/') +
+              record.TeamName + QStringLiteral(", player:") + record.PlayerId + QLatin1Char('/') +
+              record.PlayerName + QStringLiteral(", device:") + record.DeviceId);
 }
 
 bool LaunchParameterRecordService::HasRecord(const QString& contentId, const QString& teamId,

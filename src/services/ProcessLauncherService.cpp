@@ -19,7 +19,8 @@ bool ProcessLauncherService::IsProcessAlive(const QString& processName)
     return m_processes->IsProcessAlive(processName);
 }
 
-std::optional<StartedProcess> ProcessLauncherService::StartProcess(const QString& path, const QString& arguments)
+std::optional<StartedProcess> ProcessLauncherService::StartProcess(const QString& path,
+                                                                   const QString& arguments)
 {
     const QFileInfo file(path);
     if (!file.isFile()) {
@@ -40,7 +41,8 @@ std::optional<StartedProcess> ProcessLauncherService::StartProcess(const QString
     }
 }
 
-QCoro::Task<std::optional<StartedProcess>> ProcessLauncherService::StartProcessAsync(QString path, QString arguments)
+QCoro::Task<std::optional<StartedProcess>> ProcessLauncherService::StartProcessAsync(QString path,
+                                                                                     QString arguments)
 {
     // Process creation may take a while on a busy PC; it runs on a pool
     // thread and the caller resumes on its own thread when it is done.

@@ -12,8 +12,7 @@ public:
     ProcessLauncherService(ILogService& log, std::unique_ptr<IProcessService> processes);
 
     bool IsProcessAlive(const QString& processName) override;
-    QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(QString path,
-                                                                 QString arguments) override;
+    QCoro::Task<std::optional<StartedProcess>> StartProcessAsync(QString path, QString arguments) override;
 
 private:
     std::optional<StartedProcess> StartProcess(const QString& path, const QString& arguments);

@@ -34,7 +34,8 @@ void DeviceItemViewModel::SetDeviceInfo(const HmdSocketClientInfo& client)
 {
     m_clientInfo = client;
     SET_PROPERTY(m_clientId, client.Id, &DeviceItemViewModel::ClientIdChanged);
-    SET_PROPERTY(m_displayText, kDisplayPrefix + QString::number(client.Id), &DeviceItemViewModel::DisplayTextChanged);
+    SET_PROPERTY(m_displayText, kDisplayPrefix + QString::number(client.Id),
+                 &DeviceItemViewModel::DisplayTextChanged);
     SET_PROPERTY(m_sequenceText, FormatSequence(client.Id), &DeviceItemViewModel::SequenceTextChanged);
     Q_EMIT DeviceSnTextChanged();
 }

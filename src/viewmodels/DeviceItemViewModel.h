@@ -28,7 +28,10 @@ public:
     QString DisplayText() const { return m_displayText; }
     QString SequenceText() const { return m_sequenceText; }
     bool IsSelected() const { return m_isSelected; }
-    void SetIsSelected(bool value) { SET_PROPERTY(m_isSelected, value, &DeviceItemViewModel::IsSelectedChanged); }
+    void SetIsSelected(bool value)
+    {
+        SET_PROPERTY(m_isSelected, value, &DeviceItemViewModel::IsSelectedChanged);
+    }
     std::optional<float> BatteryLevel() const { return m_batteryLevel; }
     std::optional<bool> IsCharging() const { return m_isCharging; }
     QString DeviceSnText() const;

@@ -13,7 +13,10 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
     return QVariant::fromValue<QObject*>(m_items.at(index.row()));
 }
 
-QHash<int, QByteArray> DeviceListModel::roleNames() const { return {{ItemRole, QByteArrayLiteral("item")}}; }
+QHash<int, QByteArray> DeviceListModel::roleNames() const
+{
+    return {{ItemRole, QByteArrayLiteral("item")}};
+}
 
 QObject* DeviceListModel::item(int index) const
 {

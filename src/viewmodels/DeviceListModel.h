@@ -12,7 +12,10 @@ class DeviceListModel final : public QAbstractListModel
     Q_OBJECT
     Q_PROPERTY(int Count READ Count NOTIFY CountChanged)
 public:
-    enum Role { ItemRole = Qt::UserRole + 1 };
+    enum Role
+    {
+        ItemRole = Qt::UserRole + 1
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -18,9 +18,15 @@ const QString kServerMissing = QStringLiteral("启动失败：内容服务器不
 const QString kServerStartFailed = QStringLiteral("启动失败：内容服务器启动失败");
 const QString kServerStarted = QStringLiteral("已启动内容服务器");
 
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
 
-QString OrEmpty(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+QString OrEmpty(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 } // namespace
 
@@ -34,13 +40,16 @@ DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent)
 
     // The headset server raises these on its network threads; queued
     // connections run every handler whole on the UI thread.
-    connect(&m_services.hmd, &IHmdDeviceService::OnNewDevice, this,
-            [this](const HmdSocketClientInfo& client) { AddOrUpdateDevice(client); }, Qt::QueuedConnection);
-    connect(&m_services.hmd, &IHmdDeviceService::OnDeviceStatusUpdate, this,
-            [this](int clientId, const HmdState& state) { HandleStatusUpdate(clientId, state); },
-            Qt::QueuedConnection);
-    connect(&m_services.hmd, &IHmdDeviceService::OnDeviceDisconnected, this,
-            [this](int clientId) { HandleDisconnected(clientId); }, Qt::QueuedConnection);
+    connect(
+        &m_services.hmd, &IHmdDeviceService::OnNewDevice, this,
+        [this](const HmdSocketClientInfo& client) { AddOrUpdateDevice(client); }, Qt::QueuedConnection);
+    connect(
+        &m_services.hmd, &IHmdDeviceService::OnDeviceStatusUpdate, this,
+        [this](int clientId, const HmdState& state) { HandleStatusUpdate(clientId, state); },
+        Qt::QueuedConnection);
+    connect(
+        &m_services.hmd, &IHmdDeviceService::OnDeviceDisconnected, this,
+        [this](int clientId) { HandleDisconnected(clientId); }, Qt::QueuedConnection);
 
     RefreshConnectedDevices();
 }
@@ -147,9 +156,9 @@ void DevicePanelViewModel::MergeDevicesBySn(DeviceItemViewModel* device)
         if (other == device || other->DeviceId().compare(serial, Qt::CaseInsensitive) != 0) {
             continue;
         }
-        m_services.log.Log(QStringLiteral("Duplicate device SN detected: ") + serial + QStringLiteral(", keeping client ") +
-                           QString::number(device->ClientId()) + QStringLiteral(", removing client ") +
-                           QString::number(other->ClientId()));
+        m_services.log.Log(QStringLiteral("Duplicate device SN detected: ") + serial +
+                           QStringLiteral(", keeping client ") + QString::number(device->ClientId()) +
+                           QStringLiteral(", removing client ") + QString::number(other->ClientId()));
         if (other == m_selectedDevice) {
             SetSelectedDevice(device);
         }
@@ -165,7 +174,8 @@ QCoro::Task<void> DevicePanelViewModel::RunGuarded(QCoro::Task<void> flow, const
     try {
         co_await std::move(flow);
     } catch (const std::exception& e) {
-        m_services.log.LogError(QString::fromLatin1(what) + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        m_services.log.LogError(QString::fromLatin1(what) + QStringLiteral(" failed: ") +
+                                QString::fromUtf8(e.what()));
     }
 }
 
@@ -223,10 +233,12 @@ QCoro::Task<void> DevicePanelViewModel::StartGame()
     }
     const ContentControlSetting* setting = m_services.settings.Setting();
     const QString packageName = setting ? OrEmpty(setting->PackageName) : QStringLiteral("");
-    auto start = StartApkGame(device, teamName, m_teamId, QString::number(teamCount), m_contentId, packageName);
+    auto start =
+        StartApkGame(device, teamName, m_teamId, QString::number(teamCount), m_contentId, packageName);
     const bool answered = co_await start;
     if (answered) {
-        Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送启动游戏"), true);
+        Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送启动游戏"),
+                                true);
         Q_EMIT OnGameStartedSuccessfully();
     } else {
         ReportFailure(kNoGameAnswer);
@@ -243,10 +255,12 @@ QCoro::Task<void> DevicePanelViewModel::StartTestApk()
     DeviceItemViewModel* device = m_selectedDevice;
     const QString sequence = device->SequenceText();
     const QString teamOriginId = QString::number(m_services.ids.NextId());
-    auto start = StartApkGame(device, kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage);
+    auto start =
+        StartApkGame(device, kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage);
     const bool answered = co_await start;
     if (answered) {
-        Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送QUVAN测试包"), true);
+        Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送QUVAN测试包"),
+                                true);
     } else {
         ReportFailure(kNoTestAnswer);
     }
@@ -319,19 +333,22 @@ RPCRequest DevicePanelViewModel::BuildRequest(std::variant<std::monostate, OpenL
     return RPCRequest{request};
 }
 
-QCoro::Task<bool> DevicePanelViewModel::OpenApk(int clientId, QString type, QString packageName, QString className,
-                                                QString launcherParam)
+QCoro::Task<bool> DevicePanelViewModel::OpenApk(int clientId, QString type, QString packageName,
+                                                QString className, QString launcherParam)
 {
     m_services.log.Log(QStringLiteral("Preparing to start game: Client:") + QString::number(clientId) +
-                       QStringLiteral(", apk:") + packageName + QStringLiteral(", launcherParam:") + launcherParam);
+                       QStringLiteral(", apk:") + packageName + QStringLiteral(", launcherParam:") +
+                       launcherParam);
 
     // Closing first makes the package start fresh with the new parameters;
     // whether the close was answered does not matter.
-    auto close = m_services.hmd.SendRequest(clientId, BuildRequest(CloseLibrary{type, packageName}, kCloseLibraryFunction));
+    auto close = m_services.hmd.SendRequest(
+        clientId, BuildRequest(CloseLibrary{type, packageName}, kCloseLibraryFunction));
     co_await close;
 
     auto open = m_services.hmd.SendRequest(
-        clientId, BuildRequest(OpenLibrary{type, packageName, className, launcherParam}, kOpenLibraryFunction));
+        clientId,
+        BuildRequest(OpenLibrary{type, packageName, className, launcherParam}, kOpenLibraryFunction));
     const auto result = co_await open;
     if (result && result->response) {
         const RPCResponseBase& response = *result->response;

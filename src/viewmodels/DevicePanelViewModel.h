@@ -26,14 +26,16 @@ class DevicePanelViewModel final : public ObservableObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* Devices READ DevicesObject CONSTANT)
-    Q_PROPERTY(QObject* SelectedDevice READ SelectedDeviceObject WRITE SetSelectedDeviceObject NOTIFY SelectedDeviceChanged)
+    Q_PROPERTY(QObject* SelectedDevice READ SelectedDeviceObject WRITE SetSelectedDeviceObject NOTIFY
+                   SelectedDeviceChanged)
     Q_PROPERTY(QString Nickname READ Nickname WRITE SetNickname NOTIFY NicknameChanged)
     Q_PROPERTY(QString Phone READ Phone WRITE SetPhone NOTIFY PhoneChanged)
     Q_PROPERTY(QString TeamId READ TeamId WRITE SetTeamId NOTIFY TeamIdChanged)
     Q_PROPERTY(QString TeamCount READ TeamCount WRITE SetTeamCount NOTIFY TeamCountChanged)
     Q_PROPERTY(QString RoomName READ RoomName WRITE SetRoomName NOTIFY RoomNameChanged)
     Q_PROPERTY(QString LanguageType READ LanguageType WRITE SetLanguageType NOTIFY LanguageTypeChanged)
-    Q_PROPERTY(int SelectedNetRoleIndex READ SelectedNetRoleIndex WRITE SetSelectedNetRoleIndex NOTIFY SelectedNetRoleIndexChanged)
+    Q_PROPERTY(int SelectedNetRoleIndex READ SelectedNetRoleIndex WRITE SetSelectedNetRoleIndex NOTIFY
+                   SelectedNetRoleIndexChanged)
     Q_PROPERTY(QString Avatar READ Avatar WRITE SetAvatar NOTIFY AvatarChanged)
     Q_PROPERTY(Command* StartGameCommand READ StartGameCommand CONSTANT)
     Q_PROPERTY(Command* StartTestApkCommand READ StartTestApkCommand CONSTANT)
@@ -57,7 +59,8 @@ public:
     static inline const QString kCheckFrequency = QStringLiteral("-1");
     static inline const QString kDefaultTelephone = QStringLiteral("123456");
     static inline const QString kIconLink = QStringLiteral("127.0.0.1/xxx");
-    static inline const QString kMaxConfigUpdateUrl = QStringLiteral("http://127.0.0.1:8000/test/manifest.json");
+    static inline const QString kMaxConfigUpdateUrl =
+        QStringLiteral("http://127.0.0.1:8000/test/manifest.json");
     static inline const QString kPackageType = QStringLiteral("apk");
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
     static inline const QString kTestTeamName = QStringLiteral("QUVAN-Test");
@@ -74,15 +77,24 @@ public:
     void SetSelectedDevice(DeviceItemViewModel* device);
 
     QString Nickname() const { return m_nickname; }
-    void SetNickname(const QString& v) { SET_PROPERTY(m_nickname, v, &DevicePanelViewModel::NicknameChanged); }
+    void SetNickname(const QString& v)
+    {
+        SET_PROPERTY(m_nickname, v, &DevicePanelViewModel::NicknameChanged);
+    }
     QString Phone() const { return m_phone; }
     void SetPhone(const QString& v) { SET_PROPERTY(m_phone, v, &DevicePanelViewModel::PhoneChanged); }
     QString TeamId() const { return m_teamId; }
     void SetTeamId(const QString& v) { SET_PROPERTY(m_teamId, v, &DevicePanelViewModel::TeamIdChanged); }
     QString TeamCount() const { return m_teamCount; }
-    void SetTeamCount(const QString& v) { SET_PROPERTY(m_teamCount, v, &DevicePanelViewModel::TeamCountChanged); }
+    void SetTeamCount(const QString& v)
+    {
+        SET_PROPERTY(m_teamCount, v, &DevicePanelViewModel::TeamCountChanged);
+    }
     QString RoomName() const { return m_roomName; }
-    void SetRoomName(const QString& v) { SET_PROPERTY(m_roomName, v, &DevicePanelViewModel::RoomNameChanged); }
+    void SetRoomName(const QString& v)
+    {
+        SET_PROPERTY(m_roomName, v, &DevicePanelViewModel::RoomNameChanged);
+    }
     QString LanguageType() const { return m_languageType; }
     void SetLanguageType(const QString& v)
     {
@@ -139,14 +151,18 @@ Q_SIGNALS:
 private:
     QObject* DevicesObject() const { return m_devices; }
     QObject* SelectedDeviceObject() const { return m_selectedDevice; }
-    void SetSelectedDeviceObject(QObject* device) { SetSelectedDevice(qobject_cast<DeviceItemViewModel*>(device)); }
+    void SetSelectedDeviceObject(QObject* device)
+    {
+        SetSelectedDevice(qobject_cast<DeviceItemViewModel*>(device));
+    }
 
     void HandleStatusUpdate(int clientId, const HmdState& state);
     void HandleDisconnected(int clientId);
     int IndexOfClient(int clientId) const;
     void ReportFailure(const QString& text);
     QCoro::Task<void> RunGuarded(QCoro::Task<void> flow, const char* what);
-    RPCRequest BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params, const QString& function);
+    RPCRequest BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
+                            const QString& function);
 
     Services m_services;
     DeviceListModel* m_devices;

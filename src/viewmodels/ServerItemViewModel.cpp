@@ -2,12 +2,7 @@
 
 ServerItemViewModel::ServerItemViewModel(const ServerItemConfig& config, ServerLauncherViewModel* owner,
                                          IProcessLauncherService& processes, QObject* parent)
-    : ObservableObject(parent),
-      m_config(config),
-      m_owner(owner),
-      m_processes(processes),
-      m_name(config.Name),
-      m_path(config.Path),
-      m_arguments(config.Arguments)
+    : ObservableObject(parent), m_config(config), m_owner(owner), m_processes(processes), m_name(config.Name),
+      m_path(config.Path), m_arguments(config.Arguments)
 {
 }

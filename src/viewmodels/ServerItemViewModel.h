@@ -36,7 +36,10 @@ public:
     QString Path() const { return m_path; }
     QString Arguments() const { return m_arguments; }
     bool IsRunning() const { return m_isRunning; }
-    void SetIsRunning(bool value) { SET_PROPERTY(m_isRunning, value, &ServerItemViewModel::IsRunningChanged); }
+    void SetIsRunning(bool value)
+    {
+        SET_PROPERTY(m_isRunning, value, &ServerItemViewModel::IsRunningChanged);
+    }
     QString StatusText() const { return m_statusText; }
     QColor StatusColor() const { return m_statusColor; }
     QColor StatusBackground() const { return m_statusBackground; }

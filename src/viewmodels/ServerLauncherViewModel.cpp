@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-ServerLauncherViewModel::ServerLauncherViewModel(ISettingsService& settings, IProcessLauncherService& processes,
-                                                 QObject* parent)
+ServerLauncherViewModel::ServerLauncherViewModel(ISettingsService& settings,
+                                                 IProcessLauncherService& processes, QObject* parent)
     : ObservableObject(parent), m_settings(settings), m_processes(processes)
 {
     LoadConfig();
@@ -25,7 +25,8 @@ void ServerLauncherViewModel::LoadConfig()
     m_servers.clear();
     for (const ServerItemConfig& entry : config.ServerItems) {
         auto* item = new ServerItemViewModel(entry, this, m_processes, this);
-        connect(item, &ServerItemViewModel::IsRunningChanged, this, &ServerLauncherViewModel::UpdateRunningCount);
+        connect(item, &ServerItemViewModel::IsRunningChanged, this,
+                &ServerLauncherViewModel::UpdateRunningCount);
         m_servers.append(item);
     }
     Q_EMIT ServersChanged();
@@ -34,7 +35,7 @@ void ServerLauncherViewModel::LoadConfig()
 
 void ServerLauncherViewModel::UpdateRunningCount()
 {
-    const int running = static_cast<int>(
-        std::count_if(m_servers.begin(), m_servers.end(), [](const ServerItemViewModel* s) { return s->IsRunning(); }));
+    const int running = static_cast<int>(std::count_if(
+        m_servers.begin(), m_servers.end(), [](const ServerItemViewModel* s) { return s->IsRunning(); }));
     SET_PROPERTY(m_runningCount, running, &ServerLauncherViewModel::RunningCountChanged);
 }

@@ -14,11 +14,13 @@ class ServerLauncherViewModel final : public ObservableObject
 {
     Q_OBJECT
     Q_PROPERTY(QList<QObject*> Servers READ ServersObjects NOTIFY ServersChanged)
-    Q_PROPERTY(QObject* SelectedServer READ SelectedServerObject WRITE SetSelectedServerObject NOTIFY SelectedServerChanged)
+    Q_PROPERTY(QObject* SelectedServer READ SelectedServerObject WRITE SetSelectedServerObject NOTIFY
+                   SelectedServerChanged)
     Q_PROPERTY(int RunningCount READ RunningCount NOTIFY RunningCountChanged)
 
 public:
-    ServerLauncherViewModel(ISettingsService& settings, IProcessLauncherService& processes, QObject* parent = nullptr);
+    ServerLauncherViewModel(ISettingsService& settings, IProcessLauncherService& processes,
+                            QObject* parent = nullptr);
 
     const QList<ServerItemViewModel*>& Servers() const { return m_servers; }
     ServerItemViewModel* SelectedServer() const { return m_selectedServer; }
@@ -36,7 +38,10 @@ Q_SIGNALS:
 private:
     QList<QObject*> ServersObjects() const { return {m_servers.begin(), m_servers.end()}; }
     QObject* SelectedServerObject() const { return m_selectedServer; }
-    void SetSelectedServerObject(QObject* server) { SetSelectedServer(qobject_cast<ServerItemViewModel*>(server)); }
+    void SetSelectedServerObject(QObject* server)
+    {
+        SetSelectedServer(qobject_cast<ServerItemViewModel*>(server));
+    }
 
     ISettingsService& m_settings;
     IProcessLauncherService& m_processes;

@@ -110,7 +110,8 @@ TEST_F(DevicePanelControlTest, ShowsOneRowPerHeadsetWithoutQmlWarnings)
 {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Texts("sequenceText"), (QStringList{QStringLiteral("001"), QStringLiteral("002")}));
-    EXPECT_EQ(Texts("serialText"), (QStringList{QStringLiteral("Device: 2"), QStringLiteral("PICO4U-A1B2C3")}));
+    EXPECT_EQ(Texts("serialText"),
+              (QStringList{QStringLiteral("Device: 2"), QStringLiteral("PICO4U-A1B2C3")}));
 
     if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
         window.grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/device-panel.png"));
@@ -128,7 +129,8 @@ TEST_F(DevicePanelControlTest, FormEditsReachTheViewModel)
     panel->SetTeamCount(QStringLiteral("4"));
     Settle();
     EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("4"));
-    EXPECT_EQ(playerCount->property("text").toString(), QStringLiteral("4")) << "both inputs show the same property";
+    EXPECT_EQ(playerCount->property("text").toString(), QStringLiteral("4"))
+        << "both inputs show the same property";
 
     nickname->forceActiveFocus();
     QMetaObject::invokeMethod(nickname, "insert", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Ann")));

@@ -53,20 +53,24 @@ ContentArgsData SampleArgs()
 
 TEST(LaunchParameterCodecTest, JsonDataIsCompactInTableOrderWithoutAbsentMembers)
 {
-    EXPECT_EQ(LaunchParameterCodec::WriteJsonData(SampleArgs().JsonData),
-              R"GOLD({"serverIP":"127.0.0.1","serverPort":9258,"bridgeServerIP":"127.0.0.1","bridgeServerPort":7799,"fileUpdateURL":"","telephone":"13\u00228","iconLink":"127.0.0.1/xxx","maxServerIP":"127.0.0.1","maxServerPort":8000,"maxConfigUpdateURL":"http://127.0.0.1:8000/test/manifest.json","avatarResourceName":"","originX":1.5,"originY":0,"originRotation":90,"netrole":"server","gameLength":10,"gameWidth":8.25,"gameDuration":100})GOLD");
+    EXPECT_EQ(
+        LaunchParameterCodec::WriteJsonData(SampleArgs().JsonData),
+        R"GOLD({"serverIP":"127.0.0.1","serverPort":9258,"bridgeServerIP":"127.0.0.1","bridgeServerPort":7799,"fileUpdateURL":"","telephone":"13\u00228","iconLink":"127.0.0.1/xxx","maxServerIP":"127.0.0.1","maxServerPort":8000,"maxConfigUpdateURL":"http://127.0.0.1:8000/test/manifest.json","avatarResourceName":"","originX":1.5,"originY":0,"originRotation":90,"netrole":"server","gameLength":10,"gameWidth":8.25,"gameDuration":100})GOLD");
 }
 
 TEST(LaunchParameterCodecTest, PackageFormEndsWithJsonDataAsEscapedString)
 {
-    EXPECT_EQ(LaunchParameterCodec::ToApkArgs(SampleArgs()).toStdString(),
-              R"GOLD({"venueID":"16944704615612511","roomID":"12345","roomName":"\u623F\u95F4A","contentID":"777","contentName":"Demo","contentVersion":"1.0.0","secretKey":"PA1","checkFrequency":"-1","startTime":"3600","teamOriginID":"1","teamName":"T-1","teamCount":"2","playerNick":"","languageType":"zh","jsonData":"{\u0022serverIP\u0022:\u0022127.0.0.1\u0022,\u0022serverPort\u0022:9258,\u0022bridgeServerIP\u0022:\u0022127.0.0.1\u0022,\u0022bridgeServerPort\u0022:7799,\u0022fileUpdateURL\u0022:\u0022\u0022,\u0022telephone\u0022:\u002213\\u00228\u0022,\u0022iconLink\u0022:\u0022127.0.0.1/xxx\u0022,\u0022maxServerIP\u0022:\u0022127.0.0.1\u0022,\u0022maxServerPort\u0022:8000,\u0022maxConfigUpdateURL\u0022:\u0022http://127.0.0.1:8000/test/manifest.json\u0022,\u0022avatarResourceName\u0022:\u0022\u0022,\u0022originX\u0022:1.5,\u0022originY\u0022:0,\u0022originRotation\u0022:90,\u0022netrole\u0022:\u0022server\u0022,\u0022gameLength\u0022:10,\u0022gameWidth\u0022:8.25,\u0022gameDuration\u0022:100}"})GOLD");
+    EXPECT_EQ(
+        LaunchParameterCodec::ToApkArgs(SampleArgs()).toStdString(),
+        R"GOLD({"venueID":"16944704615612511","roomID":"12345","roomName":"\u623F\u95F4A","contentID":"777","contentName":"Demo","contentVersion":"1.0.0","secretKey":"PA1","checkFrequency":"-1","startTime":"3600","teamOriginID":"1","teamName":"T-1","teamCount":"2","playerNick":"","languageType":"zh","jsonData":"{\u0022serverIP\u0022:\u0022127.0.0.1\u0022,\u0022serverPort\u0022:9258,\u0022bridgeServerIP\u0022:\u0022127.0.0.1\u0022,\u0022bridgeServerPort\u0022:7799,\u0022fileUpdateURL\u0022:\u0022\u0022,\u0022telephone\u0022:\u002213\\u00228\u0022,\u0022iconLink\u0022:\u0022127.0.0.1/xxx\u0022,\u0022maxServerIP\u0022:\u0022127.0.0.1\u0022,\u0022maxServerPort\u0022:8000,\u0022maxConfigUpdateURL\u0022:\u0022http://127.0.0.1:8000/test/manifest.json\u0022,\u0022avatarResourceName\u0022:\u0022\u0022,\u0022originX\u0022:1.5,\u0022originY\u0022:0,\u0022originRotation\u0022:90,\u0022netrole\u0022:\u0022server\u0022,\u0022gameLength\u0022:10,\u0022gameWidth\u0022:8.25,\u0022gameDuration\u0022:100}"})GOLD");
 }
 
 TEST(LaunchParameterCodecTest, ExecutableFormKeepsValuesRawAndBackslashesStructuralQuotes)
 {
-    EXPECT_EQ(LaunchParameterCodec::ToExeArgs(SampleArgs()),
-              QString::fromUtf8(R"GOLD(venueID "16944704615612511" roomID "12345" roomName "房间A" contentID "777" contentName "Demo" contentVersion "1.0.0" secretKey "PA1" checkFrequency "-1" startTime "3600" teamOriginID "1" teamName "T-1" teamCount "2" playerOriginID "" playerNick "" languageType "zh" jsonData {\"serverIP\":\"127.0.0.1\",\"serverPort\":9258,\"bridgeServerIP\":\"127.0.0.1\",\"bridgeServerPort\":7799,\"fileUpdateURL\":\"\",\"telephone\":\"13\u00228\",\"iconLink\":\"127.0.0.1/xxx\",\"maxServerIP\":\"127.0.0.1\",\"maxServerPort\":8000,\"maxConfigUpdateURL\":\"http://127.0.0.1:8000/test/manifest.json\",\"avatarResourceName\":\"\",\"originX\":1.5,\"originY\":0,\"originRotation\":90,\"netrole\":\"server\",\"gameLength\":10,\"gameWidth\":8.25,\"gameDuration\":100})GOLD"));
+    EXPECT_EQ(
+        LaunchParameterCodec::ToExeArgs(SampleArgs()),
+        QString::fromUtf8(
+            R"GOLD(venueID "16944704615612511" roomID "12345" roomName "房间A" contentID "777" contentName "Demo" contentVersion "1.0.0" secretKey "PA1" checkFrequency "-1" startTime "3600" teamOriginID "1" teamName "T-1" teamCount "2" playerOriginID "" playerNick "" languageType "zh" jsonData {\"serverIP\":\"127.0.0.1\",\"serverPort\":9258,\"bridgeServerIP\":\"127.0.0.1\",\"bridgeServerPort\":7799,\"fileUpdateURL\":\"\",\"telephone\":\"13\u00228\",\"iconLink\":\"127.0.0.1/xxx\",\"maxServerIP\":\"127.0.0.1\",\"maxServerPort\":8000,\"maxConfigUpdateURL\":\"http://127.0.0.1:8000/test/manifest.json\",\"avatarResourceName\":\"\",\"originX\":1.5,\"originY\":0,\"originRotation\":90,\"netrole\":\"server\",\"gameLength\":10,\"gameWidth\":8.25,\"gameDuration\":100})GOLD"));
 }
 
 TEST(LaunchParameterCodecTest, PackageFormReadsBackWithTheSettingsAsText)

@@ -32,11 +32,11 @@ TEST_P(ServerLauncherConfigOrderTest, DecodesAndOrdersByIndex)
 INSTANTIATE_TEST_SUITE_P(
     Files, ServerLauncherConfigOrderTest,
     ::testing::Values(
-        OrderCase{"EmptyObject", "{}", {}},
-        OrderCase{"EmptyList", R"({"ServerItems":[]})", {}},
+        OrderCase{"EmptyObject", "{}", {}}, OrderCase{"EmptyList", R"({"ServerItems":[]})", {}},
         OrderCase{"Unordered", R"({"ServerItems":[{"Index":3},{"Index":1},{"Index":2}]})", {1, 2, 3}},
         OrderCase{"MissingIndexIsZero", R"({"ServerItems":[{"Index":2},{"Name":"a"}]})", {0, 2}},
-        OrderCase{"Indented", "{\r\n  \"ServerItems\": [\r\n    { \"Index\": 5 },\r\n    { \"Index\": -1 }\r\n  ]\r\n}",
+        OrderCase{"Indented",
+                  "{\r\n  \"ServerItems\": [\r\n    { \"Index\": 5 },\r\n    { \"Index\": -1 }\r\n  ]\r\n}",
                   {-1, 5}},
         OrderCase{"UnknownMembersIgnored", R"({"Other":1,"ServerItems":[{"Index":1,"Extra":[1,2]}]})", {1}}),
     [](const auto& info) { return std::string(info.param.name); });

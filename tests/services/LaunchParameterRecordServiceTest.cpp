@@ -11,8 +11,14 @@ const QDateTime kStart(QDate(2026, 5, 1), QTime(8, 0));
 LaunchParameterRecord MakeRecord(const QString& content, const QString& team, const QString& player,
                                  const QDateTime& at)
 {
-    return {content, QStringLiteral("Demo"), team, QStringLiteral("T-1"), player, QStringLiteral("P-1"),
-            QStringLiteral("SN1"), at};
+    return {content,
+            QStringLiteral("Demo"),
+            team,
+            QStringLiteral("T-1"),
+            player,
+            QStringLiteral("P-1"),
+            QStringLiteral("SN1"),
+            at};
 }
 
 class LaunchParameterRecordServiceTest : public ::testing::Test
@@ -28,7 +34,8 @@ TEST_F(LaunchParameterRecordServiceTest, RecordsAndLogsALaunch)
     service.Record(MakeRecord("100", "1", "42", now));
     EXPECT_TRUE(service.HasRecord("100", "1", "42"));
     EXPECT_FALSE(service.HasRecord("100", "1", "43"));
-    EXPECT_TRUE(log.Contains("[INFO] Launch parameter recorded: content:100/Demo, team:1/T-1, player:42/P-1, device:SN1"));
+    EXPECT_TRUE(log.Contains(
+        "[INFO] Launch parameter recorded: content:100/Demo, team:1/T-1, player:42/P-1, device:SN1"));
 }
 
 TEST_F(LaunchParameterRecordServiceTest, BlankIdsAreNeitherStoredNorFound)

@@ -18,7 +18,8 @@ class FakeProcesses final : public IProcessService
 {
 public:
     bool IsProcessAlive(const QString& processName) const override { return alive.contains(processName); }
-    std::int64_t StartProcess(const QString& path, const QString& arguments, const QString& workingDirectory) override
+    std::int64_t StartProcess(const QString& path, const QString& arguments,
+                              const QString& workingDirectory) override
     {
         startedPath = path;
         startedArguments = arguments;

@@ -7,8 +7,8 @@
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
 
-#include <QCoreApplication>
 #include "support/launch/SignalCounter.h"
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,7 +16,10 @@
 
 namespace {
 
-HmdSocketClientInfo Client(int id) { return {id, QStringLiteral("127.0.0.1:%1").arg(40000 + id)}; }
+HmdSocketClientInfo Client(int id)
+{
+    return {id, QStringLiteral("127.0.0.1:%1").arg(40000 + id)};
+}
 
 HmdState StateWithSn(const QString& sn)
 {
@@ -130,7 +133,8 @@ TEST_F(DevicePanelDeviceListTest, NewDeviceFromTheNetworkThreadAddsARowAndSelect
 
 TEST_F(DevicePanelDeviceListTest, SequenceTextHasAtLeastThreeDigits)
 {
-    const std::pair<int, const char*> cases[] = {{1, "001"}, {7, "007"}, {42, "042"}, {999, "999"}, {1234, "1234"}};
+    const std::pair<int, const char*> cases[] = {
+        {1, "001"}, {7, "007"}, {42, "042"}, {999, "999"}, {1234, "1234"}};
     for (const auto& [id, text] : cases) {
         EXPECT_EQ(DeviceItemViewModel::FormatSequence(id), QString::fromLatin1(text)) << id;
     }

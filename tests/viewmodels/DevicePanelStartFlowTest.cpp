@@ -30,7 +30,10 @@ struct Toast
     QString message;
     bool success;
     bool operator==(const Toast&) const = default;
-    friend void PrintTo(const Toast& t, std::ostream* os) { *os << t.message.toStdString() << "/" << t.success; }
+    friend void PrintTo(const Toast& t, std::ostream* os)
+    {
+        *os << t.message.toStdString() << "/" << t.success;
+    }
 };
 
 class DevicePanelStartFlowTest : public ::testing::Test
@@ -46,7 +49,9 @@ protected:
         panel = std::make_unique<DevicePanelViewModel>(
             DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, [] { return kNow; }});
         QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
-                         [this](const QString& m, bool ok) { toasts.append({m, ok}); });
+                         [this](const QString& m, bool ok) {
+                             toasts.append({m, ok});
+                         });
         QCoreApplication::processEvents(); // initial refresh
         HmdState state;
         state.equipment_sn = QStringLiteral("SN-1");
@@ -82,7 +87,8 @@ TEST_F(DevicePanelStartFlowTest, GameStartClosesThenOpensThePackageWithTheLaunch
     const RPCRequestBase& close = *hmd.sent[0].request.request;
     EXPECT_EQ(hmd.sent[0].clientId, 1);
     EXPECT_EQ(close.function, QStringLiteral("module/closeLibrary"));
-    EXPECT_EQ(std::get<CloseLibrary>(close.params), (CloseLibrary{QStringLiteral("apk"), QStringLiteral("com.quvan.demo")}));
+    EXPECT_EQ(std::get<CloseLibrary>(close.params),
+              (CloseLibrary{QStringLiteral("apk"), QStringLiteral("com.quvan.demo")}));
     EXPECT_EQ(close.id, 0);
     EXPECT_EQ(close.timeout, 10);
     const RPCRequestBase& open = *hmd.sent[1].request.request;
@@ -96,12 +102,21 @@ TEST_F(DevicePanelStartFlowTest, GameStartClosesThenOpensThePackageWithTheLaunch
 
     // Content id 501 was drawn at creation, room id 502 now; player id 1001.
     const Json extra = Extra(1);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"venueID", "16944704615612511"}, {"roomID", "502"},         {"roomName", "Room-502"},
-        {"contentID", "501"},             {"contentName", "Demo"},   {"contentVersion", "1.0.0"},
-        {"secretKey", "SN-1"},            {"checkFrequency", "-1"},  {"startTime", "3605"},
-        {"teamOriginID", "1"},            {"teamName", "T-1"},       {"teamCount", "1"},
-        {"playerOriginID", "1001"},       {"playerNick", "P-SN-1"},  {"languageType", "zh"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"venueID", "16944704615612511"},
+                                                                       {"roomID", "502"},
+                                                                       {"roomName", "Room-502"},
+                                                                       {"contentID", "501"},
+                                                                       {"contentName", "Demo"},
+                                                                       {"contentVersion", "1.0.0"},
+                                                                       {"secretKey", "SN-1"},
+                                                                       {"checkFrequency", "-1"},
+                                                                       {"startTime", "3605"},
+                                                                       {"teamOriginID", "1"},
+                                                                       {"teamName", "T-1"},
+                                                                       {"teamCount", "1"},
+                                                                       {"playerOriginID", "1001"},
+                                                                       {"playerNick", "P-SN-1"},
+                                                                       {"languageType", "zh"}};
     std::vector<std::string> names;
     for (auto it = extra.begin(); it != extra.end(); ++it) {
         names.push_back(it.key());
@@ -131,8 +146,12 @@ TEST_F(DevicePanelStartFlowTest, GameStartClosesThenOpensThePackageWithTheLaunch
     EXPECT_EQ(toasts, (QList<Toast>{{QString::fromUtf8("已向设备 001 发送启动游戏"), true}}));
     EXPECT_EQ(started.count(), 1);
     EXPECT_TRUE(records.HasRecord(QStringLiteral("501"), QStringLiteral("1"), QStringLiteral("1001")));
-    EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send start game response: clientid:1, response code:0 status:1")));
-    EXPECT_TRUE(log.Lines().filter(QStringLiteral("[INFO] Preparing to start game: Client:1, apk:com.quvan.demo, launcherParam:{")).size() == 1);
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("[INFO] Send start game response: clientid:1, response code:0 status:1")));
+    EXPECT_TRUE(log.Lines()
+                    .filter(QStringLiteral(
+                        "[INFO] Preparing to start game: Client:1, apk:com.quvan.demo, launcherParam:{"))
+                    .size() == 1);
 }
 
 TEST_F(DevicePanelStartFlowTest, FormValuesReachTheParameters)
@@ -163,7 +182,7 @@ TEST_F(DevicePanelStartFlowTest, FormValuesReachTheParameters)
 
 TEST_F(DevicePanelStartFlowTest, TeamCountParsing)
 {
-    const std::pair<const char*, int> cases[] = {{"3", 3},   {" 3 ", 3}, {"+2", 2},  {"-1", -1}, {"", 0},
+    const std::pair<const char*, int> cases[] = {{"3", 3},   {" 3 ", 3}, {"+2", 2},   {"-1", -1}, {"", 0},
                                                  {"abc", 0}, {"1.5", 0}, {"0x10", 0}, {"1 2", 0}};
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(DevicePanelViewModel::ParseTeamCount(QString::fromLatin1(text)), value) << text;
@@ -245,7 +264,8 @@ TEST_F(DevicePanelStartFlowTest, TestStartUsesTheFixedTestValues)
     settings.setting->ContentExecutablePath = QStringLiteral("/no/such/server");
     QCoro::waitFor(panel->StartTestApk());
     ASSERT_EQ(hmd.sent.size(), 2);
-    EXPECT_EQ(std::get<CloseLibrary>(hmd.sent[0].request.request->params).name, QStringLiteral("com.quvan.test"));
+    EXPECT_EQ(std::get<CloseLibrary>(hmd.sent[0].request.request->params).name,
+              QStringLiteral("com.quvan.test"));
     EXPECT_EQ(OpenParams(1).name, QStringLiteral("com.quvan.test"));
     const Json extra = Extra(1);
     EXPECT_EQ(extra["contentID"], "123456789");

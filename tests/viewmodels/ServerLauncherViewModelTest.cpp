@@ -1,5 +1,5 @@
-#include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
+#include "viewmodels/RobotPanelViewModel.h"
 
 #include "support/launch/CapturingLog.h"
 #include "support/launch/FakeHmdDeviceService.h"

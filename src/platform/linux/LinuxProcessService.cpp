@@ -89,10 +89,14 @@ std::int64_t LinuxProcessService::StartProcess(const QString& executablePath, co
     process.setWorkingDirectory(workingDirectory);
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
-        const QString reason = QStringLiteral("cannot start ") + executablePath + QStringLiteral(": ") + process.errorString();
+        const QString reason =
+            QStringLiteral("cannot start ") + executablePath + QStringLiteral(": ") + process.errorString();
         throw std::runtime_error(reason.toStdString());
     }
     return pid;
 }
 
-std::unique_ptr<IProcessService> CreateProcessService() { return std::make_unique<LinuxProcessService>(); }
+std::unique_ptr<IProcessService> CreateProcessService()
+{
+    return std::make_unique<LinuxProcessService>();
+}

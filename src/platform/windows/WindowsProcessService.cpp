@@ -13,8 +13,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 namespace {
 
@@ -77,7 +77,8 @@ bool WindowsProcessService::IsProcessAlive(const QString& processName) const
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     bool found = false;
-    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry)) {
         const QString name = QFileInfo(QString::fromWCharArray(entry.szExeFile)).completeBaseName();
         if (name.compare(processName, Qt::CaseInsensitive) != 0) {
             continue;
@@ -117,6 +118,9 @@ std::int64_t WindowsProcessService::StartProcess(const QString& executablePath, 
     return static_cast<std::int64_t>(info.dwProcessId);
 }
 
-std::unique_ptr<IProcessService> CreateProcessService() { return std::make_unique<WindowsProcessService>(); }
+std::unique_ptr<IProcessService> CreateProcessService()
+{
+    return std::make_unique<WindowsProcessService>();
+}
 
 #endif

@@ -13,8 +13,9 @@
 class FakeHmdDeviceService final : public IHmdDeviceService
 {
 public:
-    enum class AnswerMode {
-        Answer,     // answers every request at once with code 0 and status 1
+    enum class AnswerMode
+    {
+        Answer,      // answers every request at once with code 0 and status 1
         NeverAnswer, // waits for the (short) time-out, then yields nothing
         Throw        // fails inside the service
     };
