@@ -1,0 +1,26 @@
+#ifdef _WIN32
+
+#include "platform/windows/WindowsAppFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <windows.h>
+
+QString WindowsAppFolders::ProgramFolder() const { return QCoreApplication::applicationDirPath(); }
+
+QString WindowsAppFolders::LocalAppDataFolder() const
+{
+    PWSTR path = nullptr;
+    QString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path))) {
+        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
+    }
+    // The caller frees the buffer even when the call failed.
+    CoTaskMemFree(path);
+    return folder;
+}
+
+#endif
