@@ -19,7 +19,10 @@ void ReadFiniteFloat(const JsonReading::Json& object, std::string_view name, flo
         return;
     }
     const double number = JsonReading::AsDouble(*value, name);
-    if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    // Anything below the largest float plus half a unit in the last place
+    // rounds to a finite float; at that bound and above it rounds to infinity.
+    const double bound = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+    if (!(std::fabs(number) < bound)) {
         throw JsonReading::JsonReadError("The JSON value of '" + std::string(name) +
                                          "' could not be converted: out of range for a 32-bit float");
     }

@@ -96,10 +96,16 @@ void LogService::WriteExport(const QString& absolutePath, const QString& text)
 {
     // A failed export is not worth more than the line announcing it.
     QSaveFile file(absolutePath);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        file.commit();
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
     }
+    const QByteArray bytes = text.toUtf8();
+    // A short write must not replace an earlier complete export.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
 }
 
 void LogService::RunWriter()

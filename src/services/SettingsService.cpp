@@ -144,7 +144,14 @@ void SettingsService::SaveSetting()
         if (!file.open(QIODevice::WriteOnly)) {
             throw std::runtime_error("Could not open '" + path.toStdString() + "': " + file.errorString().toStdString());
         }
-        file.write(text.data(), static_cast<qint64>(text.size()));
+        // QSaveFile::commit() does not notice a write that stopped short (disk
+        // full, file size limit); an explicit flush does.
+        const auto size = static_cast<qint64>(text.size());
+        if (file.write(text.data(), size) != size || !file.flush()) {
+            const std::string error = file.errorString().toStdString();
+            file.cancelWriting();
+            throw std::runtime_error("Could not write '" + path.toStdString() + "': " + error);
+        }
         if (!file.commit()) {
             throw std::runtime_error("Could not write '" + path.toStdString() + "': " + file.errorString().toStdString());
         }
