@@ -239,8 +239,11 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
 ServerLauncherConfig SettingsService::GetServerLauncherConfig()
 {
     try {
-        const QString path =
-            QDir(QDir(m_folders->LocalAppDataFolder()).filePath(kLauncherFolder)).filePath(kLauncherFileName);
+        const QString appData = m_folders->LocalAppDataFolder();
+        if (appData.isEmpty()) {
+            return {}; // unknown folder: never fall back to the working directory
+        }
+        const QString path = QDir(QDir(appData).filePath(kLauncherFolder)).filePath(kLauncherFileName);
         if (!QFileInfo(path).isFile()) {
             return {};
         }

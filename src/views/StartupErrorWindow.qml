@@ -33,10 +33,12 @@ ApplicationWindow {
             font.pixelSize: 14
             wrapMode: Text.Wrap
             elide: Text.ElideRight
+            objectName: "startupErrorText"
             text: startupErrorMessage
         }
 
         Button {
+            objectName: "quitButton"
             Layout.alignment: Qt.AlignRight
             text: "退出"
             onClicked: Qt.quit()

@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 QString WindowsAppFolders::ProgramFolder() const { return QCoreApplication::applicationDirPath(); }
 
