@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
-QString LinuxAppFolders::ProgramFolder() const { return QCoreApplication::applicationDirPath(); }
+LinuxAppFolders::LinuxAppFolders() : m_programFolder(QCoreApplication::applicationDirPath()) {}
+
+QString LinuxAppFolders::ProgramFolder() const { return m_programFolder; }
 
 QString LinuxAppFolders::LocalAppDataFolder() const
 {

@@ -7,6 +7,12 @@
 class LinuxAppFolders final : public IAppFolders
 {
 public:
+    // Construct on the UI thread: the program folder is taken once here and
+    // then read from any thread (the bridge snapshot work reads stage files).
+    LinuxAppFolders();
     QString ProgramFolder() const override;
     QString LocalAppDataFolder() const override;
+
+private:
+    QString m_programFolder;
 };

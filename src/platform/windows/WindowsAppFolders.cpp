@@ -9,7 +9,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-QString WindowsAppFolders::ProgramFolder() const { return QCoreApplication::applicationDirPath(); }
+WindowsAppFolders::WindowsAppFolders() : m_programFolder(QCoreApplication::applicationDirPath()) {}
+
+QString WindowsAppFolders::ProgramFolder() const { return m_programFolder; }
 
 QString WindowsAppFolders::LocalAppDataFolder() const
 {

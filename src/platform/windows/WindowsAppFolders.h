@@ -9,8 +9,14 @@
 class WindowsAppFolders final : public IAppFolders
 {
 public:
+    // Construct on the UI thread: the program folder is taken once here and
+    // then read from any thread (the bridge snapshot work reads stage files).
+    WindowsAppFolders();
     QString ProgramFolder() const override;
     QString LocalAppDataFolder() const override;
+
+private:
+    QString m_programFolder;
 };
 
 #endif
