@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "platform/PlatformAppFolders.h"
+#include "platform/PlatformNetworkAdapterProvider.h"
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
@@ -13,6 +15,8 @@ struct App::Graph
 {
     // Declaration order is construction order; destruction runs backwards.
     std::unique_ptr<NetworkThread> networkThread;
+    std::shared_ptr<IAppFolders> appFolders;
+    std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
     std::unique_ptr<::MainViewModel> main;
@@ -26,7 +30,9 @@ void App::Build()
 {
     Graph& g = *m_graph;
     g.networkThread = std::make_unique<NetworkThread>();
-    g.settings = std::make_unique<SettingsService>();
+    g.appFolders = CreatePlatformAppFolders();
+    g.networkAdapters = CreatePlatformNetworkAdapterProvider();
+    g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>();
 
     ::MainViewModel::Panels panels;
