@@ -84,6 +84,7 @@ ApplicationWindow {
                             anchors.centerIn: parent
                             spacing: 8
                             Rectangle {
+                                objectName: "connectionDot"
                                 width: 8
                                 height: 8
                                 radius: 4
@@ -104,12 +105,14 @@ ApplicationWindow {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 10
                     StyledButton {
+                        objectName: "configButton"
                         width: 57
                         text: "配置"
                         styleClass: "secondary"
                         command: window.vm ? window.vm.ToggleConfigCommand : null
                     }
                     StyledButton {
+                        objectName: "logButton"
                         width: 57
                         text: "日志"
                         styleClass: "secondary"
@@ -169,6 +172,7 @@ ApplicationWindow {
                         }
                     }
                     TipsControl {
+                        objectName: "tipsStrip"
                         Layout.fillWidth: true
                         viewModel: window.vm ? window.vm.Tips : null
                     }
@@ -209,6 +213,7 @@ ApplicationWindow {
                                 anchors.topMargin: 16
                                 anchors.rightMargin: 18
                                 StyledButton {
+                                    objectName: "launchTabSelected"
                                     x: 0
                                     width: 150
                                     height: parent.height
@@ -218,6 +223,7 @@ ApplicationWindow {
                                     command: window.vm ? window.vm.ShowLaunchConfigTabCommand : null
                                 }
                                 StyledButton {
+                                    objectName: "launchTab"
                                     x: 0
                                     width: 150
                                     height: parent.height
@@ -229,6 +235,7 @@ ApplicationWindow {
                                     command: window.vm ? window.vm.ShowLaunchConfigTabCommand : null
                                 }
                                 StyledButton {
+                                    objectName: "mapTabSelected"
                                     x: 158
                                     width: 170
                                     height: parent.height
@@ -238,6 +245,7 @@ ApplicationWindow {
                                     command: window.vm ? window.vm.ShowMapTabCommand : null
                                 }
                                 StyledButton {
+                                    objectName: "mapTab"
                                     x: 158
                                     width: 170
                                     height: parent.height
@@ -260,6 +268,7 @@ ApplicationWindow {
 
                             PanelHost {
                                 id: devicePanel
+                                objectName: "devicePanelHost"
                                 anchors.fill: parent
                                 visible: window.vm ? window.vm.IsLaunchConfigTabSelected : true
                                 controlName: "DevicePanelControl"
@@ -267,6 +276,7 @@ ApplicationWindow {
                             }
                             PanelHost {
                                 id: playerMap
+                                objectName: "playerMapHost"
                                 anchors.fill: parent
                                 visible: window.vm ? window.vm.IsMapTabSelected : false
                                 controlName: "PlayerMapControl"
@@ -281,16 +291,19 @@ ApplicationWindow {
 
     // Overlays, later ones on top.
     ConfirmDialog {
+        objectName: "confirmOverlay"
         anchors.fill: parent
         viewModel: window.vm ? window.vm.ConfirmDialog : null
     }
 
     LogControl {
+        objectName: "logOverlay"
         anchors.fill: parent
         viewModel: window.vm ? window.vm.Log : null
     }
 
     PanelHost {
+        objectName: "configHost"
         anchors.fill: parent
         controlName: "ConfigControl"
         viewModel: window.vm ? window.vm.Config : null
@@ -298,6 +311,7 @@ ApplicationWindow {
 
     Rectangle {
         id: toast
+        objectName: "toast"
         readonly property int maxWidth: 360
         anchors.top: parent.top
         anchors.right: parent.right
@@ -321,6 +335,7 @@ ApplicationWindow {
             spacing: 10
 
             Rectangle {
+                objectName: "toastDot"
                 Layout.preferredWidth: 8
                 Layout.preferredHeight: 8
                 Layout.alignment: Qt.AlignVCenter

@@ -1,4 +1,5 @@
 #include "viewmodels/ConfirmDialogViewModel.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "viewmodels/Converters.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 

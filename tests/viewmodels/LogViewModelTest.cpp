@@ -1,4 +1,5 @@
 #include "FakeLogService.h"
+#include "QtPrinters.h"
 #include "viewmodels/LogViewModel.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "viewmodels/MainViewModel.h"
+#include "QtPrinters.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -41,6 +41,7 @@ OverlayScrim {
                 }
             }
             StyledText {
+                objectName: "confirmMessage"
                 Layout.fillWidth: true
                 Layout.maximumWidth: 480 - 64
                 Layout.bottomMargin: 24

@@ -78,6 +78,7 @@ OverlayScrim {
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
                     TextArea {
+                        objectName: "logText"
                         width: logScroll.availableWidth
                         readOnly: true
                         selectByMouse: true
@@ -99,6 +100,7 @@ OverlayScrim {
                 spacing: 0
 
                 StyledText {
+                    objectName: "logFilePath"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     text: "日志文件: " + (root.viewModel ? root.viewModel.LogFilePath : "")
@@ -113,6 +115,7 @@ OverlayScrim {
                     implicitHeight: lineCountText.implicitHeight + 8
                     StyledText {
                         id: lineCountText
+                        objectName: "lineCount"
                         anchors.centerIn: parent
                         text: "共 " + (root.viewModel ? root.viewModel.LineCount : 0) + " 行"
                         font.pixelSize: 11

@@ -38,6 +38,7 @@ Rectangle {
             }
         }
         StyledText {
+            objectName: "tipsText"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             text: root.viewModel ? root.viewModel.TipsText : ""
