@@ -55,9 +55,6 @@ void App::Initialize() {}
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }
 
-namespace {
-// The views import "Quvan" for the theme, the value converters and the
-// command type their buttons call.
 void RegisterViewTypes()
 {
     static const bool registered = [] {
@@ -77,7 +74,6 @@ void RegisterViewTypes()
     }();
     Q_UNUSED(registered);
 }
-} // namespace
 
 bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 {
