@@ -17,6 +17,13 @@ LogViewModel::LogViewModel(ILogService& logService, std::chrono::milliseconds fl
     m_flushTimer.start();
 }
 
+LogViewModel::~LogViewModel()
+{
+    // Lines arrive on other threads: stop them before the pending list and
+    // its lock go away, not later in QObject's own teardown.
+    disconnect(&m_logService, &ILogService::OnLogReceived, this, &LogViewModel::OnLogReceived);
+}
+
 void LogViewModel::OnLogReceived(const QString& line)
 {
     std::lock_guard lock(m_pendingMutex);

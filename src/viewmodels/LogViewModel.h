@@ -34,6 +34,7 @@ public:
 
     explicit LogViewModel(ILogService& logService, std::chrono::milliseconds flushInterval = kFlushInterval,
                           QObject* parent = nullptr);
+    ~LogViewModel() override;
 
     bool IsVisible() const { return m_isVisible; }
     void SetIsVisible(bool value) { SET_PROPERTY(m_isVisible, value, &LogViewModel::IsVisibleChanged); }
