@@ -22,9 +22,15 @@ public:
     using ObservableObject::ObservableObject;
 
     QString Message() const { return m_message; }
-    void SetMessage(const QString& value) { SET_PROPERTY(m_message, value, &ConfirmDialogViewModel::MessageChanged); }
+    void SetMessage(const QString& value)
+    {
+        SET_PROPERTY(m_message, value, &ConfirmDialogViewModel::MessageChanged);
+    }
     bool IsVisible() const { return m_isVisible; }
-    void SetIsVisible(bool value) { SET_PROPERTY(m_isVisible, value, &ConfirmDialogViewModel::IsVisibleChanged); }
+    void SetIsVisible(bool value)
+    {
+        SET_PROPERTY(m_isVisible, value, &ConfirmDialogViewModel::IsVisibleChanged);
+    }
     // Either action may be empty: the button then only hides the dialog.
     void SetConfirmAction(Action action) { m_confirmAction = std::move(action); }
     void SetCancelAction(Action action) { m_cancelAction = std::move(action); }

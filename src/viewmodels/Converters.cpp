@@ -5,7 +5,10 @@
 
 namespace {
 
-bool IsBool(const QVariant& value) { return value.metaType().id() == QMetaType::Bool; }
+bool IsBool(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::Bool;
+}
 
 // A "A|B" parameter counts only with exactly two parts; split at every bar.
 std::optional<QStringList> TwoParts(const QVariant& parameter)

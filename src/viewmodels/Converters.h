@@ -12,10 +12,10 @@ class Converters final : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QColor kDefaultTrueColor{0x00, 0x80, 0x00};      // green
-    static inline const QColor kDefaultFalseColor{0xFF, 0x00, 0x00};     // red
-    static inline const QColor kConnectedColor{0x32, 0xCD, 0x32};        // lime green
-    static inline const QColor kDisconnectedColor{0xFF, 0x00, 0x00};     // red
+    static inline const QColor kDefaultTrueColor{0x00, 0x80, 0x00};       // green
+    static inline const QColor kDefaultFalseColor{0xFF, 0x00, 0x00};      // red
+    static inline const QColor kConnectedColor{0x32, 0xCD, 0x32};         // lime green
+    static inline const QColor kDisconnectedColor{0xFF, 0x00, 0x00};      // red
     static inline const QColor kUnknownConnectionColor{0x80, 0x80, 0x80}; // grey
 
     using QObject::QObject;

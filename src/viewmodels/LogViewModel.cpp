@@ -11,7 +11,8 @@ LogViewModel::LogViewModel(ILogService& logService, std::chrono::milliseconds fl
 {
     // Direct: the line is only queued under the lock on the logging thread,
     // so a burst of lines costs the UI nothing until the next flush.
-    connect(&m_logService, &ILogService::OnLogReceived, this, &LogViewModel::OnLogReceived, Qt::DirectConnection);
+    connect(&m_logService, &ILogService::OnLogReceived, this, &LogViewModel::OnLogReceived,
+            Qt::DirectConnection);
     m_flushTimer.setInterval(flushInterval);
     connect(&m_flushTimer, &QTimer::timeout, this, &LogViewModel::FlushLogs);
     m_flushTimer.start();
@@ -71,7 +72,8 @@ Command* LogViewModel::ExportLogCommand()
 {
     if (!m_exportLogCommand) {
         // The export runs on its own; the command stays available meanwhile.
-        m_exportLogCommand = new RelayCommand([this] { [[maybe_unused]] auto run = m_logService.ExportLog(); }, this);
+        m_exportLogCommand =
+            new RelayCommand([this] { [[maybe_unused]] auto run = m_logService.ExportLog(); }, this);
     }
     return m_exportLogCommand;
 }

@@ -60,7 +60,10 @@ Q_SIGNALS:
     void LineCountChanged();
 
 private:
-    void SetLogContent(const QString& value) { SET_PROPERTY(m_logContent, value, &LogViewModel::LogContentChanged); }
+    void SetLogContent(const QString& value)
+    {
+        SET_PROPERTY(m_logContent, value, &LogViewModel::LogContentChanged);
+    }
     void SetLineCount(int value) { SET_PROPERTY(m_lineCount, value, &LogViewModel::LineCountChanged); }
 
     ILogService& m_logService;

@@ -42,7 +42,10 @@ Q_SIGNALS:
     void IsVisibleChanged();
 
 private:
-    void SetTipsText(const QString& value) { SET_PROPERTY(m_tipsText, value, &TipsViewModel::TipsTextChanged); }
+    void SetTipsText(const QString& value)
+    {
+        SET_PROPERTY(m_tipsText, value, &TipsViewModel::TipsTextChanged);
+    }
     void SetIsVisible(bool value) { SET_PROPERTY(m_isVisible, value, &TipsViewModel::IsVisibleChanged); }
 
     QQueue<QString> m_queue;

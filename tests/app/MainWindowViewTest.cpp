@@ -46,9 +46,8 @@ protected:
         panels.tips = &tips;
         panels.confirmDialog = &confirmDialog;
         panels.config = &config;
-        main = std::make_unique<MainViewModel>(panels, [this](int, std::function<void()> action) {
-            pendingHide = std::move(action);
-        });
+        main = std::make_unique<MainViewModel>(
+            panels, [this](int, std::function<void()> action) { pendingHide = std::move(action); });
         ASSERT_TRUE(LoadMainWindow(engine, main.get()));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         ASSERT_NE(window, nullptr);
@@ -65,7 +64,10 @@ protected:
     {
         return Find(name)->property(property).value<QColor>();
     }
-    Command* CommandOf(const char* buttonName) { return Find(buttonName)->property("command").value<Command*>(); }
+    Command* CommandOf(const char* buttonName)
+    {
+        return Find(buttonName)->property("command").value<Command*>();
+    }
 
     FakeLogService log;
     LogViewModel logPanel{log, std::chrono::hours(1)};

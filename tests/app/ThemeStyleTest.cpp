@@ -16,8 +16,9 @@ namespace {
 std::unique_ptr<QObject> Create(QQmlEngine& engine, const QString& body)
 {
     QQmlComponent component(&engine);
-    component.setData((QStringLiteral("import QtQuick\nimport Quvan\nimport \"qrc:/views/controls\"\n") + body).toUtf8(),
-                      QUrl(QStringLiteral("qrc:/views/test.qml")));
+    component.setData(
+        (QStringLiteral("import QtQuick\nimport Quvan\nimport \"qrc:/views/controls\"\n") + body).toUtf8(),
+        QUrl(QStringLiteral("qrc:/views/test.qml")));
     std::unique_ptr<QObject> object(component.create());
     EXPECT_NE(object, nullptr) << component.errorString().toStdString();
     return object;
@@ -41,7 +42,10 @@ struct ButtonCase
     QColor text;
 };
 
-void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.styleClass; }
+void PrintTo(const ButtonCase& c, std::ostream* os)
+{
+    *os << c.styleClass;
+}
 
 class ButtonClassTest : public ThemeStyleTest, public ::testing::WithParamInterface<ButtonCase>
 {
@@ -63,12 +67,13 @@ TEST_P(ButtonClassTest, HasItsClassColours)
     EXPECT_EQ(button->property("font").value<QFont>().weight(), QFont::Bold);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, ButtonClassTest,
-                         ::testing::Values(ButtonCase{"primary", QColor(0x08, 0xD8, 0xB6), QColor(0x07, 0x23, 0x3C)},
-                                           ButtonCase{"secondary", QColor(0x12, 0x3C, 0x6E), QColor(0xD8, 0xE8, 0xF8)},
-                                           ButtonCase{"success", QColor(0x08, 0xD8, 0xB6), QColor(0x07, 0x23, 0x3C)},
-                                           ButtonCase{"danger", QColor(0xD9, 0x5B, 0x5B), QColor(0xFF, 0xFF, 0xFF)}),
-                         [](const auto& info) { return std::string(info.param.styleClass); });
+INSTANTIATE_TEST_SUITE_P(
+    Classes, ButtonClassTest,
+    ::testing::Values(ButtonCase{"primary", QColor(0x08, 0xD8, 0xB6), QColor(0x07, 0x23, 0x3C)},
+                      ButtonCase{"secondary", QColor(0x12, 0x3C, 0x6E), QColor(0xD8, 0xE8, 0xF8)},
+                      ButtonCase{"success", QColor(0x08, 0xD8, 0xB6), QColor(0x07, 0x23, 0x3C)},
+                      ButtonCase{"danger", QColor(0xD9, 0x5B, 0x5B), QColor(0xFF, 0xFF, 0xFF)}),
+    [](const auto& info) { return std::string(info.param.styleClass); });
 
 struct TextCase
 {
@@ -80,7 +85,10 @@ struct TextCase
     bool wraps;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.styleClass; }
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.styleClass;
+}
 
 class TextClassTest : public ThemeStyleTest, public ::testing::WithParamInterface<TextCase>
 {
@@ -101,7 +109,8 @@ TEST_P(TextClassTest, HasItsClassLook)
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, TextClassTest,
-    ::testing::Values(TextCase{"SectionHeader", "section-header", 12, QFont::Bold, QColor(0xFF, 0xFF, 0xFF), false},
+    ::testing::Values(TextCase{"SectionHeader", "section-header", 12, QFont::Bold, QColor(0xFF, 0xFF, 0xFF),
+                               false},
                       TextCase{"Label", "label", 11, QFont::DemiBold, QColor(0x6F, 0x87, 0xA8), false},
                       TextCase{"Value", "value", 12, QFont::DemiBold, QColor(0xD8, 0xE8, 0xF8), false},
                       TextCase{"Hint", "hint", 11, QFont::Normal, QColor(0x7A, 0x8F, 0xAF), true}),

@@ -8,14 +8,17 @@ namespace {
 struct ConfirmCase
 {
     const char* name;
-    bool confirm;          // press "确定" rather than "取消"
+    bool confirm; // press "确定" rather than "取消"
     bool withConfirmAction;
     bool withCancelAction;
     int expectedConfirmRuns;
     int expectedCancelRuns;
 };
 
-void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConfirmCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConfirmDialogActionTest : public ::testing::TestWithParam<ConfirmCase>
 {

@@ -17,7 +17,10 @@ struct ColorCase
     QColor expected;
 };
 
-void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BoolToColorTest : public ::testing::TestWithParam<ColorCase>
 {
@@ -36,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"FalseWithPair", kFalse, QStringLiteral("#08D8B6|#D95B5B"), QColor(0xD9, 0x5B, 0x5B)},
         ColorCase{"TrueWithOnePart", kTrue, QStringLiteral("#08D8B6"), QColor(0x00, 0x80, 0x00)},
         ColorCase{"FalseWithOnePart", kFalse, QStringLiteral("#08D8B6"), QColor(0xFF, 0x00, 0x00)},
-        ColorCase{"TrueWithThreeParts", kTrue, QStringLiteral("#111111|#222222|#333333"), QColor(0x00, 0x80, 0x00)},
+        ColorCase{"TrueWithThreeParts", kTrue, QStringLiteral("#111111|#222222|#333333"),
+                  QColor(0x00, 0x80, 0x00)},
         ColorCase{"TrueWithoutParameter", kTrue, kNone, QColor(0x00, 0x80, 0x00)},
         ColorCase{"FalseWithoutParameter", kFalse, kNone, QColor(0xFF, 0x00, 0x00)},
         ColorCase{"NoValueIsFalse", kNone, QStringLiteral("#08D8B6|#D95B5B"), QColor(0xD9, 0x5B, 0x5B)},
@@ -52,7 +56,10 @@ struct StringCase
     QVariant expected;
 };
 
-void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BoolToStringTest : public ::testing::TestWithParam<StringCase>
 {
@@ -66,13 +73,14 @@ TEST_P(BoolToStringTest, Converts)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BoolToStringTest,
-    ::testing::Values(StringCase{"TrueWithPair", kTrue, QStringLiteral("在线|离线"), QStringLiteral("在线")},
-                      StringCase{"FalseWithPair", kFalse, QStringLiteral("在线|离线"), QStringLiteral("离线")},
-                      StringCase{"TrueWithOnePart", kTrue, QStringLiteral("在线"), QStringLiteral("True")},
-                      StringCase{"FalseWithThreeParts", kFalse, QStringLiteral("a|b|c"), QStringLiteral("False")},
-                      StringCase{"FalseWithoutParameter", kFalse, kNone, QStringLiteral("False")},
-                      StringCase{"NumberGivesItsText", QVariant(42), QStringLiteral("a|b"), QStringLiteral("42")},
-                      StringCase{"NoValueGivesNothing", kNone, QStringLiteral("a|b"), kNone}),
+    ::testing::Values(
+        StringCase{"TrueWithPair", kTrue, QStringLiteral("在线|离线"), QStringLiteral("在线")},
+        StringCase{"FalseWithPair", kFalse, QStringLiteral("在线|离线"), QStringLiteral("离线")},
+        StringCase{"TrueWithOnePart", kTrue, QStringLiteral("在线"), QStringLiteral("True")},
+        StringCase{"FalseWithThreeParts", kFalse, QStringLiteral("a|b|c"), QStringLiteral("False")},
+        StringCase{"FalseWithoutParameter", kFalse, kNone, QStringLiteral("False")},
+        StringCase{"NumberGivesItsText", QVariant(42), QStringLiteral("a|b"), QStringLiteral("42")},
+        StringCase{"NoValueGivesNothing", kNone, QStringLiteral("a|b"), kNone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectionStatusToColorTest, GreenRedOrGrey)

@@ -1,6 +1,6 @@
+#include "viewmodels/LogViewModel.h"
 #include "FakeLogService.h"
 #include "QtPrinters.h"
-#include "viewmodels/LogViewModel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

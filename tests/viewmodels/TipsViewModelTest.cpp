@@ -7,7 +7,10 @@
 namespace {
 
 // ShowNextTip posts its change to the UI thread; this runs what was posted.
-void RunPosted() { QCoreApplication::sendPostedEvents(); }
+void RunPosted()
+{
+    QCoreApplication::sendPostedEvents();
+}
 
 TEST(TipsViewModelTest, StartsHidden)
 {

@@ -82,7 +82,8 @@ void Apply(const Options& options, MainViewModel& main)
         main.Log()->setProperty("IsVisible", true);
     }
     if (auto* log = qobject_cast<LogViewModel*>(main.Log())) {
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         for (int i = 0; i < options.logSampleLines; ++i) {
             log->OnLogReceived(QStringLiteral("[INFO] ") + stamp + QStringLiteral(" Example log line ") +
                                QString::number(i + 1));
@@ -97,7 +98,8 @@ void Apply(const Options& options, MainViewModel& main)
     if (auto* tips = qobject_cast<TipsViewModel*>(main.Tips()); tips && !options.tip.isEmpty()) {
         tips->ShowTip(options.tip, true);
     }
-    if (auto* dialog = qobject_cast<ConfirmDialogViewModel*>(main.ConfirmDialog()); dialog && !options.confirm.isEmpty()) {
+    if (auto* dialog = qobject_cast<ConfirmDialogViewModel*>(main.ConfirmDialog());
+        dialog && !options.confirm.isEmpty()) {
         dialog->SetMessage(options.confirm);
         dialog->SetIsVisible(true);
     }
@@ -120,9 +122,10 @@ int main(int argc, char* argv[])
 
     Options options;
     if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]\n"
-                             "                   [--connected] [--toast TEXT] [--toast-failure TEXT] [--tip TEXT]\n"
-                             "                   [--confirm TEXT]\n");
+        std::fprintf(stderr,
+                     "usage: window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]\n"
+                     "                   [--connected] [--toast TEXT] [--toast-failure TEXT] [--tip TEXT]\n"
+                     "                   [--confirm TEXT]\n");
         return 2;
     }
 
