@@ -5,11 +5,19 @@
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
+#include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/Converters.h"
+#include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/TipsViewModel.h"
 
+#include <QDir>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QUrl>
+#include <QtQml>
 
 struct App::Graph
 {
@@ -19,6 +27,9 @@ struct App::Graph
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
+    std::unique_ptr<TipsViewModel> tips;
+    std::unique_ptr<ConfirmDialogViewModel> confirmDialog;
+    std::unique_ptr<LogViewModel> logPanel;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -35,7 +46,14 @@ void App::Build()
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>();
 
+    g.tips = std::make_unique<TipsViewModel>();
+    g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
+    g.logPanel = std::make_unique<LogViewModel>(*g.log);
+
     ::MainViewModel::Panels panels;
+    panels.tips = g.tips.get();
+    panels.confirmDialog = g.confirmDialog.get();
+    panels.log = g.logPanel.get();
     g.main = std::make_unique<::MainViewModel>(panels);
 }
 
@@ -43,11 +61,38 @@ void App::Initialize() {}
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }
 
+void RegisterViewTypes()
+{
+    static const bool registered = [] {
+        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
+        qmlRegisterSingletonType<Converters>("Quvan", 1, 0, "Converters",
+                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
+        // The panel views this build holds; an absent one leaves its area empty.
+        qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
+            QJSValue files = js->newObject();
+            files.setProperty(QStringLiteral("controls"),
+                              js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
+            return files;
+        });
+        qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",
+                                            QStringLiteral("Commands come from view models"));
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 {
+    RegisterViewTypes();
     engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), viewModel);
     engine.load(QUrl(QStringLiteral("qrc:/views/MainWindow.qml")));
-    return !engine.rootObjects().isEmpty();
+    if (engine.rootObjects().isEmpty()) {
+        return false;
+    }
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+        window->setIcon(QIcon(QStringLiteral(":/assets/logo.png")));
+    }
+    return true;
 }
 
 bool LoadStartupErrorWindow(QQmlApplicationEngine& engine, const QString& operatorMessage)
