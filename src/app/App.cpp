@@ -1,5 +1,8 @@
 #include "app/App.h"
 
+#include "platform/PlatformNetworkAdapterProvider.h"
+#include "services/BroadcastService.h"
+#include "services/HmdDeviceService.h"
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
@@ -13,8 +16,11 @@ struct App::Graph
 {
     // Declaration order is construction order; destruction runs backwards.
     std::unique_ptr<NetworkThread> networkThread;
+    std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
+    std::unique_ptr<BroadcastService> broadcast;
+    std::unique_ptr<HmdDeviceService> hmdDevices;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -26,14 +32,23 @@ void App::Build()
 {
     Graph& g = *m_graph;
     g.networkThread = std::make_unique<NetworkThread>();
+    g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>();
     g.log = std::make_unique<LogService>();
+    g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
+    g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
 
     ::MainViewModel::Panels panels;
     g.main = std::make_unique<::MainViewModel>(panels);
 }
 
-void App::Initialize() {}
+void App::Initialize()
+{
+    Graph& g = *m_graph;
+    // The headsets learn the console's address from the broadcast, then connect.
+    g.broadcast->Start();
+    g.hmdDevices->StartSocket();
+}
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }
 
