@@ -177,7 +177,10 @@ RPCRequest HmdMessageCodec::ReadRequest(const Json& root, const UuidSource& newU
     return result;
 }
 
-RPCResponse HmdMessageCodec::DecodeResponse(std::string_view utf8) { return ReadResponse(JsonReading::Parse(utf8)); }
+RPCResponse HmdMessageCodec::DecodeResponse(std::string_view utf8)
+{
+    return ReadResponse(JsonReading::Parse(utf8));
+}
 
 RPCResponse HmdMessageCodec::ReadResponse(const Json& root)
 {

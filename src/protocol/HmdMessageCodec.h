@@ -34,7 +34,8 @@ public:
 
     // The console's two requests: "apk" packages, an empty class name, id 0,
     // timeout 10, "function" from the request-function registry.
-    static RPCRequest MakeOpenLibraryRequest(const QString& uuid, const QString& packageName, const QString& extra);
+    static RPCRequest MakeOpenLibraryRequest(const QString& uuid, const QString& packageName,
+                                             const QString& extra);
     static RPCRequest MakeCloseLibraryRequest(const QString& uuid, const QString& packageName);
     // The console's answer to any headset request: the request's uuid, code 0.
     static RPCResponse MakeAcknowledgement(const std::optional<QString>& uuid);

@@ -34,7 +34,8 @@ std::optional<QString> HmdUuidJsonConverter::Read(const JsonReading::Json& token
     case Json::value_t::array:
         throw JsonReading::JsonReadError("Unsupported HMD uuid token type: StartArray");
     default:
-        throw JsonReading::JsonReadError("Unsupported HMD uuid token type: " + std::string(token.type_name()));
+        throw JsonReading::JsonReadError("Unsupported HMD uuid token type: " +
+                                         std::string(token.type_name()));
     }
 }
 
@@ -82,7 +83,8 @@ std::optional<std::int64_t> HmdUuidJsonConverter::AsInteger(const QString& uuid)
     return value;
 }
 
-void HmdUuidJsonConverter::Write(JsonWriter& writer, std::string_view memberName, const std::optional<QString>& uuid)
+void HmdUuidJsonConverter::Write(JsonWriter& writer, std::string_view memberName,
+                                 const std::optional<QString>& uuid)
 {
     if (!uuid || uuid->isNull()) {
         return;

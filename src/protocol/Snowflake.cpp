@@ -21,7 +21,10 @@ Snowflake::Clock Snowflake::SystemClock()
     };
 }
 
-std::int64_t Snowflake::GetUnixTimeStamp() const { return m_clock(); }
+std::int64_t Snowflake::GetUnixTimeStamp() const
+{
+    return m_clock();
+}
 
 std::int64_t Snowflake::TilNextMillis(std::int64_t lastTimestamp) const
 {

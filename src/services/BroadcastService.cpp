@@ -28,13 +28,14 @@ BroadcastService::Options WithDefaults(BroadcastService::Options options)
 
 } // namespace
 
-BroadcastService::BroadcastService(ILogService& log, const INetworkAdapterProvider& adapters, QThread* networkThread)
+BroadcastService::BroadcastService(ILogService& log, const INetworkAdapterProvider& adapters,
+                                   QThread* networkThread)
     : BroadcastService(log, adapters, networkThread, Options{})
 {
 }
 
-BroadcastService::BroadcastService(ILogService& log, const INetworkAdapterProvider& adapters, QThread* networkThread,
-                                   Options options)
+BroadcastService::BroadcastService(ILogService& log, const INetworkAdapterProvider& adapters,
+                                   QThread* networkThread, Options options)
     : m_log(log), m_adapters(adapters), m_options(WithDefaults(std::move(options)))
 {
     moveToThread(networkThread);

@@ -52,6 +52,11 @@ HmdDeviceService::~HmdDeviceService()
     // Sockets and timers belong to the network thread and must die there.
     RunOnNetworkThread([this] {
         Shutdown();
+        // Nobody will answer now: waiting callers get nothing at once.
+        for (PendingRequest& entry : m_pending) {
+            Complete(entry, std::nullopt);
+        }
+        m_pending.clear();
         delete m_server;
         m_server = nullptr;
         qDeleteAll(findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
@@ -75,10 +80,12 @@ void HmdDeviceService::StartSocket()
     RunOnNetworkThread([this, &error, &listening] { listening = Listen(error); });
     if (!listening) {
         const QString detail = QStringLiteral("The headset server could not listen on ") +
-                               EndPointText(m_options.bindAddress, m_options.port) + QStringLiteral(": ") + error;
+                               EndPointText(m_options.bindAddress, m_options.port) + QStringLiteral(": ") +
+                               error;
         m_log.LogError(detail);
-        throw StartupError(QStringLiteral("无法监听端口 %1，可能已有另一个播控程序在运行。").arg(m_options.port),
-                           detail.toStdString());
+        throw StartupError(
+            QStringLiteral("无法监听端口 %1，可能已有另一个播控程序在运行。").arg(m_options.port),
+            detail.toStdString());
     }
 }
 
@@ -107,7 +114,10 @@ bool HmdDeviceService::Listen(QString& error)
     return true;
 }
 
-quint16 HmdDeviceService::ListeningPort() const { return m_listeningPort; }
+quint16 HmdDeviceService::ListeningPort() const
+{
+    return m_listeningPort;
+}
 
 void HmdDeviceService::Stop()
 {
@@ -134,10 +144,6 @@ void HmdDeviceService::Shutdown()
     if (m_server) {
         m_server->close();
     }
-    for (PendingRequest& entry : m_pending) {
-        Complete(entry, std::nullopt);
-    }
-    m_pending.clear();
 }
 
 void HmdDeviceService::AcceptClientConnect()
@@ -206,8 +212,9 @@ void HmdDeviceService::AcceptMsg(int clientId)
         ProcessMessage(clientId, line);
     }
     if (overflow) {
-        m_log.LogError(QString::number(clientId) + QLatin1Char(' ') + endPoint + QStringLiteral(" Exception: ") +
-                       QStringLiteral("more than %1 bytes without CR LF; connection closed").arg(kMaxLineBytes));
+        m_log.LogError(
+            QString::number(clientId) + QLatin1Char(' ') + endPoint + QStringLiteral(" Exception: ") +
+            QStringLiteral("more than %1 bytes without CR LF; connection closed").arg(kMaxLineBytes));
         if (m_connections.count(clientId) != 0) {
             socket->abort();
         }
@@ -266,8 +273,8 @@ void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
         }
         const JsonReading::Json* response = JsonReading::Find(root, "response");
         if (response && !response->is_null()) {
-            m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) + QStringLiteral(" Received response: ") +
-                      QString::fromUtf8(utf8));
+            m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
+                      QStringLiteral(" Received response: ") + QString::fromUtf8(utf8));
             RPCResponse decoded = HmdMessageCodec::ReadResponse(root);
             if (decoded.response) {
                 m_answers.push_back(std::move(decoded));
@@ -311,7 +318,10 @@ QCoro::Task<std::optional<RPCResponse>> HmdDeviceService::SendRequest(int client
     QFuture<Answer> future = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
-        this, [this, clientId, request = std::move(request), promise] { SendOnNetworkThread(clientId, request, promise); },
+        this,
+        [this, clientId, request = std::move(request), promise] {
+            SendOnNetworkThread(clientId, request, promise);
+        },
         Qt::QueuedConnection);
     promise.reset();
     // Waits without blocking; resumes on the caller's thread. A promise that
@@ -400,7 +410,8 @@ void HmdDeviceService::SendResponseAsync(int clientId, const RPCResponse& respon
 void HmdDeviceService::WriteMessage(QTcpSocket* socket, const std::string& json)
 {
     const std::string framed = HmdMessageCodec::Frame(json);
-    if (socket->write(framed.data(), static_cast<qint64>(framed.size())) != static_cast<qint64>(framed.size())) {
+    if (socket->write(framed.data(), static_cast<qint64>(framed.size())) !=
+        static_cast<qint64>(framed.size())) {
         throw std::runtime_error(socket->errorString().toStdString());
     }
 }

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPromise>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -88,7 +89,8 @@ private:
     void OnSocketError(int clientId);
     void ProcessMessage(int clientId, const QByteArray& line);
     void ProcessResponses();
-    void SendOnNetworkThread(int clientId, const RPCRequest& request, const std::shared_ptr<AnswerPromise>& promise);
+    void SendOnNetworkThread(int clientId, const RPCRequest& request,
+                             const std::shared_ptr<AnswerPromise>& promise);
     void SetTimeOut(const QString& uuid, QTimer* timer);
     void SendResponseAsync(int clientId, const RPCResponse& response);
     void OnClientOffline(int clientId);

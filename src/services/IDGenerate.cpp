@@ -29,7 +29,10 @@ std::int64_t IDGenerate::GetWorkId(const QList<QHostAddress>& addresses)
     return workerId;
 }
 
-QList<QHostAddress> IDGenerate::HostAddresses() { return QHostInfo::fromName(QHostInfo::localHostName()).addresses(); }
+QList<QHostAddress> IDGenerate::HostAddresses()
+{
+    return QHostInfo::fromName(QHostInfo::localHostName()).addresses();
+}
 
 std::chrono::nanoseconds IDGenerate::LocalTimeOfDay()
 {
@@ -65,6 +68,12 @@ std::int64_t IDGenerate::IntIdFromTimeOfDay(std::chrono::nanoseconds sinceMidnig
     return tenths < 0 ? 0 : (tenths > kLastOfDay ? kLastOfDay : tenths);
 }
 
-QString IDGenerate::NextStringId() { return FormatStringId(m_snowflake.NextId()); }
+QString IDGenerate::NextStringId()
+{
+    return FormatStringId(m_snowflake.NextId());
+}
 
-std::int64_t IDGenerate::NextIntId() const { return IntIdFromTimeOfDay(m_timeOfDay()); }
+std::int64_t IDGenerate::NextIntId() const
+{
+    return IntIdFromTimeOfDay(m_timeOfDay());
+}

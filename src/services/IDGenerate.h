@@ -20,7 +20,8 @@ public:
     // Time elapsed since the most recent local midnight.
     using TimeOfDaySource = std::function<std::chrono::nanoseconds()>;
 
-    explicit IDGenerate(AddressSource addresses = HostAddresses, Snowflake::Clock clock = Snowflake::SystemClock(),
+    explicit IDGenerate(AddressSource addresses = HostAddresses,
+                        Snowflake::Clock clock = Snowflake::SystemClock(),
                         TimeOfDaySource timeOfDay = LocalTimeOfDay);
 
     // Made on first use and kept until the process ends.

@@ -29,12 +29,14 @@ TEST(HRequestFunctionTest, FirstRegistrationWins)
     EXPECT_EQ(registry.GetFunctionName<OpenLibraryRequest>(), QStringLiteral("module/openLibrary"));
     EXPECT_EQ(registry.GetRequestType(QStringLiteral("module/closeLibrary")),
               std::type_index(typeid(CloseLibraryRequest)));
-    EXPECT_EQ(registry.GetRequestType(QStringLiteral("module/renamed")), std::type_index(typeid(OpenLibraryRequest)));
+    EXPECT_EQ(registry.GetRequestType(QStringLiteral("module/renamed")),
+              std::type_index(typeid(OpenLibraryRequest)));
 }
 
 TEST(HRequestFunctionTest, SharedRegistryIsInitialised)
 {
-    EXPECT_EQ(HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>(), QStringLiteral("module/openLibrary"));
+    EXPECT_EQ(HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>(),
+              QStringLiteral("module/openLibrary"));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 namespace {
 
-QString NoFreshId() { return QStringLiteral("fresh"); }
+QString NoFreshId()
+{
+    return QStringLiteral("fresh");
+}
 
 TEST(HmdMessageCodecTest, WritesOpenRequestWithParamsFirstAndNoTypeTag)
 {
@@ -53,7 +56,8 @@ TEST(HmdMessageCodecTest, LeavesOutFunctionOfAnUnregisteredKind)
 {
     RPCRequestBase body;
     body.uuid = QStringLiteral("ab");
-    EXPECT_EQ(HmdMessageCodec::Encode(RPCRequest{body}), "{\"request\":{\"id\":0,\"uuid\":\"ab\",\"timeout\":10}}");
+    EXPECT_EQ(HmdMessageCodec::Encode(RPCRequest{body}),
+              "{\"request\":{\"id\":0,\"uuid\":\"ab\",\"timeout\":10}}");
 }
 
 TEST(HmdMessageCodecTest, WritesSeekData)
@@ -64,9 +68,9 @@ TEST(HmdMessageCodecTest, WritesSeekData)
 
 struct UuidCase
 {
-    const char* token;      // the JSON token of "uuid" as a headset sends it
+    const char* token; // the JSON token of "uuid" as a headset sends it
     std::optional<QString> read;
-    const char* written;    // the token written back, nullptr when left out
+    const char* written; // the token written back, nullptr when left out
 };
 
 class HmdUuidTest : public ::testing::TestWithParam<UuidCase>
@@ -80,31 +84,29 @@ TEST_P(HmdUuidTest, ReadsAndWritesBack)
         HmdMessageCodec::DecodeResponse(std::string("{\"response\":{\"uuid\":") + c.token + ",\"code\":0}}");
     ASSERT_TRUE(response.response);
     EXPECT_EQ(response.response->uuid, c.read);
-    const std::string expected = c.written ? std::string("{\"response\":{\"uuid\":") + c.written + ",\"code\":0}}"
-                                           : std::string("{\"response\":{\"code\":0}}");
+    const std::string expected = c.written
+                                     ? std::string("{\"response\":{\"uuid\":") + c.written + ",\"code\":0}}"
+                                     : std::string("{\"response\":{\"code\":0}}");
     EXPECT_EQ(HmdMessageCodec::Encode(response), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, HmdUuidTest,
-    ::testing::Values(UuidCase{"42", QStringLiteral("42"), "42"}, UuidCase{"\"0042\"", QStringLiteral("0042"), "42"},
-                      UuidCase{"-7", QStringLiteral("-7"), "-7"},
-                      UuidCase{"\" +12 \"", QStringLiteral(" +12 "), "12"},
-                      UuidCase{"\"-9223372036854775808\"", QStringLiteral("-9223372036854775808"),
-                               "-9223372036854775808"},
-                      UuidCase{"9223372036854775808", QStringLiteral("9223372036854775808"),
-                               "\"9223372036854775808\""},
-                      UuidCase{"18446744073709551615", QStringLiteral("18446744073709551615"),
-                               "\"18446744073709551615\""},
-                      UuidCase{"true", QStringLiteral("True"), "\"True\""},
-                      UuidCase{"false", QStringLiteral("False"), "\"False\""},
-                      UuidCase{"1.5", QStringLiteral("1.5"), "\"1.5\""},
-                      UuidCase{"1e20", QStringLiteral("1E+20"), "\"1E\\u002B20\""},
-                      UuidCase{"\"18f3a2c4b5d60000\"", QStringLiteral("18f3a2c4b5d60000"), "\"18f3a2c4b5d60000\""},
-                      UuidCase{"\"12a\"", QStringLiteral("12a"), "\"12a\""},
-                      UuidCase{"\"+\"", QStringLiteral("+"), "\"\\u002B\""},
-                      UuidCase{"\"\\u4e2d\"", QStringLiteral("\u4E2D"), "\"\\u4E2D\""},
-                      UuidCase{"null", std::nullopt, nullptr}));
+    ::testing::Values(
+        UuidCase{"42", QStringLiteral("42"), "42"}, UuidCase{"\"0042\"", QStringLiteral("0042"), "42"},
+        UuidCase{"-7", QStringLiteral("-7"), "-7"}, UuidCase{"\" +12 \"", QStringLiteral(" +12 "), "12"},
+        UuidCase{"\"-9223372036854775808\"", QStringLiteral("-9223372036854775808"), "-9223372036854775808"},
+        UuidCase{"9223372036854775808", QStringLiteral("9223372036854775808"), "\"9223372036854775808\""},
+        UuidCase{"18446744073709551615", QStringLiteral("18446744073709551615"), "\"18446744073709551615\""},
+        UuidCase{"true", QStringLiteral("True"), "\"True\""},
+        UuidCase{"false", QStringLiteral("False"), "\"False\""},
+        UuidCase{"1.5", QStringLiteral("1.5"), "\"1.5\""},
+        UuidCase{"1e20", QStringLiteral("1E+20"), "\"1E\\u002B20\""},
+        UuidCase{"\"18f3a2c4b5d60000\"", QStringLiteral("18f3a2c4b5d60000"), "\"18f3a2c4b5d60000\""},
+        UuidCase{"\"12a\"", QStringLiteral("12a"), "\"12a\""},
+        UuidCase{"\"+\"", QStringLiteral("+"), "\"\\u002B\""},
+        UuidCase{"\"\\u4e2d\"", QStringLiteral("\u4E2D"), "\"\\u4E2D\""},
+        UuidCase{"null", std::nullopt, nullptr}));
 
 struct ErrorCase
 {
@@ -166,8 +168,8 @@ TEST(HmdMessageCodecTest, ReadsSixtyFourLevels)
 
 TEST(HmdMessageCodecTest, DecodedRequestWithoutUuidKeepsItsFreshIdentifier)
 {
-    const RPCRequest request =
-        HmdMessageCodec::DecodeRequest("{\"request\":{\"function\":\"module/ping\",\"extra\":[1]}}", NoFreshId);
+    const RPCRequest request = HmdMessageCodec::DecodeRequest(
+        "{\"request\":{\"function\":\"module/ping\",\"extra\":[1]}}", NoFreshId);
     ASSERT_TRUE(request.request);
     EXPECT_EQ(request.request->uuid, QStringLiteral("fresh"));
     EXPECT_EQ(request.request->function, QStringLiteral("module/ping"));
@@ -178,9 +180,10 @@ TEST(HmdMessageCodecTest, DecodedRequestWithoutUuidKeepsItsFreshIdentifier)
 
 TEST(HmdMessageCodecTest, DecodesRequestAsItsBaseMembers)
 {
-    const RPCRequest request = HmdMessageCodec::DecodeRequest(
-        "{\"request\":{\"params\":{\"type\":\"apk\"},\"id\":4,\"uuid\":\"9\",\"timeout\":3,\"function\":\"f\"}}",
-        NoFreshId);
+    const RPCRequest request =
+        HmdMessageCodec::DecodeRequest("{\"request\":{\"params\":{\"type\":\"apk\"},\"id\":4,\"uuid\":\"9\","
+                                       "\"timeout\":3,\"function\":\"f\"}}",
+                                       NoFreshId);
     ASSERT_TRUE(request.request);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(request.request->params));
     EXPECT_EQ(request.request->id, 4);
@@ -198,7 +201,8 @@ TEST(HmdMessageCodecTest, DecodesStateReportKeepingAbsentMembersAbsent)
 {
     const HmdRequest<HmdState> report = HmdMessageCodec::DecodeStateReport(
         "{\"clientId\":7,\"request\":{\"uuid\":\"a1\",\"function\":\"module/deviceStatus\",\"params\":"
-        "{\"left_controller_battery\":0.5,\"is_charge\":true,\"equipment_sn\":\"SN\\u00311\",\"wifiSignal\":-61,"
+        "{\"left_controller_battery\":0.5,\"is_charge\":true,\"equipment_sn\":\"SN\\u00311\",\"wifiSignal\":-"
+        "61,"
         "\"unknown\":{\"a\":1}}}}");
     EXPECT_EQ(report.clientId, 7);
     ASSERT_TRUE(report.request);
@@ -229,9 +233,10 @@ TEST(HmdMessageCodecTest, StateReportRoundTrips)
     const HmdRequest<HmdState> report{
         3, HmdRequestData<HmdState>{QStringLiteral("7f"), QStringLiteral("module/deviceStatus"), state}};
     const std::string text = HmdMessageCodec::Encode(report);
-    EXPECT_EQ(text, "{\"clientId\":3,\"request\":{\"uuid\":\"7f\",\"function\":\"module/deviceStatus\",\"params\":"
-                    "{\"headset_battery\":0.75,\"is_charge\":false,\"equipment_sn\":\"PA7L10MGH1\","
-                    "\"device_ip\":\"192.168.1.20\",\"audio_volume\":12}}}");
+    EXPECT_EQ(text,
+              "{\"clientId\":3,\"request\":{\"uuid\":\"7f\",\"function\":\"module/deviceStatus\",\"params\":"
+              "{\"headset_battery\":0.75,\"is_charge\":false,\"equipment_sn\":\"PA7L10MGH1\","
+              "\"device_ip\":\"192.168.1.20\",\"audio_volume\":12}}}");
     EXPECT_EQ(HmdMessageCodec::DecodeStateReport(text), report);
 }
 

@@ -46,7 +46,8 @@ TEST(SnowflakeTest, RefusesWhenTheClockMovesBackAndKeepsItsState)
         snowflake.NextId();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Clock moved backwards or wrapped around. Refusing to generate id for 5 ticks");
+        EXPECT_STREQ(e.what(),
+                     "Clock moved backwards or wrapped around. Refusing to generate id for 5 ticks");
     }
     now = kT;
     EXPECT_EQ(snowflake.NextId(), Compose(kT, 2, 1));

@@ -49,7 +49,8 @@ protected:
     {
         std::vector<QString> senders;
         for (const QNetworkDatagram& d : m_datagrams) {
-            senders.push_back(d.senderAddress().toString() + QLatin1Char(':') + QString::number(d.senderPort()));
+            senders.push_back(d.senderAddress().toString() + QLatin1Char(':') +
+                              QString::number(d.senderPort()));
         }
         return senders;
     }
@@ -66,16 +67,20 @@ protected:
 TEST_F(BroadcastServiceTest, CollectsIPv4AddressesOfUpAdaptersExceptLoopback)
 {
     using A = FakeNetworkAdapterProvider;
-    m_adapters.Set({A::Adapter(QStringLiteral("Intel Ethernet"), true, {QStringLiteral("192.168.1.10"), QStringLiteral("fe80::1")}),
-                    A::Adapter(QStringLiteral("Software Loopback Interface 1"), true, {QStringLiteral("127.0.0.1")}),
-                    A::Adapter(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")}, NetworkAdapter::Type::Loopback),
-                    A::Adapter(QStringLiteral("Unplugged"), false, {QStringLiteral("10.0.0.5")}),
-                    A::Adapter(QStringLiteral("Wi-Fi"), true, {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")},
-                               NetworkAdapter::Type::Wireless),
-                    A::Adapter(QStringLiteral("Virtual loopback"), true, {QStringLiteral("192.168.1.10")})});
+    m_adapters.Set(
+        {A::Adapter(QStringLiteral("Intel Ethernet"), true,
+                    {QStringLiteral("192.168.1.10"), QStringLiteral("fe80::1")}),
+         A::Adapter(QStringLiteral("Software Loopback Interface 1"), true, {QStringLiteral("127.0.0.1")}),
+         A::Adapter(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")},
+                    NetworkAdapter::Type::Loopback),
+         A::Adapter(QStringLiteral("Unplugged"), false, {QStringLiteral("10.0.0.5")}),
+         A::Adapter(QStringLiteral("Wi-Fi"), true, {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")},
+                    NetworkAdapter::Type::Wireless),
+         A::Adapter(QStringLiteral("Virtual loopback"), true, {QStringLiteral("192.168.1.10")})});
     EXPECT_EQ(Make().GetAllAdaptersIPAddress(),
-              (QList<QHostAddress>{QHostAddress(QStringLiteral("192.168.1.10")), QHostAddress(QStringLiteral("10.0.0.7")),
-                                   QHostAddress(QStringLiteral("10.0.0.8")), QHostAddress(QStringLiteral("192.168.1.10"))}));
+              (QList<QHostAddress>{
+                  QHostAddress(QStringLiteral("192.168.1.10")), QHostAddress(QStringLiteral("10.0.0.7")),
+                  QHostAddress(QStringLiteral("10.0.0.8")), QHostAddress(QStringLiteral("192.168.1.10"))}));
 }
 
 TEST_F(BroadcastServiceTest, CachesTheAddressListForThirtySeconds)
@@ -84,7 +89,8 @@ TEST_F(BroadcastServiceTest, CachesTheAddressListForThirtySeconds)
     m_adapters.Set({A::Adapter(QStringLiteral("eth"), true, {QStringLiteral("10.0.0.1")})});
     BroadcastService& service = Make();
     EXPECT_EQ(service.GetCachedAdaptersIPAddress().size(), 1);
-    m_adapters.Set({A::Adapter(QStringLiteral("eth"), true, {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")})});
+    m_adapters.Set(
+        {A::Adapter(QStringLiteral("eth"), true, {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")})});
     m_nowMs += BroadcastService::kAddressCacheMs - 1;
     EXPECT_EQ(service.GetCachedAdaptersIPAddress().size(), 1);
     EXPECT_EQ(m_adapters.Calls(), 1);
@@ -96,15 +102,17 @@ TEST_F(BroadcastServiceTest, CachesTheAddressListForThirtySeconds)
 TEST_F(BroadcastServiceTest, OnePassSendsFromEachAddressAndSkipsATakenPortSilently)
 {
     using A = FakeNetworkAdapterProvider;
-    m_adapters.Set({A::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3")}),
-                    A::Adapter(QStringLiteral("eth1"), true, {QStringLiteral("127.0.0.2")})});
+    m_adapters.Set(
+        {A::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3")}),
+         A::Adapter(QStringLiteral("eth1"), true, {QStringLiteral("127.0.0.2")})});
     QUdpSocket squatter;
     ASSERT_TRUE(squatter.bind(QHostAddress(QStringLiteral("127.0.0.3")), BroadcastService::kPort,
                               QAbstractSocket::DontShareAddress));
     Make().Send();
     ASSERT_TRUE(WaitUntil([&] { return m_datagrams.size() >= 2; }));
     Settle();
-    EXPECT_EQ(Senders(), (std::vector<QString>{QStringLiteral("127.0.0.1:11114"), QStringLiteral("127.0.0.2:11114")}));
+    EXPECT_EQ(Senders(),
+              (std::vector<QString>{QStringLiteral("127.0.0.1:11114"), QStringLiteral("127.0.0.2:11114")}));
     for (const QNetworkDatagram& d : m_datagrams) {
         EXPECT_EQ(d.data(), QByteArrayLiteral("Quvan Quvan"));
         EXPECT_EQ(d.data().size(), 11);
@@ -138,7 +146,8 @@ TEST_F(BroadcastServiceTest, LogsAFailedFallback)
     m_service = std::make_unique<BroadcastService>(m_log, m_adapters, &m_thread, options);
     m_service->Send();
     ASSERT_EQ(m_log.Lines().size(), 1);
-    EXPECT_TRUE(m_log.Lines()[0].startsWith(QStringLiteral("[ERROR] Broadcast error: "))) << m_log.Lines()[0].toStdString();
+    EXPECT_TRUE(m_log.Lines()[0].startsWith(QStringLiteral("[ERROR] Broadcast error: ")))
+        << m_log.Lines()[0].toStdString();
 }
 
 TEST_F(BroadcastServiceTest, RepeatsEveryIntervalUntilStopped)

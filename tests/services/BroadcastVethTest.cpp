@@ -33,7 +33,8 @@ bool Ip(const QStringList& arguments, QString* error = nullptr)
 {
     QProcess ip;
     ip.start(QStringLiteral("ip"), arguments);
-    const bool ok = ip.waitForFinished(10'000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+    const bool ok =
+        ip.waitForFinished(10'000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
     if (!ok && error) {
         *error = QStringLiteral("ip ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
                  QString::fromLocal8Bit(ip.readAllStandardError()).trimmed() + ip.errorString();
@@ -60,8 +61,9 @@ public:
         const QString r = Receiver();
         return Ip({QStringLiteral("netns"), QStringLiteral("add"), s}, &error) &&
                Ip({QStringLiteral("netns"), QStringLiteral("add"), r}, &error) &&
-               Ip({QStringLiteral("link"), QStringLiteral("add"), s, QStringLiteral("netns"), s, QStringLiteral("type"),
-                   QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), r, QStringLiteral("netns"), r},
+               Ip({QStringLiteral("link"), QStringLiteral("add"), s, QStringLiteral("netns"), s,
+                   QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
+                   QStringLiteral("name"), r, QStringLiteral("netns"), r},
                   &error) &&
                Ip({QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"),
                    QString::fromLatin1(kSenderAddress) + QStringLiteral("/24"), QStringLiteral("dev"), s},
@@ -69,9 +71,11 @@ public:
                Ip({QStringLiteral("-n"), r, QStringLiteral("addr"), QStringLiteral("add"),
                    QString::fromLatin1(kReceiverAddress) + QStringLiteral("/24"), QStringLiteral("dev"), r},
                   &error) &&
-               Ip({QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("set"), s, QStringLiteral("up")},
+               Ip({QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("set"), s,
+                   QStringLiteral("up")},
                   &error) &&
-               Ip({QStringLiteral("-n"), r, QStringLiteral("link"), QStringLiteral("set"), r, QStringLiteral("up")},
+               Ip({QStringLiteral("-n"), r, QStringLiteral("link"), QStringLiteral("set"), r,
+                   QStringLiteral("up")},
                   &error);
     }
 
@@ -122,7 +126,8 @@ Received ReceiveOne(const QString& receiverNamespace)
     char buffer[256];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n =
+        ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) {
         result.error = std::string("recvfrom: ") + std::strerror(errno);
     } else {
@@ -159,9 +164,10 @@ TEST(BroadcastVethTest, DatagramLeavesTheAdapterAddressFromPort11114)
 
     FakeLogService log;
     FakeNetworkAdapterProvider adapters;
-    adapters.Set({FakeNetworkAdapterProvider::Adapter(veth.Sender(), true, {QString::fromLatin1(kSenderAddress)})});
-    auto service = std::make_unique<BroadcastService>(log, adapters, &senderThread,
-                                                      BroadcastService::Options{.interval = std::chrono::milliseconds(50)});
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(veth.Sender(), true, {QString::fromLatin1(kSenderAddress)})});
+    auto service = std::make_unique<BroadcastService>(
+        log, adapters, &senderThread, BroadcastService::Options{.interval = std::chrono::milliseconds(50)});
     // Only once the sending thread is inside its namespace may the limited
     // broadcast go out: there it can only reach the veth peer.
     if (entered) {

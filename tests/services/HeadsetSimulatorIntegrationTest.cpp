@@ -32,7 +32,10 @@ protected:
         options.requestTimeout = kRequestTimeout;
         m_service = std::make_unique<HmdDeviceService>(m_log, &m_thread, options);
         QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, &m_context,
-                         [this](int id, const HmdState& state) { m_states[id] = state; ++m_reports; });
+                         [this](int id, const HmdState& state) {
+                             m_states[id] = state;
+                             ++m_reports;
+                         });
         QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, &m_context,
                          [this](int id) { m_disconnected.push_back(id); });
         m_service->StartSocket();
@@ -50,8 +53,9 @@ protected:
         options.reportInterval = kReportInterval;
         auto headset = std::make_unique<SimulatedHeadset>(options);
         SimulatedHeadset* h = headset.get();
-        QObject::connect(h, &SimulatedHeadset::RequestReceived, &m_context,
-                         [this, h](const HeadsetRequest& r) { m_requests[h->Options().clientId].push_back(r); });
+        QObject::connect(
+            h, &SimulatedHeadset::RequestReceived, &m_context,
+            [this, h](const HeadsetRequest& r) { m_requests[h->Options().clientId].push_back(r); });
         headset->Start();
         m_headsets.push_back(std::move(headset));
         return *h;
@@ -96,9 +100,10 @@ TEST_F(HeadsetSimulatorIntegrationTest, HeadsetsReportAndAnswerOpenAndCloseReque
 
     const QString extra = QStringLiteral("{\"venueID\":\"场馆 1\",\"roomID\":7}");
     for (const auto& [id, serial] : serialByClient) {
-        const auto closed = QCoro::waitFor(m_service->SendRequest(id, HmdRequestBuilder::CloseLibrary(QStringLiteral("com.quvan.game"))));
-        const auto opened = QCoro::waitFor(
-            m_service->SendRequest(id, HmdRequestBuilder::OpenLibrary(QStringLiteral("com.quvan.game"), extra)));
+        const auto closed = QCoro::waitFor(
+            m_service->SendRequest(id, HmdRequestBuilder::CloseLibrary(QStringLiteral("com.quvan.game"))));
+        const auto opened = QCoro::waitFor(m_service->SendRequest(
+            id, HmdRequestBuilder::OpenLibrary(QStringLiteral("com.quvan.game"), extra)));
         ASSERT_TRUE(closed && closed->response) << serial.toStdString();
         ASSERT_TRUE(opened && opened->response) << serial.toStdString();
         EXPECT_EQ(opened->response->code, 0);
@@ -121,7 +126,8 @@ struct FaultCase
     bool answered;
 };
 
-class HeadsetFaultTest : public HeadsetSimulatorIntegrationTest, public ::testing::WithParamInterface<FaultCase>
+class HeadsetFaultTest : public HeadsetSimulatorIntegrationTest,
+                         public ::testing::WithParamInterface<FaultCase>
 {
 };
 
@@ -132,8 +138,8 @@ TEST_P(HeadsetFaultTest, SendRequestResult)
     o.answerDelay = GetParam().answerDelay;
     SimulatedHeadset& headset = AddHeadset(o);
     ASSERT_TRUE(WaitForStates(1));
-    const auto answer = QCoro::waitFor(
-        m_service->SendRequest(1, HmdRequestBuilder::OpenLibrary(QStringLiteral("com.quvan.game"), QStringLiteral("x"))));
+    const auto answer = QCoro::waitFor(m_service->SendRequest(
+        1, HmdRequestBuilder::OpenLibrary(QStringLiteral("com.quvan.game"), QStringLiteral("x"))));
     EXPECT_EQ(answer.has_value(), GetParam().answered);
     EXPECT_EQ(m_requests[1].size(), 1u);
     // A late answer arrives after the time-out and is dropped quietly.
@@ -170,7 +176,8 @@ TEST_F(HeadsetSimulatorIntegrationTest, DroppedConnectionIsReported)
     ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
     EXPECT_EQ(m_disconnected, std::vector<int>{1});
     EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{2});
-    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, HmdRequestBuilder::CloseLibrary(QStringLiteral("p")))));
+    EXPECT_FALSE(
+        QCoro::waitFor(m_service->SendRequest(1, HmdRequestBuilder::CloseLibrary(QStringLiteral("p")))));
 }
 
 TEST_F(HeadsetSimulatorIntegrationTest, ReusedSerialNumberArrivesFromTwoConnections)
@@ -190,12 +197,14 @@ TEST(SimulatedHeadsetTest, ReportsDrainTheBatteryAndStartChargingWhenLow)
     o.battery = SimulatedHeadset::kChargeFrom + 0.01f;
     o.batteryStep = 0.01f;
     SimulatedHeadset headset(o);
-    const HmdRequest<HmdState> first = HmdMessageCodec::DecodeStateReport(headset.NextReport().chopped(2).toStdString());
+    const HmdRequest<HmdState> first =
+        HmdMessageCodec::DecodeStateReport(headset.NextReport().chopped(2).toStdString());
     ASSERT_TRUE(first.request && first.request->params);
     EXPECT_EQ(first.request->function, QStringLiteral("module/deviceStatus"));
     EXPECT_FLOAT_EQ(*first.request->params->headset_battery, SimulatedHeadset::kChargeFrom);
     EXPECT_EQ(first.request->params->is_charge, true);
-    const HmdRequest<HmdState> second = HmdMessageCodec::DecodeStateReport(headset.NextReport().chopped(2).toStdString());
+    const HmdRequest<HmdState> second =
+        HmdMessageCodec::DecodeStateReport(headset.NextReport().chopped(2).toStdString());
     EXPECT_GT(*second.request->params->headset_battery, *first.request->params->headset_battery);
     EXPECT_NE(first.request->uuid, second.request->uuid);
 }

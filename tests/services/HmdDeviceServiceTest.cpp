@@ -40,7 +40,10 @@ public:
         m_socket.waitForBytesWritten(1000);
     }
     void SendLine(const std::string& json) { Send(QByteArray::fromStdString(json + "\r\n")); }
-    bool WaitForLines(size_t count) { return WaitUntil([&] { return m_lines.size() >= count; }); }
+    bool WaitForLines(size_t count)
+    {
+        return WaitUntil([&] { return m_lines.size() >= count; });
+    }
     const std::vector<std::string>& Lines() const { return m_lines; }
     QTcpSocket& Socket() { return m_socket; }
 
@@ -50,7 +53,10 @@ private:
     std::vector<std::string> m_lines;
 };
 
-std::string Ack(const std::string& uuidToken) { return "{\"response\":{\"uuid\":" + uuidToken + ",\"code\":0}}"; }
+std::string Ack(const std::string& uuidToken)
+{
+    return "{\"response\":{\"uuid\":" + uuidToken + ",\"code\":0}}";
+}
 
 class HmdDeviceServiceTest : public ::testing::Test
 {
@@ -103,7 +109,8 @@ protected:
 
 TEST_F(HmdDeviceServiceTest, NumbersClientsFromOneAndNeverReusesANumber)
 {
-    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] HMD Server started on 127.0.0.1:") + QString::number(m_port)));
+    EXPECT_TRUE(
+        m_log.Contains(QStringLiteral("[INFO] HMD Server started on 127.0.0.1:") + QString::number(m_port)));
     auto first = Connect();
     auto second = Connect();
     ASSERT_EQ(m_newDevices.size(), 2u);
@@ -167,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"CharacterSplitAcrossReads",
                     {kWide.substr(0, kWideCut), kWide.substr(kWideCut) + "\r\n"},
                     {Ack("\"x\\u4E2D\"")}},
-        FramingCase{"BadLineDroppedConnectionGoesOn", {"{oops\r\n[1]\r\nnull\r\n" + kB + "\r\n"}, {Ack("\"bb\"")}},
+        FramingCase{
+            "BadLineDroppedConnectionGoesOn", {"{oops\r\n[1]\r\nnull\r\n" + kB + "\r\n"}, {Ack("\"bb\"")}},
         FramingCase{"RequestWithoutUuidGetsFreshOne",
                     {"{\"request\":{\"function\":\"module/ping\"}}\r\n"},
                     {Ack("\"a7\"")}},
@@ -226,8 +234,9 @@ TEST_F(HmdDeviceServiceTest, SendRequestReturnsTheHeadsetsAnswer)
     EXPECT_EQ(answer->response->message, QStringLiteral("ok"));
     ASSERT_FALSE(headset->Lines().empty());
     EXPECT_EQ(headset->Lines()[0], HmdMessageCodec::Encode(request));
-    EXPECT_TRUE(m_log.Contains(QStringLiteral(
-        "[INFO] VRID: 1 Received response: {\"response\":{\"uuid\":\"c0ffee\",\"code\":7,\"message\":\"ok\"}}")));
+    EXPECT_TRUE(
+        m_log.Contains(QStringLiteral("[INFO] VRID: 1 Received response: "
+                                      "{\"response\":{\"uuid\":\"c0ffee\",\"code\":7,\"message\":\"ok\"}}")));
 }
 
 TEST_F(HmdDeviceServiceTest, SendRequestGivesNothingForAnUnknownClientOrMissingUuid)
@@ -235,8 +244,9 @@ TEST_F(HmdDeviceServiceTest, SendRequestGivesNothingForAnUnknownClientOrMissingU
     const RPCRequest request =
         HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("ab"), QStringLiteral("com.quvan.game"));
     EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(5, request)));
-    RPCRequest noUuid = request;
-    noUuid.request->uuid.reset();
+    RPCRequestBase withoutUuid;
+    withoutUuid.function = QStringLiteral("module/closeLibrary");
+    const RPCRequest noUuid{withoutUuid};
     auto headset = Connect();
     EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, noUuid)));
     EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, RPCRequest{})));
@@ -268,6 +278,16 @@ TEST_F(HmdDeviceServiceTest, PendingRequestOfADisconnectedHeadsetEndsWithNothing
     EXPECT_TRUE(WaitUntil([&] { return m_disconnected == std::vector<int>{1}; }));
 }
 
+TEST_F(HmdDeviceServiceTest, DestroyingTheServiceEndsPendingRequestsWithNothing)
+{
+    auto headset = Connect();
+    auto task = m_service->SendRequest(
+        1, HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("bye"), QStringLiteral("com.quvan.game")));
+    ASSERT_TRUE(headset->WaitForLines(1));
+    m_service.reset();
+    EXPECT_FALSE(QCoro::waitFor(std::move(task)));
+}
+
 TEST_F(HmdDeviceServiceTest, StopEndsEveryConnection)
 {
     auto first = Connect();
@@ -296,8 +316,8 @@ TEST_F(HmdDeviceServiceTest, ReportsAPortThatIsTakenToTheOperator)
         second.StartSocket();
         FAIL() << "second server listened on a taken port";
     } catch (const StartupError& e) {
-        EXPECT_EQ(e.OperatorMessage(),
-                  QStringLiteral("无法监听端口 ") + QString::number(m_port) + QStringLiteral("，可能已有另一个播控程序在运行。"));
+        EXPECT_EQ(e.OperatorMessage(), QStringLiteral("无法监听端口 ") + QString::number(m_port) +
+                                           QStringLiteral("，可能已有另一个播控程序在运行。"));
     }
 }
 

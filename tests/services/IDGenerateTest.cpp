@@ -27,7 +27,8 @@ TEST_P(IDGenerateWorkIdTest, UsesTheLastIPv4Address)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, IDGenerateWorkIdTest,
-    ::testing::Values(WorkIdCase{{QStringLiteral("192.168.1.23")}, 279}, WorkIdCase{{QStringLiteral("10.0.5.200")}, 456},
+    ::testing::Values(WorkIdCase{{QStringLiteral("192.168.1.23")}, 279},
+                      WorkIdCase{{QStringLiteral("10.0.5.200")}, 456},
                       WorkIdCase{{QStringLiteral("10.0.0.1"), QStringLiteral("192.168.1.23")}, 279},
                       WorkIdCase{{QStringLiteral("192.168.1.23"), QStringLiteral("fe80::1")}, 279},
                       WorkIdCase{{QStringLiteral("fe80::1"), QStringLiteral("::1")}, 0}, WorkIdCase{{}, 0}));

@@ -33,7 +33,10 @@ SimulatedHeadset::SimulatedHeadset(SimulatedHeadsetOptions options, QObject* par
     connect(&m_socket, &QTcpSocket::readyRead, this, &SimulatedHeadset::OnReadyRead);
 }
 
-void SimulatedHeadset::Start() { m_socket.connectToHost(m_options.host, m_options.port); }
+void SimulatedHeadset::Start()
+{
+    m_socket.connectToHost(m_options.host, m_options.port);
+}
 
 void SimulatedHeadset::Stop()
 {
@@ -100,7 +103,8 @@ void SimulatedHeadset::OnLine(const QByteArray& line)
     if (!root.is_object()) {
         return;
     }
-    if (const JsonReading::Json* response = JsonReading::Find(root, "response"); response && !response->is_null()) {
+    if (const JsonReading::Json* response = JsonReading::Find(root, "response");
+        response && !response->is_null()) {
         ++m_answersReceived;
         return;
     }
@@ -115,7 +119,8 @@ void SimulatedHeadset::OnLine(const QByteArray& line)
         if (const JsonReading::Json* token = JsonReading::Find(*body, "uuid")) {
             uuid = HmdUuidJsonConverter::Read(*token);
         }
-        if (const JsonReading::Json* params = JsonReading::Find(*body, "params"); params && params->is_object()) {
+        if (const JsonReading::Json* params = JsonReading::Find(*body, "params");
+            params && params->is_object()) {
             JsonReading::ReadString(*params, "name", request.name);
             JsonReading::ReadString(*params, "extra", request.extra);
         }

@@ -43,7 +43,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("headset-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated VR headsets for the console's headset server."));
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated VR headsets for the console's headset server."));
     parser.addHelpOption();
     const auto option = [&parser](const char* name, const char* help, const char* valueName = nullptr,
                                   const char* defaultValue = nullptr) {
@@ -81,7 +82,8 @@ int main(int argc, char* argv[])
         o.clientId = i;
         o.serialNumber = QStringLiteral("QVSIM%1").arg(i == reuseSerial ? 1 : i, 4, 10, QLatin1Char('0'));
         o.deviceIp = QStringLiteral("192.168.50.%1").arg(100 + i % 150);
-        o.reportInterval = std::chrono::milliseconds(IntOption(parser, QStringLiteral("interval"), kDefaultIntervalMs));
+        o.reportInterval =
+            std::chrono::milliseconds(IntOption(parser, QStringLiteral("interval"), kDefaultIntervalMs));
         o.battery = 1.0f - 0.1f * static_cast<float>(i % 8);
         o.neverAnswer = parser.isSet(QStringLiteral("never-answer"));
         o.answerDelay = std::chrono::milliseconds(IntOption(parser, QStringLiteral("answer-delay"), 0));
@@ -91,16 +93,21 @@ int main(int argc, char* argv[])
         auto headset = std::make_unique<SimulatedHeadset>(o);
         SimulatedHeadset* h = headset.get();
         QObject::connect(h, &SimulatedHeadset::Connected, [h] {
-            Print(QStringLiteral("headset %1 (%2) connected").arg(h->Options().clientId).arg(h->Options().serialNumber));
+            Print(QStringLiteral("headset %1 (%2) connected")
+                      .arg(h->Options().clientId)
+                      .arg(h->Options().serialNumber));
         });
         QObject::connect(h, &SimulatedHeadset::Disconnected, [h, &running] {
-            Print(QStringLiteral("headset %1 (%2) disconnected").arg(h->Options().clientId).arg(h->Options().serialNumber));
+            Print(QStringLiteral("headset %1 (%2) disconnected")
+                      .arg(h->Options().clientId)
+                      .arg(h->Options().serialNumber));
             if (--running == 0) {
                 QCoreApplication::quit();
             }
         });
-        QObject::connect(h, &SimulatedHeadset::RequestReceived,
-                         [h](const HeadsetRequest& r) { Print(SimulatedHeadset::Describe(h->Options(), r)); });
+        QObject::connect(h, &SimulatedHeadset::RequestReceived, [h](const HeadsetRequest& r) {
+            Print(SimulatedHeadset::Describe(h->Options(), r));
+        });
         headsets.push_back(std::move(headset));
     }
     for (auto& h : headsets) {
