@@ -185,6 +185,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {Ack("\"q\"")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
+{
+    std::vector<QThread*> threads;
+    const auto record = [&threads] { threads.push_back(QThread::currentThread()); };
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record, Qt::DirectConnection);
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(), record,
+                     Qt::DirectConnection);
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, m_service.get(), record,
+                     Qt::DirectConnection);
+    auto headset = Connect();
+    headset->SendLine("{\"request\":{\"uuid\":\"s\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(WaitUntil([&] { return !m_reports.empty(); }));
+    headset.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
+    EXPECT_EQ(threads, (std::vector<QThread*>{&m_thread, &m_thread, &m_thread}));
+}
+
 TEST_F(HmdDeviceServiceTest, LogsMessagesThatCannotBeProcessed)
 {
     auto headset = Connect();
@@ -228,7 +245,10 @@ TEST_F(HmdDeviceServiceTest, SendRequestReturnsTheHeadsetsAnswer)
     });
     const RPCRequest request = HmdMessageCodec::MakeOpenLibraryRequest(
         QStringLiteral("c0ffee"), QStringLiteral("com.quvan.game"), QStringLiteral("extra"));
-    const std::optional<RPCResponse> answer = QCoro::waitFor(m_service->SendRequest(1, request));
+    auto task = m_service->SendRequest(1, request);
+    // The caller's thread is free while the answer is on its way.
+    EXPECT_FALSE(task.isReady());
+    const std::optional<RPCResponse> answer = QCoro::waitFor(std::move(task));
     ASSERT_TRUE(answer && answer->response);
     EXPECT_EQ(answer->response->code, 7);
     EXPECT_EQ(answer->response->message, QStringLiteral("ok"));
