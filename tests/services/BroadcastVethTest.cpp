@@ -1,12 +1,15 @@
 #include "services/BroadcastService.h"
 
+#include <gtest/gtest.h>
+
+#if defined(__linux__)
+
 #include "FakeLogService.h"
 #include "FakeNetworkAdapterProvider.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -33,11 +36,11 @@ bool Ip(const QStringList& arguments, QString* error = nullptr)
 {
     QProcess ip;
     ip.start(QStringLiteral("ip"), arguments);
-    const bool ok =
-        ip.waitForFinished(10'000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+    const bool finished = ip.waitForFinished(10'000);
+    const bool ok = finished && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
     if (!ok && error) {
         *error = QStringLiteral("ip ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(ip.readAllStandardError()).trimmed() + ip.errorString();
+                 (finished ? QString::fromLocal8Bit(ip.readAllStandardError()).trimmed() : ip.errorString());
     }
     return ok;
 }
@@ -186,3 +189,12 @@ TEST(BroadcastVethTest, DatagramLeavesTheAdapterAddressFromPort11114)
 }
 
 } // namespace
+
+#else
+
+TEST(BroadcastVethTest, DatagramLeavesTheAdapterAddressFromPort11114)
+{
+    GTEST_SKIP() << "network namespaces exist on Linux only";
+}
+
+#endif
