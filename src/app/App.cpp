@@ -2,6 +2,8 @@
 
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
+#include "services/BroadcastService.h"
+#include "services/HmdDeviceService.h"
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
@@ -27,6 +29,8 @@ struct App::Graph
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
+    std::unique_ptr<BroadcastService> broadcast;
+    std::unique_ptr<HmdDeviceService> hmdDevices;
     std::unique_ptr<TipsViewModel> tips;
     std::unique_ptr<ConfirmDialogViewModel> confirmDialog;
     std::unique_ptr<LogViewModel> logPanel;
@@ -45,6 +49,8 @@ void App::Build()
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>();
+    g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
+    g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
 
     g.tips = std::make_unique<TipsViewModel>();
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
@@ -57,7 +63,13 @@ void App::Build()
     g.main = std::make_unique<::MainViewModel>(panels);
 }
 
-void App::Initialize() {}
+void App::Initialize()
+{
+    Graph& g = *m_graph;
+    // The headsets learn the console's address from the broadcast, then connect.
+    g.broadcast->Start();
+    g.hmdDevices->StartSocket();
+}
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }
 
