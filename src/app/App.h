@@ -28,6 +28,9 @@ private:
     std::unique_ptr<Graph> m_graph;
 };
 
+// Registers the "Quvan" QML module the views import (theme, value converters,
+// command type, the panel view files present); once per process is enough.
+void RegisterViewTypes();
 // Loads the main window bound to the view model; returns false when QML failed.
 bool LoadMainWindow(QQmlApplicationEngine& engine, MainViewModel* viewModel);
 // Shows the start-up failure window (Chinese text for the operator).

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "services/StartupError.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -6,6 +7,36 @@
 
 #include <cstdio>
 #include <exception>
+
+namespace {
+
+// Exit code of a console that could not start.
+constexpr int kStartupFailedExitCode = 1;
+
+const QString kGenericStartupMessage = QStringLiteral("播控模拟器启动失败，请查看错误信息后重新启动。");
+
+// Platforms without a screen or an operator: nobody could press "退出".
+bool HasOperatorScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+int ReportStartupFailure(const QString& operatorMessage, const char* detail)
+{
+    // The operator reads Chinese; the English detail is for whoever supports the venue.
+    std::fprintf(stderr, "Start-up failed: %s\n", detail);
+    std::fflush(stderr);
+    if (HasOperatorScreen()) {
+        QQmlApplicationEngine engine;
+        if (LoadStartupErrorWindow(engine, operatorMessage)) {
+            QGuiApplication::exec();
+        }
+    }
+    return kStartupFailedExitCode;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -17,20 +48,16 @@ int main(int argc, char* argv[])
     try {
         app.Build();
         app.Initialize();
+    } catch (const StartupError& e) {
+        return ReportStartupFailure(e.OperatorMessage(), e.what());
     } catch (const std::exception& e) {
-        // The operator reads Chinese; the detail for support goes to stderr.
-        std::fprintf(stderr, "Start-up failed: %s\n", e.what());
-        QQmlApplicationEngine engine;
-        if (LoadStartupErrorWindow(engine, QString::fromUtf8(e.what()))) {
-            QGuiApplication::exec();
-        }
-        return 1;
+        return ReportStartupFailure(kGenericStartupMessage + QLatin1Char('\n') + QString::fromUtf8(e.what()), e.what());
     }
 
     QQmlApplicationEngine engine;
     if (!LoadMainWindow(engine, app.MainView())) {
         std::fprintf(stderr, "Start-up failed: the main window could not be loaded\n");
-        return 1;
+        return kStartupFailedExitCode;
     }
     return QGuiApplication::exec();
 }

@@ -38,6 +38,16 @@ struct RPCRequestBase
     bool operator==(const RPCRequestBase&) const = default;
 };
 
+// The two request kinds the console sends. They name the kinds in the
+// request-function registry; the wire form is an RPCRequestBase whose params
+// hold the matching record.
+struct OpenLibraryRequest
+{
+};
+struct CloseLibraryRequest
+{
+};
+
 struct RPCRequest
 {
     std::optional<RPCRequestBase> request;
@@ -86,6 +96,7 @@ template <typename Params> struct HmdRequestData
     std::optional<QString> uuid;
     QString function;
     std::optional<Params> params;
+    bool operator==(const HmdRequestData&) const = default;
 };
 
 // A request sent by a headset; the state report carries HmdState.
@@ -93,6 +104,7 @@ template <typename Params> struct HmdRequest
 {
     std::int32_t clientId = 0;
     std::optional<HmdRequestData<Params>> request;
+    bool operator==(const HmdRequest&) const = default;
 };
 
 // Stage and area to jump to, placed in a seek command's JSON data.
@@ -100,6 +112,7 @@ struct SeekData
 {
     QString stageName;
     QString areaName;
+    bool operator==(const SeekData&) const = default;
 };
 
 // One connected headset as the rest of the console sees it.

@@ -1,22 +1,34 @@
 #pragma once
 
+#include "platform/IAppFolders.h"
+#include "platform/INetworkAdapterProvider.h"
 #include "services/ISettingsService.h"
 
 #include <memory>
 
-// Placeholder until the settings file lands: in-memory defaults only.
+// setting.json beside the program, the LAN address of the PC, the stage export
+// files in ContentConfig and the content server list of the launcher. Reports
+// progress and failures on standard output, not through the log: the log
+// service may not exist yet when the settings are loaded.
 class SettingsService final : public ISettingsService
 {
 public:
-    SettingsService() { LoadSetting(); }
+    // Loads setting.json or creates it with defaults; throws StartupError when
+    // the file exists but cannot be read or decoded.
+    SettingsService(std::shared_ptr<INetworkAdapterProvider> adapters, std::shared_ptr<IAppFolders> folders);
+
     ContentControlSetting* Setting() override { return m_setting.get(); }
-    void LoadSetting() override { m_setting = std::make_unique<ContentControlSetting>(); }
-    void SaveSetting() override {}
-    QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
-    bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
-    std::optional<ContentExportData> LoadContentConfig(const QString&) override { return std::nullopt; }
-    ServerLauncherConfig GetServerLauncherConfig() override { return {}; }
+    void LoadSetting() override;
+    void SaveSetting() override;
+    QString GetLocalIPAddress() override;
+    bool IsVirtualAdapter(const NetworkAdapter& adapter) const override;
+    std::optional<ContentExportData> LoadContentConfig(const QString& contentName) override;
+    ServerLauncherConfig GetServerLauncherConfig() override;
+
+    QString SettingFilePath() const;
 
 private:
+    std::shared_ptr<INetworkAdapterProvider> m_adapters;
+    std::shared_ptr<IAppFolders> m_folders;
     std::unique_ptr<ContentControlSetting> m_setting;
 };

@@ -1,6 +1,7 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
 #include "models/ContentArgsData.h"
+#include "protocol/HRequestFunction.h"
 #include "protocol/LaunchParameterCodec.h"
 
 #include <QFileInfo>
@@ -322,14 +323,15 @@ QCoro::Task<bool> DevicePanelViewModel::StartApkGame(DeviceItemViewModel* device
 }
 
 RPCRequest DevicePanelViewModel::BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
-                                              const QString& function)
+                                              const std::optional<QString>& function)
 {
     RPCRequestBase request;
     request.params = std::move(params);
     request.id = 0;
     request.uuid = m_services.ids.NextStringId();
     request.timeout = kRequestTimeoutSeconds;
-    request.function = function;
+    // An unregistered kind goes out without "function".
+    request.function = function.value_or(QString());
     return RPCRequest{request};
 }
 
@@ -343,12 +345,13 @@ QCoro::Task<bool> DevicePanelViewModel::OpenApk(int clientId, QString type, QStr
     // Closing first makes the package start fresh with the new parameters;
     // whether the close was answered does not matter.
     auto close = m_services.hmd.SendRequest(
-        clientId, BuildRequest(CloseLibrary{type, packageName}, kCloseLibraryFunction));
+        clientId, BuildRequest(CloseLibrary{type, packageName},
+                               HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>()));
     co_await close;
 
     auto open = m_services.hmd.SendRequest(
-        clientId,
-        BuildRequest(OpenLibrary{type, packageName, className, launcherParam}, kOpenLibraryFunction));
+        clientId, BuildRequest(OpenLibrary{type, packageName, className, launcherParam},
+                               HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>()));
     const auto result = co_await open;
     if (result && result->response) {
         const RPCResponseBase& response = *result->response;

@@ -67,8 +67,6 @@ public:
     static inline const QString kTestTeamCount = QStringLiteral("1");
     static constexpr std::int64_t kTestContentId = 123456789;
     static constexpr std::int32_t kRequestTimeoutSeconds = 10;
-    static inline const QString kOpenLibraryFunction = QStringLiteral("module/openLibrary");
-    static inline const QString kCloseLibraryFunction = QStringLiteral("module/closeLibrary");
 
     explicit DevicePanelViewModel(Services services, QObject* parent = nullptr);
 
@@ -162,7 +160,7 @@ private:
     void ReportFailure(const QString& text);
     QCoro::Task<void> RunGuarded(QCoro::Task<void> flow, const char* what);
     RPCRequest BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
-                            const QString& function);
+                            const std::optional<QString>& function);
 
     Services m_services;
     DeviceListModel* m_devices;

@@ -58,8 +58,8 @@ Command* MainViewModel::ShowMapTabCommand()
 
 void MainViewModel::OnToastRequested(const QString& message, bool isSuccess)
 {
-    QMetaObject::invokeMethod(this, [this, message, isSuccess] { ShowToast(message, isSuccess); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message, isSuccess] { ShowToast(message, isSuccess); }, Qt::QueuedConnection);
 }
 
 void MainViewModel::ShowToast(const QString& message, bool isSuccess)

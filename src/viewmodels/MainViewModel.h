@@ -12,13 +12,16 @@
 class MainViewModel final : public ObservableObject
 {
     Q_OBJECT
-    Q_PROPERTY(int SelectedRightTabIndex READ SelectedRightTabIndex WRITE SetSelectedRightTabIndex NOTIFY SelectedRightTabIndexChanged)
-    Q_PROPERTY(bool IsLaunchConfigTabSelected READ IsLaunchConfigTabSelected NOTIFY IsLaunchConfigTabSelectedChanged)
+    Q_PROPERTY(int SelectedRightTabIndex READ SelectedRightTabIndex WRITE SetSelectedRightTabIndex NOTIFY
+                   SelectedRightTabIndexChanged)
+    Q_PROPERTY(
+        bool IsLaunchConfigTabSelected READ IsLaunchConfigTabSelected NOTIFY IsLaunchConfigTabSelectedChanged)
     Q_PROPERTY(bool IsMapTabSelected READ IsMapTabSelected NOTIFY IsMapTabSelectedChanged)
     Q_PROPERTY(bool IsToastVisible READ IsToastVisible WRITE SetIsToastVisible NOTIFY IsToastVisibleChanged)
     Q_PROPERTY(QString ToastMessage READ ToastMessage WRITE SetToastMessage NOTIFY ToastMessageChanged)
     Q_PROPERTY(bool IsToastSuccess READ IsToastSuccess WRITE SetIsToastSuccess NOTIFY IsToastSuccessChanged)
-    Q_PROPERTY(bool IsDevicePanelVisible READ IsDevicePanelVisible WRITE SetIsDevicePanelVisible NOTIFY IsDevicePanelVisibleChanged)
+    Q_PROPERTY(bool IsDevicePanelVisible READ IsDevicePanelVisible WRITE SetIsDevicePanelVisible NOTIFY
+                   IsDevicePanelVisibleChanged)
     Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected NOTIFY IsConnectedChanged)
 
     Q_PROPERTY(QObject* TeamList READ TeamList CONSTANT)
@@ -62,18 +65,30 @@ public:
     bool IsLaunchConfigTabSelected() const { return m_selectedRightTabIndex == 0; }
     bool IsMapTabSelected() const { return m_selectedRightTabIndex == 1; }
     bool IsToastVisible() const { return m_isToastVisible; }
-    void SetIsToastVisible(bool value) { SET_PROPERTY(m_isToastVisible, value, &MainViewModel::IsToastVisibleChanged); }
+    void SetIsToastVisible(bool value)
+    {
+        SET_PROPERTY(m_isToastVisible, value, &MainViewModel::IsToastVisibleChanged);
+    }
     QString ToastMessage() const { return m_toastMessage; }
-    void SetToastMessage(const QString& value) { SET_PROPERTY(m_toastMessage, value, &MainViewModel::ToastMessageChanged); }
+    void SetToastMessage(const QString& value)
+    {
+        SET_PROPERTY(m_toastMessage, value, &MainViewModel::ToastMessageChanged);
+    }
     bool IsToastSuccess() const { return m_isToastSuccess; }
-    void SetIsToastSuccess(bool value) { SET_PROPERTY(m_isToastSuccess, value, &MainViewModel::IsToastSuccessChanged); }
+    void SetIsToastSuccess(bool value)
+    {
+        SET_PROPERTY(m_isToastSuccess, value, &MainViewModel::IsToastSuccessChanged);
+    }
     bool IsDevicePanelVisible() const { return m_isDevicePanelVisible; }
     void SetIsDevicePanelVisible(bool value)
     {
         SET_PROPERTY(m_isDevicePanelVisible, value, &MainViewModel::IsDevicePanelVisibleChanged);
     }
     bool IsConnected() const { return m_isConnected; }
-    void SetIsConnected(bool value) { SET_PROPERTY(m_isConnected, value, &MainViewModel::IsConnectedChanged); }
+    void SetIsConnected(bool value)
+    {
+        SET_PROPERTY(m_isConnected, value, &MainViewModel::IsConnectedChanged);
+    }
 
     QObject* TeamList() const { return m_panels.teamList; }
     QObject* TeamDetail() const { return m_panels.teamDetail; }

@@ -1,13 +1,356 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Quvan
+import "controls"
 
+// The operator's single window: header with the bridge indicator, the team
+// column, the launch configuration and map tabs, and the overlays on top.
 ApplicationWindow {
     id: window
+    readonly property var vm: mainViewModel
+
     title: "QUVAN播控模拟器"
     width: 1295
     height: 823
     minimumWidth: 1180
     minimumHeight: 720
     visible: true
-    color: "#0B1530"
+    color: Theme.primaryBg
+    font.family: Theme.fontFamily
+
+    Component.onCompleted: {
+        x = Screen.virtualX + Math.max(0, (Screen.width - width) / 2);
+        y = Screen.virtualY + Math.max(0, (Screen.height - height) / 2);
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: logo and title, the bridge connection pill, the overlay buttons.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 62
+            color: Theme.headerBg
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                spacing: 0
+
+                Row {
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: 12
+                    Image {
+                        width: 35
+                        height: 35
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: "qrc:/assets/logo.png"
+                        sourceSize: Qt.size(35, 35)
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        StyledText {
+                            text: "QUVAN播控模拟器"
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                            color: Theme.textPrimary
+                        }
+                        StyledText {
+                            text: "LBE Developer Broadcast Simulator"
+                            font.pixelSize: 10
+                            color: Theme.textMuted
+                        }
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    Rectangle {
+                        anchors.centerIn: parent
+                        color: Theme.pillBg
+                        radius: 12
+                        implicitWidth: connectionRow.implicitWidth + 28
+                        implicitHeight: connectionRow.implicitHeight + 10
+                        Row {
+                            id: connectionRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Rectangle {
+                                objectName: "connectionDot"
+                                width: 8
+                                height: 8
+                                radius: 4
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: Converters.ConnectionStatusToColor(window.vm ? window.vm.IsConnected : undefined)
+                            }
+                            StyledText {
+                                text: "桥接服务器"
+                                font.pixelSize: 12
+                                font.weight: Font.Bold
+                                color: Theme.textSecondary
+                            }
+                        }
+                    }
+                }
+
+                Row {
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: 10
+                    StyledButton {
+                        objectName: "configButton"
+                        width: 57
+                        text: "配置"
+                        styleClass: "secondary"
+                        command: window.vm ? window.vm.ToggleConfigCommand : null
+                    }
+                    StyledButton {
+                        objectName: "logButton"
+                        width: 57
+                        text: "日志"
+                        styleClass: "secondary"
+                        command: window.vm ? window.vm.ToggleLogCommand : null
+                    }
+                }
+            }
+        }
+
+        // Body: the team column and the tabbed card.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 16
+            Layout.topMargin: 18
+            Layout.rightMargin: 40
+            Layout.bottomMargin: 46
+            spacing: 0
+
+            Card {
+                styleClass: "panel"
+                padding: 18
+                Layout.preferredWidth: 394
+                Layout.fillHeight: true
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    StyledText {
+                        id: teamsHeader
+                        styleClass: "section-header"
+                        text: "场馆队伍"
+                        Layout.bottomMargin: teamsHeader.bottomMargin
+                    }
+                    ScrollView {
+                        id: teamScroll
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        implicitHeight: 0
+                        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                        contentWidth: availableWidth
+
+                        Column {
+                            width: teamScroll.availableWidth
+                            spacing: 14
+                            PanelHost {
+                                width: parent.width
+                                controlName: "TeamListControl"
+                                viewModel: window.vm ? window.vm.TeamList : null
+                            }
+                            PanelHost {
+                                width: parent.width
+                                controlName: "TeamDetailControl"
+                                viewModel: window.vm ? window.vm.TeamDetail : null
+                            }
+                        }
+                    }
+                    TipsControl {
+                        objectName: "tipsStrip"
+                        Layout.fillWidth: true
+                        viewModel: window.vm ? window.vm.Tips : null
+                    }
+                }
+            }
+
+            Item { Layout.preferredWidth: 20 }
+
+            ScrollView {
+                id: rightScroll
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                // Sized by the layout alone, never by the card it scrolls.
+                implicitWidth: 0
+                implicitHeight: 0
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                contentWidth: availableWidth
+                contentHeight: rightCard.height
+
+                Card {
+                    id: rightCard
+                    styleClass: "card"
+                    padding: 0
+                    width: rightScroll.availableWidth
+                    height: Math.max(686, rightScroll.height, 52 + tabContent.implicitHeight)
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        spacing: 0
+
+                        // The tab bar: the selected tab shows as a primary button.
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 52
+                            Item {
+                                anchors.fill: parent
+                                anchors.leftMargin: 18
+                                anchors.topMargin: 16
+                                anchors.rightMargin: 18
+                                StyledButton {
+                                    objectName: "launchTabSelected"
+                                    x: 0
+                                    width: 150
+                                    height: parent.height
+                                    text: "启播配置"
+                                    styleClass: "primary"
+                                    visible: window.vm ? window.vm.IsLaunchConfigTabSelected : true
+                                    command: window.vm ? window.vm.ShowLaunchConfigTabCommand : null
+                                }
+                                StyledButton {
+                                    objectName: "launchTab"
+                                    x: 0
+                                    width: 150
+                                    height: parent.height
+                                    text: "启播配置"
+                                    styleClass: "secondary"
+                                    borderColor: Theme.focusBorder
+                                    borderWidth: 1
+                                    visible: window.vm ? !window.vm.IsLaunchConfigTabSelected : false
+                                    command: window.vm ? window.vm.ShowLaunchConfigTabCommand : null
+                                }
+                                StyledButton {
+                                    objectName: "mapTabSelected"
+                                    x: 158
+                                    width: 170
+                                    height: parent.height
+                                    text: "大空间地图定位"
+                                    styleClass: "primary"
+                                    visible: window.vm ? window.vm.IsMapTabSelected : false
+                                    command: window.vm ? window.vm.ShowMapTabCommand : null
+                                }
+                                StyledButton {
+                                    objectName: "mapTab"
+                                    x: 158
+                                    width: 170
+                                    height: parent.height
+                                    text: "大空间地图定位"
+                                    styleClass: "secondary"
+                                    borderColor: Theme.focusBorder
+                                    borderWidth: 1
+                                    visible: window.vm ? !window.vm.IsMapTabSelected : true
+                                    command: window.vm ? window.vm.ShowMapTabCommand : null
+                                }
+                            }
+                        }
+
+                        // Both tabs stay loaded, so switching keeps each panel's state.
+                        Item {
+                            id: tabContent
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            implicitHeight: Math.max(devicePanel.implicitHeight, playerMap.implicitHeight)
+
+                            PanelHost {
+                                id: devicePanel
+                                objectName: "devicePanelHost"
+                                anchors.fill: parent
+                                visible: window.vm ? window.vm.IsLaunchConfigTabSelected : true
+                                controlName: "DevicePanelControl"
+                                viewModel: window.vm ? window.vm.DevicePanel : null
+                            }
+                            PanelHost {
+                                id: playerMap
+                                objectName: "playerMapHost"
+                                anchors.fill: parent
+                                visible: window.vm ? window.vm.IsMapTabSelected : false
+                                controlName: "PlayerMapControl"
+                                viewModel: window.vm ? window.vm.PlayerMap : null
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Overlays, later ones on top.
+    ConfirmDialog {
+        objectName: "confirmOverlay"
+        anchors.fill: parent
+        viewModel: window.vm ? window.vm.ConfirmDialog : null
+    }
+
+    LogControl {
+        objectName: "logOverlay"
+        anchors.fill: parent
+        viewModel: window.vm ? window.vm.Log : null
+    }
+
+    PanelHost {
+        objectName: "configHost"
+        anchors.fill: parent
+        controlName: "ConfigControl"
+        viewModel: window.vm ? window.vm.Config : null
+    }
+
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        readonly property int maxWidth: 360
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 80
+        anchors.rightMargin: 40
+        visible: window.vm ? window.vm.IsToastVisible : false
+        width: Math.min(maxWidth, toastRow.implicitWidth + 28)
+        height: toastRow.implicitHeight + 20
+        color: Theme.toastBg
+        radius: 6
+        border.width: 1
+        border.color: Converters.BoolToColor(window.vm ? window.vm.IsToastSuccess : undefined, "#08D8B6|#D95B5B")
+
+        RowLayout {
+            id: toastRow
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 10
+
+            Rectangle {
+                objectName: "toastDot"
+                Layout.preferredWidth: 8
+                Layout.preferredHeight: 8
+                Layout.alignment: Qt.AlignVCenter
+                radius: 4
+                color: Converters.BoolToColor(window.vm ? window.vm.IsToastSuccess : undefined)
+            }
+            StyledText {
+                Layout.fillWidth: true
+                Layout.maximumWidth: toast.maxWidth - 28 - 18
+                text: window.vm ? window.vm.ToastMessage : ""
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.textPrimary
+            }
+        }
+    }
 }

@@ -1,17 +1,47 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
+// Shown instead of the main window when the console cannot start, for
+// example because setting.json is malformed.
 ApplicationWindow {
+    id: window
     title: "QUVAN播控模拟器"
-    width: 480
-    height: 200
+    width: 520
+    height: 240
+    minimumWidth: 360
+    minimumHeight: 180
     visible: true
     color: "#0B1530"
-    Text {
+
+    ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
-        color: "#FFFFFF"
-        wrapMode: Text.Wrap
-        text: "启动失败：" + startupErrorMessage
+        spacing: 16
+
+        Text {
+            text: "启动失败"
+            color: "#FF6B6B"
+            font.pixelSize: 18
+            font.bold: true
+        }
+
+        Text {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: "#FFFFFF"
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            objectName: "startupErrorText"
+            text: startupErrorMessage
+        }
+
+        Button {
+            objectName: "quitButton"
+            Layout.alignment: Qt.AlignRight
+            text: "退出"
+            onClicked: Qt.quit()
+        }
     }
 }

@@ -1,0 +1,265 @@
+#include "services/SettingsService.h"
+
+#include "protocol/ContentControlSettingCodec.h"
+#include "protocol/ContentExportCodec.h"
+#include "protocol/JsonReading.h"
+#include "protocol/ServerLauncherConfigCodec.h"
+#include "services/StartupError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const QString kSettingFileName = QStringLiteral("setting.json");
+const QString kContentConfigFolder = QStringLiteral("ContentConfig");
+const QString kLauncherFolder = QStringLiteral("Tessaplex");
+const QString kLauncherFileName = QStringLiteral("serverlauncherconfig.json");
+const QString kLoopbackAddress = QStringLiteral("127.0.0.1");
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Name or description fragments of adapters that do not lead into the venue's LAN.
+constexpr std::array<const char*, 14> kVirtualAdapterKeywords = {
+    "virtual", "vmware", "vmnet", "vbox", "virtualbox", "hyper-v", "docker",
+    "wsl", "loopback", "pseudo", "tunneling", "isatap", "teredo", "6to4"};
+
+void PrintLine(const QString& text)
+{
+    const QByteArray line = text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("Could not open '" + path.toStdString() + "': " + file.errorString().toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error("Could not read '" + path.toStdString() + "': " + file.errorString().toStdString());
+    }
+    return bytes;
+}
+
+// The file's text as a reader sees it: UTF-8 with the byte-order mark removed.
+QString TextOf(const QByteArray& bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith(QByteArrayView(kUtf8Bom.data(), static_cast<qsizetype>(kUtf8Bom.size())))) {
+        view = view.sliced(static_cast<qsizetype>(kUtf8Bom.size()));
+    }
+    return QString::fromUtf8(view);
+}
+
+// A content name reaches this store from the bridge server; only a plain file
+// name may pick a file inside ContentConfig.
+bool IsPlainFileName(const QString& name)
+{
+    return name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
+}
+
+int GroupOf(NetworkAdapter::Type type)
+{
+    switch (type) {
+    case NetworkAdapter::Type::Ethernet: return 0;
+    case NetworkAdapter::Type::Wireless: return 1;
+    default: return 2;
+    }
+}
+
+} // namespace
+
+SettingsService::SettingsService(std::shared_ptr<INetworkAdapterProvider> adapters, std::shared_ptr<IAppFolders> folders)
+    : m_adapters(std::move(adapters)), m_folders(std::move(folders))
+{
+    LoadSetting();
+}
+
+QString SettingsService::SettingFilePath() const
+{
+    return QDir(m_folders->ProgramFolder()).filePath(kSettingFileName);
+}
+
+void SettingsService::LoadSetting()
+{
+    const QString path = SettingFilePath();
+    PrintLine(QStringLiteral("setting path: ") + QDir::toNativeSeparators(path));
+    if (!QFileInfo::exists(path)) {
+        PrintLine(QStringLiteral("cant find setting.json from: ") + QDir::toNativeSeparators(path) +
+                  QStringLiteral(", creating default settings"));
+        const QString ip = GetLocalIPAddress();
+        auto setting = std::make_unique<ContentControlSetting>();
+        setting->LogicServerIP = ip;
+        setting->BridgeServerIP = ip;
+        setting->MaxServerIP = ip;
+        m_setting = std::move(setting);
+        SaveSetting();
+        return;
+    }
+
+    try {
+        const QByteArray bytes = ReadWholeFile(path);
+        PrintLine(QStringLiteral("load setting: ") + TextOf(bytes));
+        std::optional<ContentControlSetting> decoded = ContentControlSettingCodec::Decode(bytes);
+        m_setting = decoded ? std::make_unique<ContentControlSetting>(std::move(*decoded)) : nullptr;
+    } catch (const JsonReading::JsonReadError& e) {
+        PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
+        throw StartupError(QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。\n") +
+                               QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
+                           "setting.json at " + path.toStdString() + " is malformed: " + e.what());
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
+        throw StartupError(QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。\n") +
+                               QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
+                           "setting.json at " + path.toStdString() + " could not be read: " + e.what());
+    }
+}
+
+void SettingsService::SaveSetting()
+{
+    if (!m_setting) {
+        return;
+    }
+    const QString path = SettingFilePath();
+    try {
+        const std::string text = ContentControlSettingCodec::Encode(*m_setting);
+        // Written to a temporary file beside setting.json and renamed over it,
+        // so a crash or a full disk during the write never leaves a truncated
+        // settings file behind.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error("Could not open '" + path.toStdString() + "': " + file.errorString().toStdString());
+        }
+        // QSaveFile::commit() does not notice a write that stopped short (disk
+        // full, file size limit); an explicit flush does.
+        const auto size = static_cast<qint64>(text.size());
+        if (file.write(text.data(), size) != size || !file.flush()) {
+            const std::string error = file.errorString().toStdString();
+            file.cancelWriting();
+            throw std::runtime_error("Could not write '" + path.toStdString() + "': " + error);
+        }
+        if (!file.commit()) {
+            throw std::runtime_error("Could not write '" + path.toStdString() + "': " + file.errorString().toStdString());
+        }
+        PrintLine(QStringLiteral("Setting saved to: ") + QDir::toNativeSeparators(path));
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("Error saving setting: ") + FromUtf8(e.what()));
+    }
+}
+
+QString SettingsService::GetLocalIPAddress()
+{
+    try {
+        QList<NetworkAdapter> usable;
+        for (const NetworkAdapter& adapter : m_adapters->Adapters()) {
+            if (adapter.isUp && adapter.type != NetworkAdapter::Type::Loopback && !IsVirtualAdapter(adapter)) {
+                usable.append(adapter);
+            }
+        }
+        // Wired first: the venue's headsets and servers sit on the wired LAN
+        // when there is one; the system's own order decides within a kind.
+        std::stable_sort(usable.begin(), usable.end(), [](const NetworkAdapter& a, const NetworkAdapter& b) {
+            return GroupOf(a.type) < GroupOf(b.type);
+        });
+        for (const NetworkAdapter& adapter : usable) {
+            for (const QHostAddress& address : adapter.unicastAddresses) {
+                if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+                    const QString ip = address.toString();
+                    PrintLine(QStringLiteral("Using network adapter: ") + adapter.name + QStringLiteral(" (") +
+                              adapter.description + QStringLiteral("), IP: ") + ip);
+                    return ip;
+                }
+            }
+        }
+        return kLoopbackAddress;
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("Error getting local IP: ") + FromUtf8(e.what()));
+        return kLoopbackAddress;
+    }
+}
+
+bool SettingsService::IsVirtualAdapter(const NetworkAdapter& adapter) const
+{
+    const QLocale locale;
+    const QString name = locale.toLower(adapter.name);
+    const QString description = locale.toLower(adapter.description);
+    for (const char* keyword : kVirtualAdapterKeywords) {
+        const QLatin1String k(keyword);
+        if (name.contains(k) || description.contains(k)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<ContentExportData> SettingsService::LoadContentConfig(const QString& contentName)
+{
+    const QString folder = QDir(m_folders->ProgramFolder()).filePath(kContentConfigFolder);
+    const QString path = QDir(folder).filePath(contentName + QStringLiteral(".json"));
+    if (contentName.isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        if (!IsPlainFileName(contentName)) {
+            throw std::invalid_argument("the content name is not a plain file name");
+        }
+        if (!QFileInfo(path).isFile()) {
+            return std::nullopt;
+        }
+        const std::optional<ContentExportData> data = ContentExportCodec::Decode(ReadWholeFile(path));
+        if (!data) {
+            PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) +
+                      QStringLiteral(", data is null"));
+            return std::nullopt;
+        }
+        PrintLine(QStringLiteral("load content config: ") + data->ContentName + QStringLiteral(", stage count: ") +
+                  QString::number(data->StageList.size()));
+        return data;
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) + QStringLiteral(", error: ") +
+                  FromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+ServerLauncherConfig SettingsService::GetServerLauncherConfig()
+{
+    try {
+        const QString appData = m_folders->LocalAppDataFolder();
+        if (appData.isEmpty()) {
+            return {}; // unknown folder: never fall back to the working directory
+        }
+        const QString path = QDir(QDir(appData).filePath(kLauncherFolder)).filePath(kLauncherFileName);
+        if (!QFileInfo(path).isFile()) {
+            return {};
+        }
+        const QByteArray bytes = ReadWholeFile(path);
+        if (TextOf(bytes).isEmpty()) {
+            return {};
+        }
+        std::optional<ServerLauncherConfig> config = ServerLauncherConfigCodec::Decode(bytes);
+        if (!config) {
+            return {};
+        }
+        std::stable_sort(config->ServerItems.begin(), config->ServerItems.end(),
+                         [](const ServerItemConfig& a, const ServerItemConfig& b) { return a.Index < b.Index; });
+        return *config;
+    } catch (const std::exception& e) {
+        PrintLine(QStringLiteral("Error loading server launcher config: ") + FromUtf8(e.what()));
+        return {};
+    }
+}

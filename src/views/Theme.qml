@@ -1,0 +1,90 @@
+pragma Singleton
+import QtQuick
+
+// The console's look in one place: colours, sizes and the style classes the
+// panel views refer to by name, so that a view reads as layout only.
+QtObject {
+    id: theme
+
+    // Shared colours, by the names the views use.
+    readonly property color primaryBg: "#0B1530"
+    readonly property color headerBg: "#111C3E"
+    readonly property color panelBg: "#101D3F"
+    readonly property color cardBg: "#111C3E"
+    readonly property color inputBg: "#0E3A68"
+    readonly property color accentColor: "#08D8B6"
+    readonly property color warningColor: "#D95B5B"
+    readonly property color textPrimary: "#FFFFFF"
+    readonly property color textSecondary: "#D8E8F8"
+    readonly property color textMuted: "#7A8FAF"
+    readonly property color panelStroke: "#172B54"
+
+    // Colours of the window's own pieces and overlays.
+    readonly property color pillBg: "#0D3360"
+    readonly property color focusBorder: "#2C78AF"
+    readonly property color overlayScrim: "#CC050A18"
+    readonly property color overlayBg: "#121D3E"
+    readonly property color overlayBorder: "#19365F"
+    readonly property color toastBg: "#121D3E"
+    readonly property color logText: "#00D9A5"
+
+    // The preferred UI faces; the first one installed is used, and a face
+    // that draws Chinese is the last resort so no text shows as boxes.
+    readonly property var uiFamilies: ["Inter", "Microsoft YaHei UI", "Segoe UI", "Noto Sans CJK SC",
+                                       "Noto Sans SC", "WenQuanYi Micro Hei"]
+    readonly property var monoFamilies: ["Consolas", "Courier New", "DejaVu Sans Mono", "Liberation Mono",
+                                         "Noto Sans Mono CJK SC", "monospace"]
+    readonly property string fontFamily: firstInstalled(uiFamilies)
+    readonly property string monoFontFamily: firstInstalled(monoFamilies)
+
+    function firstInstalled(families) {
+        const installed = Qt.fontFamilies();
+        for (let i = 0; i < families.length; ++i) {
+            if (installed.indexOf(families[i]) >= 0)
+                return families[i];
+        }
+        return families[families.length - 1];
+    }
+
+    // Borders with a class.
+    readonly property var card: ({ background: "#111C3E", border: "#172B54", borderWidth: 1, radius: 4, padding: 18 })
+    readonly property var panel: ({ background: "#101D3F", border: "#172B54", borderWidth: 1, radius: 4, padding: 0 })
+
+    // Texts with a class.
+    readonly property var textClasses: ({
+        "section-header": { size: 12, weight: Font.Bold, color: "#FFFFFF", bottomMargin: 14, wrap: false },
+        "label": { size: 11, weight: Font.DemiBold, color: "#6F87A8", bottomMargin: 6, wrap: false },
+        "value": { size: 12, weight: Font.DemiBold, color: "#D8E8F8", bottomMargin: 0, wrap: false },
+        "hint": { size: 11, weight: Font.Normal, color: "#7A8FAF", bottomMargin: 0, wrap: true },
+        "": { size: 12, weight: Font.Normal, color: "#FFFFFF", bottomMargin: 0, wrap: false }
+    })
+
+    // Text boxes and drop-down lists.
+    readonly property var textBox: ({
+        background: "#0E3A68", border: "#0E3A68", focusBorder: "#2C78AF", borderWidth: 1, radius: 3,
+        paddingH: 10, paddingV: 6, color: "#D8E8F8", size: 11, minHeight: 28,
+        disabledColor: "#7A8FAF", disabledOpacity: 0.72
+    })
+    readonly property var comboBox: ({
+        background: "#0E3A68", border: "#0E3A68", borderWidth: 1, radius: 3,
+        paddingH: 10, paddingV: 4, color: "#D8E8F8", size: 11, minHeight: 28,
+        popupBackground: "#0E3A68", highlight: "#123C6E", hover: "#143B68"
+    })
+
+    // Buttons: the shape every button has, then the colours per class. A class
+    // without a hover colour keeps its background under the pointer.
+    readonly property var button: ({ radius: 4, paddingH: 14, paddingV: 8, size: 13, weight: Font.Bold, minHeight: 32, disabledOpacity: 0.5 })
+    readonly property var buttonClasses: ({
+        "primary": { background: "#08D8B6", hover: "#22EBCB", text: "#07233C" },
+        "secondary": { background: "#123C6E", hover: "#174B87", text: "#D8E8F8" },
+        "success": { background: "#08D8B6", hover: "#08D8B6", text: "#07233C" },
+        "danger": { background: "#D95B5B", hover: "#D95B5B", text: "#FFFFFF" },
+        "": { background: "#123C6E", hover: "#174B87", text: "#FFFFFF" }
+    })
+
+    // List items; device lists alternate their rows.
+    readonly property var listItem: ({ minHeight: 36, background: "transparent", selected: "#123C6E", hover: "#143B68" })
+    readonly property var deviceListItem: ({ background: "#104271", alternate: "#0E3A68", selected: "#123C6E", hover: "#174B87" })
+
+    readonly property color checkBoxText: "#D8E8F8"
+}

@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Quvan
+
+// The confirmation overlay: a question with "取消" and "确定".
+OverlayScrim {
+    id: root
+    property var viewModel: null
+
+    visible: viewModel ? viewModel.IsVisible : false
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: Math.min(480, Math.max(360, content.implicitWidth + 64))
+        height: content.implicitHeight + 64
+        color: Theme.overlayBg
+        border.color: Theme.overlayBorder
+        border.width: 1
+        radius: 8
+
+        ColumnLayout {
+            id: content
+            anchors.fill: parent
+            anchors.margins: 32
+            spacing: 0
+
+            Rectangle {
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 20
+                radius: 24
+                color: Theme.pillBg
+                StyledText {
+                    anchors.centerIn: parent
+                    text: "?"
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                    color: Theme.textPrimary
+                }
+            }
+            StyledText {
+                objectName: "confirmMessage"
+                Layout.fillWidth: true
+                Layout.maximumWidth: 480 - 64
+                Layout.bottomMargin: 24
+                text: root.viewModel ? root.viewModel.Message : ""
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.textPrimary
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                StyledButton {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: "取消"
+                    styleClass: "secondary"
+                    command: root.viewModel ? root.viewModel.CancelCommand : null
+                }
+                StyledButton {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: "确定"
+                    styleClass: "primary"
+                    command: root.viewModel ? root.viewModel.ConfirmCommand : null
+                }
+            }
+        }
+    }
+}

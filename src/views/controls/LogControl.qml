@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Quvan
+
+// The log overlay: the recent log lines, the log file's path and the number
+// of lines shown, with export, clear and close.
+OverlayScrim {
+    id: root
+    property var viewModel: null
+
+    visible: viewModel ? viewModel.IsVisible : false
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 60
+        color: Theme.overlayBg
+        border.color: Theme.overlayBorder
+        border.width: 1
+        radius: 8
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+                spacing: 0
+
+                Rectangle {
+                    Layout.preferredWidth: 4
+                    Layout.preferredHeight: 18
+                    Layout.rightMargin: 12
+                    Layout.alignment: Qt.AlignVCenter
+                    radius: 2
+                    color: Theme.accentColor
+                }
+                StyledText {
+                    text: "运行日志"
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    color: Theme.textPrimary
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Item { Layout.fillWidth: true }
+                Row {
+                    spacing: 8
+                    StyledButton {
+                        text: "导出"
+                        styleClass: "secondary"
+                        command: root.viewModel ? root.viewModel.ExportLogCommand : null
+                    }
+                    StyledButton {
+                        text: "清空"
+                        styleClass: "secondary"
+                        command: root.viewModel ? root.viewModel.ClearLogCommand : null
+                    }
+                    StyledButton {
+                        text: "关闭"
+                        styleClass: "primary"
+                        command: root.viewModel ? root.viewModel.CloseCommand : null
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: Theme.inputBg
+                radius: 3
+
+                ScrollView {
+                    id: logScroll
+                    anchors.fill: parent
+                    padding: 16
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                    TextArea {
+                        objectName: "logText"
+                        width: logScroll.availableWidth
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        text: root.viewModel ? root.viewModel.LogContent : ""
+                        color: Theme.logText
+                        selectionColor: Theme.focusBorder
+                        font.family: Theme.monoFontFamily
+                        font.pixelSize: 12
+                        padding: 0
+                        background: null
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                spacing: 0
+
+                StyledText {
+                    objectName: "logFilePath"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    text: "日志文件: " + (root.viewModel ? root.viewModel.LogFilePath : "")
+                    font.pixelSize: 11
+                    color: Theme.textMuted
+                    elide: Text.ElideMiddle
+                }
+                Rectangle {
+                    color: Theme.pillBg
+                    radius: 10
+                    implicitWidth: lineCountText.implicitWidth + 24
+                    implicitHeight: lineCountText.implicitHeight + 8
+                    StyledText {
+                        id: lineCountText
+                        objectName: "lineCount"
+                        anchors.centerIn: parent
+                        text: "共 " + (root.viewModel ? root.viewModel.LineCount : 0) + " 行"
+                        font.pixelSize: 11
+                        color: Theme.textSecondary
+                    }
+                }
+            }
+        }
+    }
+}

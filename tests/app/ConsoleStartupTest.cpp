@@ -1,0 +1,148 @@
+#include "models/ContentControlSetting.h"
+#include "protocol/ContentControlSettingCodec.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+// The console opens the headset port and broadcasts on start, so it only ever
+// runs inside a private network namespace that has nothing but loopback.
+constexpr char kDefaultNetnsRunner[] = "/work/shared/netns-run";
+constexpr int kStartLimitMs = 15000;
+const QString kLogFileNamePattern = QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt$)");
+
+QString NetnsRunner()
+{
+    const QString configured = qEnvironmentVariable("QUVAN_NETNS_RUN");
+    return configured.isEmpty() ? QString::fromLatin1(kDefaultNetnsRunner) : configured;
+}
+
+QString BuiltConsole()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/quvan-console"));
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int limitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// A copy of the console alone in an empty folder: that folder is its program
+// folder and, as its working directory, the home of its logs.
+class ConsoleStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(NetnsRunner()).isExecutable()) {
+            GTEST_SKIP() << "no network namespace runner at " << NetnsRunner().toStdString();
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFile::exists(BuiltConsole())) << BuiltConsole().toStdString();
+        m_folder = QDir(m_dir.path()).filePath(QStringLiteral("program"));
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        ASSERT_TRUE(QFile::copy(BuiltConsole(), Path(QStringLiteral("quvan-console"))));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(m_dir.path()).filePath(QStringLiteral("data")));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_folder);
+        m_process.setProgram(NetnsRunner());
+        m_process.setArguments({Path(QStringLiteral("quvan-console"))});
+    }
+
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kStartLimitMs);
+        }
+    }
+
+    QString Path(const QString& name) const { return QDir(m_folder).filePath(name); }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QProcess m_process;
+};
+
+TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunLog)
+{
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
+    const QDir logs(Path(QStringLiteral("logs")));
+    const bool appeared = WaitFor(
+        [&] { return QFile::exists(Path(QStringLiteral("setting.json"))) && !logs.entryList(QDir::Files).isEmpty(); },
+        kStartLimitMs);
+    const bool stillRunning = m_process.state() == QProcess::Running;
+    const QDateTime after = QDateTime::currentDateTime();
+    m_process.kill();
+    m_process.waitForFinished(kStartLimitMs);
+    ASSERT_TRUE(appeared) << m_process.readAllStandardError().toStdString();
+    EXPECT_TRUE(stillRunning) << m_process.readAllStandardError().toStdString();
+
+    // Inside the namespace only loopback exists, so every address is 127.0.0.1.
+    const QByteArray settings = ReadFile(Path(QStringLiteral("setting.json")));
+    EXPECT_EQ(settings.toStdString(), ContentControlSettingCodec::Encode(ContentControlSetting{}));
+    EXPECT_EQ(settings.count("\": "), 22);
+
+    const QStringList logFiles = logs.entryList(QDir::Files);
+    ASSERT_EQ(logFiles.size(), 1) << logFiles.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QRegularExpression(kLogFileNamePattern).match(logFiles.first()).hasMatch()) << logFiles.first().toStdString();
+    const QDateTime started =
+        QDateTime::fromString(logFiles.first().chopped(4), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    EXPECT_GE(started, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(started, after);
+
+    const QByteArray out = m_process.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("cant find setting.json from: ")) << out.toStdString();
+}
+
+TEST_F(ConsoleStartupTest, MalformedSettingsStopTheStartAndStayUntouched)
+{
+    const QByteArray malformed = QByteArrayLiteral("{\r\n  \"GameLength\": 10,\r\n}");
+    {
+        QFile file(Path(QStringLiteral("setting.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(malformed);
+    }
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForFinished(kStartLimitMs));
+
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(m_process.exitCode(), 0);
+    const QByteArray err = m_process.readAllStandardError();
+    EXPECT_TRUE(err.contains("Start-up failed: setting.json at ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("is malformed")) << err.toStdString();
+    EXPECT_TRUE(m_process.readAllStandardOutput().contains("Error loading setting: "));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("setting.json"))), malformed);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "app/App.h"
+#include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/FakeLogService.h"
+#include "viewmodels/LogViewModel.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/QtPrinters.h"
+#include "viewmodels/TipsViewModel.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The configuration panel's stand-in: only its visibility is toggled here.
+class FakeConfigPanel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool IsVisible MEMBER isVisible NOTIFY IsVisibleChanged)
+public:
+    bool isVisible = false;
+Q_SIGNALS:
+    void IsVisibleChanged();
+};
+
+// Loads the real main window over real panel view models and checks that
+// what the window shows follows them.
+class MainWindowViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+    void SetUp() override
+    {
+        MainViewModel::Panels panels;
+        panels.log = &logPanel;
+        panels.tips = &tips;
+        panels.confirmDialog = &confirmDialog;
+        panels.config = &config;
+        main = std::make_unique<MainViewModel>(
+            panels, [this](int, std::function<void()> action) { pendingHide = std::move(action); });
+        ASSERT_TRUE(LoadMainWindow(engine, main.get()));
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+    }
+
+    QObject* Find(const char* name)
+    {
+        auto* found = window->findChild<QObject*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    bool Visible(const char* name) { return Find(name)->property("visible").toBool(); }
+    QColor Color(const char* name, const char* property = "color")
+    {
+        return Find(name)->property(property).value<QColor>();
+    }
+    Command* CommandOf(const char* buttonName)
+    {
+        return Find(buttonName)->property("command").value<Command*>();
+    }
+
+    FakeLogService log;
+    LogViewModel logPanel{log, std::chrono::hours(1)};
+    TipsViewModel tips;
+    ConfirmDialogViewModel confirmDialog;
+    FakeConfigPanel config;
+    std::function<void()> pendingHide;
+    std::unique_ptr<MainViewModel> main;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(MainWindowViewTest, TheWindowHasItsTitleAndSizes)
+{
+    EXPECT_EQ(window->title(), QStringLiteral("QUVAN播控模拟器"));
+    EXPECT_EQ(window->width(), 1295);
+    EXPECT_EQ(window->height(), 823);
+    EXPECT_EQ(window->minimumSize(), QSize(1180, 720));
+    EXPECT_FALSE(window->icon().isNull());
+}
+
+TEST_F(MainWindowViewTest, TheLogButtonTogglesTheLogOverlay)
+{
+    ASSERT_EQ(CommandOf("logButton"), main->ToggleLogCommand());
+    EXPECT_FALSE(Visible("logOverlay"));
+    CommandOf("logButton")->Execute();
+    EXPECT_TRUE(Visible("logOverlay"));
+    CommandOf("logButton")->Execute();
+    EXPECT_FALSE(Visible("logOverlay"));
+}
+
+TEST_F(MainWindowViewTest, TheConfigButtonTogglesTheConfigurationPanel)
+{
+    ASSERT_EQ(CommandOf("configButton"), main->ToggleConfigCommand());
+    CommandOf("configButton")->Execute();
+    EXPECT_TRUE(config.isVisible);
+}
+
+TEST_F(MainWindowViewTest, TheLogOverlayShowsLinesPathAndCount)
+{
+    log.Log(QStringLiteral("[INFO] 2026-01-02 03:04:05.006 Bridge connected"));
+    logPanel.FlushLogs();
+    // The text box keeps the lines, not the CR of each line end.
+    EXPECT_EQ(Find("logText")->property("text").toString().remove(QLatin1Char('\r')),
+              QStringLiteral("[INFO] 2026-01-02 03:04:05.006 Bridge connected\n"));
+    EXPECT_EQ(Find("lineCount")->property("text").toString(), QStringLiteral("共 1 行"));
+    EXPECT_EQ(Find("logFilePath")->property("text").toString(),
+              QStringLiteral("日志文件: logs/2026-01-02_03-04-05.txt"));
+}
+
+TEST_F(MainWindowViewTest, TheTabsSwitchTheContentAndTheSelectedButton)
+{
+    EXPECT_TRUE(Visible("devicePanelHost"));
+    EXPECT_FALSE(Visible("playerMapHost"));
+    EXPECT_TRUE(Visible("launchTabSelected"));
+    EXPECT_FALSE(Visible("launchTab"));
+    EXPECT_FALSE(Visible("mapTabSelected"));
+    EXPECT_TRUE(Visible("mapTab"));
+
+    ASSERT_EQ(CommandOf("mapTab"), main->ShowMapTabCommand());
+    CommandOf("mapTab")->Execute();
+    EXPECT_FALSE(Visible("devicePanelHost"));
+    EXPECT_TRUE(Visible("playerMapHost"));
+    EXPECT_FALSE(Visible("launchTabSelected"));
+    EXPECT_TRUE(Visible("launchTab"));
+    EXPECT_TRUE(Visible("mapTabSelected"));
+    EXPECT_FALSE(Visible("mapTab"));
+
+    ASSERT_EQ(CommandOf("launchTab"), main->ShowLaunchConfigTabCommand());
+    CommandOf("launchTab")->Execute();
+    EXPECT_TRUE(Visible("devicePanelHost"));
+}
+
+TEST_F(MainWindowViewTest, TheConnectionDotFollowsTheBridgeState)
+{
+    EXPECT_EQ(Color("connectionDot"), QColor(0xFF, 0x00, 0x00));
+    main->SetIsConnected(true);
+    EXPECT_EQ(Color("connectionDot"), QColor(0x32, 0xCD, 0x32));
+}
+
+TEST_F(MainWindowViewTest, TheToastShowsItsStateInItsColours)
+{
+    EXPECT_FALSE(Visible("toast"));
+    main->OnToastRequested(QStringLiteral("已向设备 1 发送启动游戏"), true);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(Visible("toast"));
+    EXPECT_EQ(Find("toast")->property("border").value<QObject*>()->property("color").value<QColor>(),
+              QColor(0x08, 0xD8, 0xB6));
+    EXPECT_EQ(Color("toastDot"), QColor(0x00, 0x80, 0x00));
+
+    main->OnToastRequested(QStringLiteral("启动失败"), false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Find("toast")->property("border").value<QObject*>()->property("color").value<QColor>(),
+              QColor(0xD9, 0x5B, 0x5B));
+    EXPECT_EQ(Color("toastDot"), QColor(0xFF, 0x00, 0x00));
+
+    ASSERT_TRUE(pendingHide);
+    pendingHide();
+    EXPECT_FALSE(Visible("toast"));
+}
+
+TEST_F(MainWindowViewTest, TheConfirmDialogAndTipsFollowTheirViewModels)
+{
+    EXPECT_FALSE(Visible("confirmOverlay"));
+    confirmDialog.SetMessage(QStringLiteral("确定关闭吗？"));
+    confirmDialog.SetIsVisible(true);
+    EXPECT_TRUE(Visible("confirmOverlay"));
+    EXPECT_EQ(Find("confirmMessage")->property("text").toString(), QStringLiteral("确定关闭吗？"));
+    confirmDialog.CancelCommand()->Execute();
+    EXPECT_FALSE(Visible("confirmOverlay"));
+
+    EXPECT_FALSE(Visible("tipsStrip"));
+    tips.ShowTip(QStringLiteral("电量低"), false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(Visible("tipsStrip"));
+    EXPECT_EQ(Find("tipsText")->property("text").toString(), QStringLiteral("电量低"));
+}
+
+} // namespace
+
+#include "MainWindowViewTest.moc"

@@ -1,0 +1,361 @@
+#include "services/HmdDeviceService.h"
+
+#include "EventLoopWait.h"
+#include "FakeLogService.h"
+#include "protocol/HmdMessageCodec.h"
+#include "services/StartupError.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A headset's side of a connection, driven by the test on the test thread.
+class TestHeadset
+{
+public:
+    explicit TestHeadset(quint16 port)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
+            m_received += m_socket.readAll();
+            for (qsizetype end = m_received.indexOf("\r\n"); end >= 0; end = m_received.indexOf("\r\n")) {
+                m_lines.push_back(m_received.left(end).toStdString());
+                m_received.remove(0, end + 2);
+            }
+        });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.waitForConnected(5000);
+    }
+    void Send(const QByteArray& bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+        m_socket.waitForBytesWritten(1000);
+    }
+    void SendLine(const std::string& json) { Send(QByteArray::fromStdString(json + "\r\n")); }
+    bool WaitForLines(size_t count)
+    {
+        return WaitUntil([&] { return m_lines.size() >= count; });
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    QTcpSocket& Socket() { return m_socket; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+    std::vector<std::string> m_lines;
+};
+
+std::string Ack(const std::string& uuidToken)
+{
+    return "{\"response\":{\"uuid\":" + uuidToken + ",\"code\":0}}";
+}
+
+class HmdDeviceServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_thread.start();
+        Start(QHostAddress(QHostAddress::LocalHost));
+    }
+    void TearDown() override
+    {
+        m_service.reset();
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void Start(const QHostAddress& address)
+    {
+        HmdDeviceService::Options options;
+        options.bindAddress = address;
+        options.port = 0;
+        options.requestTimeout = 300ms;
+        options.newUuid = [] { return QStringLiteral("a7"); };
+        m_service = std::make_unique<HmdDeviceService>(m_log, &m_thread, options);
+        QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, &m_context,
+                         [this](const HmdSocketClientInfo& info) { m_newDevices.push_back(info); });
+        QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, &m_context,
+                         [this](int id, const HmdState& state) { m_reports.emplace_back(id, state); });
+        QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, &m_context,
+                         [this](int id) { m_disconnected.push_back(id); });
+        m_service->StartSocket();
+        m_port = m_service->ListeningPort();
+    }
+    std::unique_ptr<TestHeadset> Connect()
+    {
+        const size_t before = m_newDevices.size();
+        auto headset = std::make_unique<TestHeadset>(m_port);
+        EXPECT_TRUE(WaitUntil([&] { return m_newDevices.size() > before; }));
+        return headset;
+    }
+
+    QThread m_thread;
+    FakeLogService m_log;
+    std::unique_ptr<HmdDeviceService> m_service;
+    quint16 m_port = 0;
+    QObject m_context;
+    std::vector<HmdSocketClientInfo> m_newDevices;
+    std::vector<std::pair<int, HmdState>> m_reports;
+    std::vector<int> m_disconnected;
+};
+
+TEST_F(HmdDeviceServiceTest, NumbersClientsFromOneAndNeverReusesANumber)
+{
+    EXPECT_TRUE(
+        m_log.Contains(QStringLiteral("[INFO] HMD Server started on 127.0.0.1:") + QString::number(m_port)));
+    auto first = Connect();
+    auto second = Connect();
+    ASSERT_EQ(m_newDevices.size(), 2u);
+    EXPECT_EQ(m_newDevices[0].Id, 1);
+    EXPECT_EQ(m_newDevices[1].Id, 2);
+    const QString endPoint = QStringLiteral("127.0.0.1:") + QString::number(first->Socket().localPort());
+    EXPECT_EQ(m_newDevices[0].RemoteEndPoint, endPoint);
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] Client connected: local id:1, endPoint:") + endPoint));
+    QList<int> ids = m_service->GetConnectedClientIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{1, 2}));
+
+    first.reset();
+    second.reset();
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 2; }));
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] Connection closed by client")));
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 1")));
+    EXPECT_TRUE(m_service->GetConnectedClients().isEmpty());
+
+    auto third = Connect();
+    EXPECT_EQ(m_newDevices.back().Id, 3);
+}
+
+struct FramingCase
+{
+    const char* name;
+    std::vector<std::string> chunks; // written one after another
+    std::vector<std::string> answers;
+};
+
+class HmdFramingTest : public HmdDeviceServiceTest, public ::testing::WithParamInterface<FramingCase>
+{
+};
+
+TEST_P(HmdFramingTest, CutsLinesOnCrLf)
+{
+    auto headset = Connect();
+    for (const std::string& chunk : GetParam().chunks) {
+        headset->Send(QByteArray::fromStdString(chunk));
+        Settle(20); // gives the server a separate read per chunk
+    }
+    ASSERT_TRUE(headset->WaitForLines(GetParam().answers.size()));
+    Settle();
+    EXPECT_EQ(headset->Lines(), GetParam().answers);
+}
+
+const std::string kA = "{\"request\":{\"uuid\":\"aa\",\"function\":\"module/ping\"}}";
+const std::string kB = "{\"request\":{\"uuid\":\"bb\",\"function\":\"module/ping\"}}";
+// "中" is E4 B8 AD in UTF-8; the split below cuts it after its first byte.
+const std::string kWide = "{\"request\":{\"uuid\":\"x\xE4\xB8\xAD\",\"function\":\"module/ping\"}}";
+const std::string::size_type kWideCut = kWide.find('\xE4') + 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HmdFramingTest,
+    ::testing::Values(
+        FramingCase{"TwoInOneRead", {kA + "\r\n" + kB + "\r\n"}, {Ack("\"aa\""), Ack("\"bb\"")}},
+        FramingCase{"SplitMessage", {kA.substr(0, 10), kA.substr(10) + "\r\n"}, {Ack("\"aa\"")}},
+        FramingCase{"TailThenLineEndOnly", {kA + "\r\n" + kB, "\r\n"}, {Ack("\"aa\""), Ack("\"bb\"")}},
+        FramingCase{"CrAndLfInTwoReads", {kA + "\r", "\n" + kB + "\r\n"}, {Ack("\"aa\""), Ack("\"bb\"")}},
+        FramingCase{"EmptyLinesSkipped", {"\r\n\r\n" + kA + "\r\n\r\n"}, {Ack("\"aa\"")}},
+        FramingCase{"CharacterSplitAcrossReads",
+                    {kWide.substr(0, kWideCut), kWide.substr(kWideCut) + "\r\n"},
+                    {Ack("\"x\\u4E2D\"")}},
+        FramingCase{
+            "BadLineDroppedConnectionGoesOn", {"{oops\r\n[1]\r\nnull\r\n" + kB + "\r\n"}, {Ack("\"bb\"")}},
+        FramingCase{"RequestWithoutUuidGetsFreshOne",
+                    {"{\"request\":{\"function\":\"module/ping\"}}\r\n"},
+                    {Ack("\"a7\"")}},
+        FramingCase{"NumericUuidEchoedAsNumber", {"{\"request\":{\"uuid\":\"0042\"}}\r\n"}, {Ack("42")}},
+        FramingCase{"RequestWinsOverResponse",
+                    {"{\"response\":{\"uuid\":\"r\"},\"request\":{\"uuid\":\"q\"}}\r\n"},
+                    {Ack("\"q\"")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
+{
+    std::vector<QThread*> threads;
+    const auto record = [&threads] { threads.push_back(QThread::currentThread()); };
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record, Qt::DirectConnection);
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(), record,
+                     Qt::DirectConnection);
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, m_service.get(), record,
+                     Qt::DirectConnection);
+    auto headset = Connect();
+    headset->SendLine("{\"request\":{\"uuid\":\"s\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(WaitUntil([&] { return !m_reports.empty(); }));
+    headset.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
+    EXPECT_EQ(threads, (std::vector<QThread*>{&m_thread, &m_thread, &m_thread}));
+}
+
+TEST_F(HmdDeviceServiceTest, LogsMessagesThatCannotBeProcessed)
+{
+    auto headset = Connect();
+    headset->SendLine("{oops");
+    headset->SendLine("{\"request\":{\"uuid\":{}}}");
+    headset->SendLine(kA);
+    ASSERT_TRUE(headset->WaitForLines(1));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] Error processing message: ")), 2);
+    EXPECT_TRUE(m_log.Contains(
+        QStringLiteral("[ERROR] Error processing message: Unsupported HMD uuid token type: StartObject")));
+    EXPECT_TRUE(m_disconnected.empty());
+}
+
+TEST_F(HmdDeviceServiceTest, RaisesStateReportsWithTheConnectionsNumber)
+{
+    auto headset = Connect();
+    headset->SendLine("{\"clientId\":99,\"request\":{\"uuid\":\"s0\",\"function\":\"module/deviceStatus\"}}");
+    headset->SendLine("{\"clientId\":99,\"request\":{\"uuid\":\"s1\",\"function\":\"module/deviceStatusX\","
+                      "\"params\":{\"equipment_sn\":\"NO\"}}}");
+    headset->SendLine("{\"clientId\":99,\"request\":{\"uuid\":\"s2\",\"function\":\"module/deviceStatus\","
+                      "\"params\":{\"left_controller_battery\":0.5,\"equipment_sn\":\"SN1\"}}}");
+    ASSERT_TRUE(headset->WaitForLines(3));
+    EXPECT_EQ(headset->Lines()[0], Ack("\"s0\""));
+    EXPECT_EQ(headset->Lines()[2], Ack("\"s2\""));
+    ASSERT_TRUE(WaitUntil([&] { return !m_reports.empty(); }));
+    Settle();
+    ASSERT_EQ(m_reports.size(), 1u);
+    EXPECT_EQ(m_reports[0].first, 1);
+    EXPECT_EQ(m_reports[0].second.equipment_sn, QStringLiteral("SN1"));
+    EXPECT_FALSE(m_reports[0].second.headset_battery);
+    EXPECT_EQ(m_reports[0].second.left_controller_battery, 0.5f);
+}
+
+TEST_F(HmdDeviceServiceTest, SendRequestReturnsTheHeadsetsAnswer)
+{
+    auto headset = Connect();
+    QObject::connect(&headset->Socket(), &QTcpSocket::readyRead, &m_context, [&] {
+        if (headset->Lines().size() == 1) {
+            headset->SendLine("{\"response\":{\"uuid\":\"c0ffee\",\"code\":7,\"message\":\"ok\"}}");
+        }
+    });
+    const RPCRequest request = HmdMessageCodec::MakeOpenLibraryRequest(
+        QStringLiteral("c0ffee"), QStringLiteral("com.quvan.game"), QStringLiteral("extra"));
+    auto task = m_service->SendRequest(1, request);
+    // The caller's thread is free while the answer is on its way.
+    EXPECT_FALSE(task.isReady());
+    const std::optional<RPCResponse> answer = QCoro::waitFor(std::move(task));
+    ASSERT_TRUE(answer && answer->response);
+    EXPECT_EQ(answer->response->code, 7);
+    EXPECT_EQ(answer->response->message, QStringLiteral("ok"));
+    ASSERT_FALSE(headset->Lines().empty());
+    EXPECT_EQ(headset->Lines()[0], HmdMessageCodec::Encode(request));
+    EXPECT_TRUE(
+        m_log.Contains(QStringLiteral("[INFO] VRID: 1 Received response: "
+                                      "{\"response\":{\"uuid\":\"c0ffee\",\"code\":7,\"message\":\"ok\"}}")));
+}
+
+TEST_F(HmdDeviceServiceTest, SendRequestGivesNothingForAnUnknownClientOrMissingUuid)
+{
+    const RPCRequest request =
+        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("ab"), QStringLiteral("com.quvan.game"));
+    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(5, request)));
+    RPCRequestBase withoutUuid;
+    withoutUuid.function = QStringLiteral("module/closeLibrary");
+    const RPCRequest noUuid{withoutUuid};
+    auto headset = Connect();
+    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, noUuid)));
+    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, RPCRequest{})));
+    Settle();
+    EXPECT_TRUE(headset->Lines().empty());
+}
+
+TEST_F(HmdDeviceServiceTest, TimesOutAndDropsLateAndUnmatchedAnswers)
+{
+    auto headset = Connect();
+    const RPCRequest request =
+        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("late1"), QStringLiteral("com.quvan.game"));
+    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, request)));
+    headset->SendLine("{\"response\":{\"uuid\":\"late1\",\"code\":0}}");
+    headset->SendLine("{\"response\":{\"uuid\":\"nobody\",\"code\":0}}");
+    ASSERT_TRUE(WaitUntil([&] { return m_log.CountStartingWith(QStringLiteral("[INFO] VRID: 1 ")) == 2; }));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR]")), 0);
+    EXPECT_TRUE(headset->Lines().size() == 1); // answers are not answered
+}
+
+TEST_F(HmdDeviceServiceTest, PendingRequestOfADisconnectedHeadsetEndsWithNothing)
+{
+    auto headset = Connect();
+    const RPCRequest request =
+        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("gone"), QStringLiteral("com.quvan.game"));
+    QObject::connect(&headset->Socket(), &QTcpSocket::readyRead, &m_context,
+                     [&] { headset->Socket().disconnectFromHost(); });
+    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, request)));
+    EXPECT_TRUE(WaitUntil([&] { return m_disconnected == std::vector<int>{1}; }));
+}
+
+TEST_F(HmdDeviceServiceTest, DestroyingTheServiceEndsPendingRequestsWithNothing)
+{
+    auto headset = Connect();
+    auto task = m_service->SendRequest(
+        1, HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("bye"), QStringLiteral("com.quvan.game")));
+    ASSERT_TRUE(headset->WaitForLines(1));
+    m_service.reset();
+    EXPECT_FALSE(QCoro::waitFor(std::move(task)));
+}
+
+TEST_F(HmdDeviceServiceTest, StopEndsEveryConnection)
+{
+    auto first = Connect();
+    auto second = Connect();
+    m_service->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 2; }));
+    EXPECT_TRUE(m_service->GetConnectedClientIds().isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return first->Socket().state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(HmdDeviceServiceTest, DisconnectsAPeerThatNeverEndsALine)
+{
+    auto headset = Connect();
+    headset->Send(QByteArray(HmdDeviceService::kMaxLineBytes + 1, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 1; }));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] 1 127.0.0.1:")), 1);
+}
+
+TEST_F(HmdDeviceServiceTest, ReportsAPortThatIsTakenToTheOperator)
+{
+    HmdDeviceService::Options options;
+    options.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    options.port = m_port;
+    HmdDeviceService second(m_log, &m_thread, options);
+    try {
+        second.StartSocket();
+        FAIL() << "second server listened on a taken port";
+    } catch (const StartupError& e) {
+        EXPECT_EQ(e.OperatorMessage(), QStringLiteral("无法监听端口 ") + QString::number(m_port) +
+                                           QStringLiteral("，可能已有另一个播控程序在运行。"));
+    }
+}
+
+TEST(HmdDeviceServiceWildcardTest, ListensOnEveryIPv4Address)
+{
+    QThread thread;
+    thread.start();
+    FakeLogService log;
+    {
+        HmdDeviceService::Options options;
+        options.port = 0;
+        HmdDeviceService service(log, &thread, options);
+        service.StartSocket();
+        EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] HMD Server started on 0.0.0.0:") +
+                                 QString::number(service.ListeningPort())));
+    }
+    thread.quit();
+    thread.wait();
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "viewmodels/Converters.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QVariant kNone;
+const QVariant kTrue(true);
+const QVariant kFalse(false);
+
+struct ColorCase
+{
+    const char* name;
+    QVariant value;
+    QVariant parameter;
+    QColor expected;
+};
+
+void PrintTo(const ColorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BoolToColorTest : public ::testing::TestWithParam<ColorCase>
+{
+};
+
+TEST_P(BoolToColorTest, Converts)
+{
+    const ColorCase& c = GetParam();
+    EXPECT_EQ(Converters().BoolToColor(c.value, c.parameter), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoolToColorTest,
+    ::testing::Values(
+        ColorCase{"TrueWithPair", kTrue, QStringLiteral("#08D8B6|#D95B5B"), QColor(0x08, 0xD8, 0xB6)},
+        ColorCase{"FalseWithPair", kFalse, QStringLiteral("#08D8B6|#D95B5B"), QColor(0xD9, 0x5B, 0x5B)},
+        ColorCase{"TrueWithOnePart", kTrue, QStringLiteral("#08D8B6"), QColor(0x00, 0x80, 0x00)},
+        ColorCase{"FalseWithOnePart", kFalse, QStringLiteral("#08D8B6"), QColor(0xFF, 0x00, 0x00)},
+        ColorCase{"TrueWithThreeParts", kTrue, QStringLiteral("#111111|#222222|#333333"),
+                  QColor(0x00, 0x80, 0x00)},
+        ColorCase{"TrueWithoutParameter", kTrue, kNone, QColor(0x00, 0x80, 0x00)},
+        ColorCase{"FalseWithoutParameter", kFalse, kNone, QColor(0xFF, 0x00, 0x00)},
+        ColorCase{"NoValueIsFalse", kNone, QStringLiteral("#08D8B6|#D95B5B"), QColor(0xD9, 0x5B, 0x5B)},
+        ColorCase{"TextValueIsFalse", QVariant(QStringLiteral("true")), kNone, QColor(0xFF, 0x00, 0x00)},
+        ColorCase{"NumberValueIsFalse", QVariant(1), kNone, QColor(0xFF, 0x00, 0x00)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StringCase
+{
+    const char* name;
+    QVariant value;
+    QVariant parameter;
+    QVariant expected;
+};
+
+void PrintTo(const StringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BoolToStringTest : public ::testing::TestWithParam<StringCase>
+{
+};
+
+TEST_P(BoolToStringTest, Converts)
+{
+    const StringCase& c = GetParam();
+    EXPECT_EQ(Converters().BoolToString(c.value, c.parameter), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoolToStringTest,
+    ::testing::Values(
+        StringCase{"TrueWithPair", kTrue, QStringLiteral("在线|离线"), QStringLiteral("在线")},
+        StringCase{"FalseWithPair", kFalse, QStringLiteral("在线|离线"), QStringLiteral("离线")},
+        StringCase{"TrueWithOnePart", kTrue, QStringLiteral("在线"), QStringLiteral("True")},
+        StringCase{"FalseWithThreeParts", kFalse, QStringLiteral("a|b|c"), QStringLiteral("False")},
+        StringCase{"FalseWithoutParameter", kFalse, kNone, QStringLiteral("False")},
+        StringCase{"NumberGivesItsText", QVariant(42), QStringLiteral("a|b"), QStringLiteral("42")},
+        StringCase{"NoValueGivesNothing", kNone, QStringLiteral("a|b"), kNone}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionStatusToColorTest, GreenRedOrGrey)
+{
+    const Converters converters;
+    EXPECT_EQ(converters.ConnectionStatusToColor(kTrue), QColor(0x32, 0xCD, 0x32));
+    EXPECT_EQ(converters.ConnectionStatusToColor(kFalse), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(converters.ConnectionStatusToColor(kNone), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(converters.ConnectionStatusToColor(QVariant(QStringLiteral("True"))), QColor(0x80, 0x80, 0x80));
+}
+
+TEST(InverseBoolTest, NegatesBooleansAndPassesOtherValuesThrough)
+{
+    const Converters converters;
+    EXPECT_EQ(converters.InverseBool(kTrue), kFalse);
+    EXPECT_EQ(converters.InverseBool(kFalse), kTrue);
+    EXPECT_EQ(converters.InverseBoolBack(kTrue), kFalse);
+    EXPECT_EQ(converters.InverseBool(QVariant(7)), QVariant(7));
+    EXPECT_FALSE(converters.InverseBool(kNone).isValid());
+}
+
+} // namespace

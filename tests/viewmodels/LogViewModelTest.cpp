@@ -1,0 +1,173 @@
+#include "viewmodels/LogViewModel.h"
+#include "FakeLogService.h"
+#include "QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A flush interval far beyond any test's run, so only explicit FlushLogs calls flush.
+constexpr std::chrono::milliseconds kManualFlush{std::chrono::hours(1)};
+
+class LogViewModelTest : public ::testing::Test
+{
+protected:
+    FakeLogService log;
+    LogViewModel viewModel{log, kManualFlush};
+};
+
+TEST_F(LogViewModelTest, StartsHiddenAndEmptyWithTheServicesFilePath)
+{
+    EXPECT_FALSE(viewModel.IsVisible());
+    EXPECT_EQ(viewModel.LogContent(), QString());
+    EXPECT_EQ(viewModel.LineCount(), 0);
+    EXPECT_EQ(viewModel.LogFilePath(), log.LogFilePath());
+}
+
+TEST_F(LogViewModelTest, ABurstOfLinesAppearsTogetherAtTheNextFlush)
+{
+    int contentChanges = 0;
+    QObject::connect(&viewModel, &LogViewModel::LogContentChanged, [&] { ++contentChanges; });
+
+    for (int i = 0; i < 1000; ++i) {
+        log.Log(QStringLiteral("line %1").arg(i));
+    }
+    EXPECT_EQ(viewModel.LineCount(), 0) << "nothing is shown before the flush";
+    EXPECT_EQ(contentChanges, 0);
+
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LineCount(), 1000);
+    EXPECT_EQ(contentChanges, 1);
+    EXPECT_TRUE(viewModel.LogContent().startsWith(QStringLiteral("line 0\r\nline 1\r\n")));
+    EXPECT_TRUE(viewModel.LogContent().endsWith(QStringLiteral("line 999\r\n")));
+}
+
+TEST_F(LogViewModelTest, AFlushWithoutNewLinesChangesNothing)
+{
+    log.Log(QStringLiteral("one"));
+    viewModel.FlushLogs();
+    int changes = 0;
+    QObject::connect(&viewModel, &LogViewModel::LogContentChanged, [&] { ++changes; });
+    QObject::connect(&viewModel, &LogViewModel::LineCountChanged, [&] { ++changes; });
+    viewModel.FlushLogs();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(viewModel.LineCount(), 1);
+}
+
+TEST_F(LogViewModelTest, LinesFromOtherThreadsAreAllCollected)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLinesPerThread = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kLinesPerThread; ++i) {
+                log.Log(QStringLiteral("x"));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LineCount(), kThreads * kLinesPerThread);
+}
+
+TEST_F(LogViewModelTest, PassingTheLimitDropsTheOldestCharactersAndTheirLineBreaks)
+{
+    // 99 characters + CR LF = 101 per line; 500 lines = 50,500 characters.
+    const QString line(99, QLatin1Char('a'));
+    for (int i = 0; i < 500; ++i) {
+        log.Log(line);
+    }
+    viewModel.FlushLogs();
+
+    // The first 10,000 characters hold 99 complete line breaks (the 100th LF
+    // sits at index 10,099).
+    EXPECT_EQ(viewModel.LogContent().size(), 50500 - LogViewModel::kTrimChars);
+    EXPECT_EQ(viewModel.LineCount(), 500 - 99);
+    EXPECT_TRUE(viewModel.LogContent().startsWith(QString(98, QLatin1Char('a')) + QStringLiteral("\r\n")))
+        << "the oldest line left begins mid-way";
+}
+
+TEST_F(LogViewModelTest, AtMostOneTrimPerFlushSoABigBurstShrinksOverSeveralFlushes)
+{
+    const QString line(99, QLatin1Char('b'));
+    for (int i = 0; i < 1000; ++i) { // 101,000 characters
+        log.Log(line);
+    }
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LogContent().size(), 101000 - 10000);
+
+    log.Log(QStringLiteral("c"));
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LogContent().size(), 101000 + 3 - 20000);
+}
+
+TEST_F(LogViewModelTest, ALimitExactlyReachedIsNotTrimmed)
+{
+    // 500 lines of 98 characters + CR LF = 50,000 characters exactly.
+    const QString line(98, QLatin1Char('d'));
+    for (int i = 0; i < 500; ++i) {
+        log.Log(line);
+    }
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LogContent().size(), LogViewModel::kMaxDisplayChars);
+    EXPECT_EQ(viewModel.LineCount(), 500);
+}
+
+TEST_F(LogViewModelTest, ClearEmptiesTheViewAndLaterLinesStartANewCount)
+{
+    log.Log(QStringLiteral("before"));
+    viewModel.FlushLogs();
+    log.Log(QStringLiteral("pending at the click"));
+
+    viewModel.ClearLogCommand()->Execute();
+    EXPECT_EQ(viewModel.LogContent(), QString());
+    EXPECT_EQ(viewModel.LineCount(), 0);
+
+    log.Log(QStringLiteral("after"));
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LineCount(), 2);
+    EXPECT_EQ(viewModel.LogContent(), QStringLiteral("pending at the click\r\nafter\r\n"));
+}
+
+TEST_F(LogViewModelTest, HiddenPanelStillCollectsLines)
+{
+    viewModel.SetIsVisible(false);
+    log.Log(QStringLiteral("while hidden"));
+    viewModel.FlushLogs();
+    viewModel.SetIsVisible(true);
+    EXPECT_EQ(viewModel.LogContent(), QStringLiteral("while hidden\r\n"));
+}
+
+TEST_F(LogViewModelTest, CommandsExportAndClose)
+{
+    viewModel.SetIsVisible(true);
+    viewModel.CloseCommand()->Execute();
+    EXPECT_FALSE(viewModel.IsVisible());
+
+    viewModel.ExportLogCommand()->Execute();
+    viewModel.ExportLogCommand()->Execute();
+    EXPECT_EQ(log.exportCount, 2);
+    EXPECT_TRUE(viewModel.ExportLogCommand()->CanExecute());
+    EXPECT_EQ(viewModel.ExportLogCommand(), viewModel.ExportLogCommand()) << "created once and kept";
+}
+
+TEST(LogViewModelTimerTest, TheTimerFlushesOnTheUiThread)
+{
+    FakeLogService log;
+    LogViewModel viewModel(log, std::chrono::milliseconds(1));
+    log.Log(QStringLiteral("ticked"));
+    QDeadlineTimer deadline(5000);
+    while (viewModel.LineCount() == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(viewModel.LineCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "SimulatedHeadset.h"
+
+#include "protocol/HmdMessageCodec.h"
+#include "protocol/HmdUuidJsonConverter.h"
+#include "protocol/JsonReading.h"
+
+#include <QPointer>
+
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+const QByteArray kGarbage = QByteArrayLiteral("\x01garbage{not json\r\n");
+
+} // namespace
+
+SimulatedHeadset::SimulatedHeadset(SimulatedHeadsetOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    m_reportTimer.setInterval(m_options.reportInterval);
+    connect(&m_reportTimer, &QTimer::timeout, this, &SimulatedHeadset::SendReport);
+    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+        Q_EMIT Connected();
+        SendReport();
+        m_reportTimer.start();
+        if (m_options.dropAfter.count() > 0) {
+            QTimer::singleShot(m_options.dropAfter, this, &SimulatedHeadset::Stop);
+        }
+    });
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_reportTimer.stop();
+        Q_EMIT Disconnected();
+    });
+    connect(&m_socket, &QTcpSocket::readyRead, this, &SimulatedHeadset::OnReadyRead);
+}
+
+void SimulatedHeadset::Start()
+{
+    m_socket.connectToHost(m_options.host, m_options.port);
+}
+
+void SimulatedHeadset::Stop()
+{
+    m_reportTimer.stop();
+    m_socket.abort();
+}
+
+QByteArray SimulatedHeadset::NextReport()
+{
+    if (m_options.charging) {
+        m_options.battery = std::min(1.0f, m_options.battery + m_options.batteryStep);
+        m_options.charging = m_options.battery < 1.0f;
+    } else {
+        m_options.battery = std::max(0.0f, m_options.battery - m_options.batteryStep);
+        m_options.charging = m_options.battery <= kChargeFrom;
+    }
+    HmdState state;
+    state.headset_battery = m_options.battery;
+    state.left_controller_battery = 0.8f;
+    state.right_controller_battery = 0.7f;
+    state.is_charge = m_options.charging;
+    state.equipment_sn = m_options.serialNumber;
+    state.device_ip = m_options.deviceIp;
+    const HmdRequest<HmdState> report{
+        m_options.clientId,
+        HmdRequestData<HmdState>{QStringLiteral("s") + QString::number(m_nextUuid++, 16),
+                                 QString::fromLatin1(HmdMessageCodec::kDeviceStatusFunction), state}};
+    return QByteArray::fromStdString(HmdMessageCodec::Frame(HmdMessageCodec::Encode(report)));
+}
+
+void SimulatedHeadset::SendReport()
+{
+    if (!IsConnected()) {
+        return;
+    }
+    if (m_options.sendGarbage) {
+        m_socket.write(kGarbage);
+    }
+    m_socket.write(NextReport());
+    ++m_reportsSent;
+}
+
+void SimulatedHeadset::OnReadyRead()
+{
+    m_received += m_socket.readAll();
+    qsizetype start = 0;
+    for (qsizetype end = m_received.indexOf(kLineEnd); end >= 0; end = m_received.indexOf(kLineEnd, start)) {
+        if (end > start) {
+            OnLine(m_received.mid(start, end - start));
+        }
+        start = end + kLineEnd.size();
+    }
+    m_received.remove(0, start);
+}
+
+void SimulatedHeadset::OnLine(const QByteArray& line)
+{
+    JsonReading::Json root;
+    try {
+        root = JsonReading::Parse(line);
+    } catch (const std::exception&) {
+        return; // a real headset ignores what it cannot read
+    }
+    if (!root.is_object()) {
+        return;
+    }
+    if (const JsonReading::Json* response = JsonReading::Find(root, "response");
+        response && !response->is_null()) {
+        ++m_answersReceived;
+        return;
+    }
+    const JsonReading::Json* body = JsonReading::Find(root, "request");
+    if (!body || !body->is_object()) {
+        return;
+    }
+    HeadsetRequest request;
+    std::optional<QString> uuid;
+    try {
+        JsonReading::ReadString(*body, "function", request.function);
+        if (const JsonReading::Json* token = JsonReading::Find(*body, "uuid")) {
+            uuid = HmdUuidJsonConverter::Read(*token);
+        }
+        if (const JsonReading::Json* params = JsonReading::Find(*body, "params");
+            params && params->is_object()) {
+            JsonReading::ReadString(*params, "name", request.name);
+            JsonReading::ReadString(*params, "extra", request.extra);
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    request.uuid = uuid.value_or(QString());
+    Q_EMIT RequestReceived(request);
+    if (m_options.neverAnswer) {
+        return;
+    }
+    const QByteArray answer = QByteArray::fromStdString(
+        HmdMessageCodec::Frame(HmdMessageCodec::Encode(HmdMessageCodec::MakeAcknowledgement(uuid))));
+    if (m_options.answerDelay.count() > 0) {
+        QTimer::singleShot(m_options.answerDelay, this, [this, answer] { Answer(answer); });
+    } else {
+        Answer(answer);
+    }
+}
+
+void SimulatedHeadset::Answer(const QByteArray& framedAnswer)
+{
+    if (IsConnected()) {
+        m_socket.write(framedAnswer);
+    }
+}
+
+QString SimulatedHeadset::Describe(const SimulatedHeadsetOptions& options, const HeadsetRequest& request)
+{
+    return QStringLiteral("headset %1 (%2) asked %3 uuid=%4 name=%5 extra=%6")
+        .arg(options.clientId)
+        .arg(options.serialNumber, request.function, request.uuid, request.name, request.extra);
+}

@@ -1,0 +1,164 @@
+// Renders the console's main window offscreen and saves it as a PNG, with
+// chosen overlays shown, then exits. Builds the same object graph as the
+// console, so run it where the console may run (its own network namespace).
+//
+//   window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]
+//                       [--connected] [--toast TEXT] [--toast-failure TEXT]
+//                       [--tip TEXT] [--confirm TEXT]
+// --log-sample shows N example lines in the log panel, to review its look.
+#include "app/App.h"
+#include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/LogViewModel.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/TipsViewModel.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Long enough for posted changes, one log flush and the first frame.
+constexpr int kSettleMs = 600;
+
+struct Options
+{
+    QString outPath;
+    bool mapTab = false;
+    bool log = false;
+    int logSampleLines = 0;
+    bool config = false;
+    bool connected = false;
+    QString toast;
+    bool toastSuccess = true;
+    QString tip;
+    QString confirm;
+};
+
+bool Parse(const QStringList& args, Options& options)
+{
+    if (args.size() < 2) {
+        return false;
+    }
+    options.outPath = args.at(1);
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--tab") && hasValue) {
+            options.mapTab = args.at(++i) == QLatin1String("map");
+        } else if (arg == QLatin1String("--log")) {
+            options.log = true;
+        } else if (arg == QLatin1String("--log-sample") && hasValue) {
+            options.logSampleLines = args.at(++i).toInt();
+        } else if (arg == QLatin1String("--config")) {
+            options.config = true;
+        } else if (arg == QLatin1String("--connected")) {
+            options.connected = true;
+        } else if ((arg == QLatin1String("--toast") || arg == QLatin1String("--toast-failure")) && hasValue) {
+            options.toastSuccess = arg == QLatin1String("--toast");
+            options.toast = args.at(++i);
+        } else if (arg == QLatin1String("--tip") && hasValue) {
+            options.tip = args.at(++i);
+        } else if (arg == QLatin1String("--confirm") && hasValue) {
+            options.confirm = args.at(++i);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Apply(const Options& options, MainViewModel& main)
+{
+    main.SetSelectedRightTabIndex(options.mapTab ? 1 : 0);
+    main.SetIsConnected(options.connected);
+    if (options.log && main.Log()) {
+        main.Log()->setProperty("IsVisible", true);
+    }
+    if (auto* log = qobject_cast<LogViewModel*>(main.Log())) {
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        for (int i = 0; i < options.logSampleLines; ++i) {
+            log->OnLogReceived(QStringLiteral("[INFO] ") + stamp + QStringLiteral(" Example log line ") +
+                               QString::number(i + 1));
+        }
+    }
+    if (options.config && main.Config()) {
+        main.Config()->setProperty("IsVisible", true);
+    }
+    if (!options.toast.isEmpty()) {
+        main.OnToastRequested(options.toast, options.toastSuccess);
+    }
+    if (auto* tips = qobject_cast<TipsViewModel*>(main.Tips()); tips && !options.tip.isEmpty()) {
+        tips->ShowTip(options.tip, true);
+    }
+    if (auto* dialog = qobject_cast<ConfirmDialogViewModel*>(main.ConfirmDialog());
+        dialog && !options.confirm.isEmpty()) {
+        dialog->SetMessage(options.confirm);
+        dialog->SetIsVisible(true);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The software renderer grabs the same pixels on every machine.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    Options options;
+    if (!Parse(QGuiApplication::arguments(), options)) {
+        std::fprintf(stderr,
+                     "usage: window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]\n"
+                     "                   [--connected] [--toast TEXT] [--toast-failure TEXT] [--tip TEXT]\n"
+                     "                   [--confirm TEXT]\n");
+        return 2;
+    }
+
+    App app;
+    try {
+        app.Build();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "window-shot: building the console failed: %s\n", e.what());
+        return 1;
+    }
+
+    QQmlApplicationEngine engine;
+    if (!LoadMainWindow(engine, app.MainView())) {
+        std::fprintf(stderr, "window-shot: the main window could not be loaded\n");
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (!window) {
+        std::fprintf(stderr, "window-shot: the main window is not a window\n");
+        return 1;
+    }
+    Apply(options, *app.MainView());
+
+    int exitCode = 1;
+    QTimer::singleShot(kSettleMs, &application, [&] {
+        const QImage image = window->grabWindow();
+        if (image.isNull() || !image.save(options.outPath)) {
+            std::fprintf(stderr, "window-shot: could not write %s\n", qPrintable(options.outPath));
+        } else {
+            exitCode = 0;
+        }
+        QGuiApplication::quit();
+    });
+    QGuiApplication::exec();
+    return exitCode;
+}
