@@ -1,0 +1,186 @@
+#include "viewmodels/DevicePanelViewModel.h"
+
+#include "protocol/JsonReading.h"
+#include "services/HmdDeviceService.h"
+#include "services/IdGenerateSource.h"
+#include "services/LaunchParameterRecordService.h"
+#include "services/NetworkThread.h"
+#include "support/launch/CapturingLog.h"
+#include "support/launch/FakeProcessLauncherService.h"
+#include "support/launch/FakeSettingsService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <qcorotask.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWaitLimit = 10s;
+
+QString SimulatorPath()
+{
+    // The simulator is built in the same tree as the tests.
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headset-sim/headset-sim");
+}
+
+// Runs the UI event loop until the condition holds or the limit passes.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
+{
+    QDeadlineTimer deadline(limit);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The real headset server on 127.0.0.1 (a free port) with the device panel on
+// top, and simulated headsets as a separate process.
+class DevicePanelEndToEndTest : public ::testing::Test
+{
+protected:
+    void StartServer(std::chrono::milliseconds requestTimeout)
+    {
+        HmdDeviceService::Options options;
+        options.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        options.port = 0;
+        options.requestTimeout = requestTimeout;
+        server = std::make_unique<HmdDeviceService>(log, network.Thread(), options);
+        server->StartSocket();
+        settings.setting->PackageName = QStringLiteral("com.quvan.demo");
+        panel = std::make_unique<DevicePanelViewModel>(
+            DevicePanelViewModel::Services{*server, settings, processes, log, records, ids});
+        QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
+                         [this](const QString& m, bool ok) { toasts.append({m, ok}); });
+    }
+
+    void StartSimulator(QStringList extraArguments)
+    {
+        ASSERT_TRUE(QFileInfo(SimulatorPath()).isExecutable()) << SimulatorPath().toStdString();
+        QStringList arguments{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                              QString::number(server->ListeningPort()), QStringLiteral("--interval"),
+                              QStringLiteral("200"), QStringLiteral("--duration"), QStringLiteral("30")};
+        arguments += extraArguments;
+        simulator.setProgram(SimulatorPath());
+        simulator.setArguments(arguments);
+        QObject::connect(&simulator, &QProcess::readyReadStandardOutput,
+                         [this] { simulatorOutput += QString::fromUtf8(simulator.readAllStandardOutput()); });
+        simulator.start();
+        ASSERT_TRUE(simulator.waitForStarted(5000));
+    }
+
+    void TearDown() override
+    {
+        if (simulator.state() != QProcess::NotRunning) {
+            simulator.kill();
+            simulator.waitForFinished(5000);
+        }
+        panel.reset();
+        if (server) {
+            server->Stop();
+        }
+    }
+
+    QStringList SimulatorLines() const { return simulatorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    bool AllRowsReported(int count) const
+    {
+        if (panel->Devices()->Count() != count) {
+            return false;
+        }
+        for (const auto* row : panel->Devices()->Items()) {
+            if (row->DeviceId().isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    NetworkThread network;
+    CapturingLog log;
+    FakeSettingsService settings;
+    FakeProcessLauncherService processes;
+    LaunchParameterRecordService records{log};
+    IdGenerateSource ids{IDGenerate::Shared()};
+    std::unique_ptr<HmdDeviceService> server;
+    std::unique_ptr<DevicePanelViewModel> panel;
+    QProcess simulator;
+    QString simulatorOutput;
+    QList<QPair<QString, bool>> toasts;
+};
+
+TEST_F(DevicePanelEndToEndTest, SimulatedHeadsetAppearsAndStartsTheGame)
+{
+    StartServer(HmdDeviceService::kRequestTimeout);
+    StartSimulator({QStringLiteral("--count"), QStringLiteral("1")});
+
+    ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(1); })) << simulatorOutput.toStdString();
+    DeviceItemViewModel* row = panel->Devices()->At(0);
+    EXPECT_EQ(row->SequenceText(), QStringLiteral("001"));
+    EXPECT_EQ(row->DeviceSnText(), QStringLiteral("QVSIM0001"));
+    EXPECT_EQ(panel->SelectedDevice(), row);
+
+    QCoro::waitFor(panel->StartGame());
+    EXPECT_EQ(toasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已向设备 001 发送启动游戏"), true}}));
+
+    ASSERT_TRUE(WaitUntil([this] { return SimulatorLines().filter(QStringLiteral(" asked ")).size() >= 2; }));
+    const QStringList asked = SimulatorLines().filter(QStringLiteral(" asked "));
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("headset 1 (QVSIM0001) asked module/closeLibrary ")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral(" name=com.quvan.demo ")));
+    EXPECT_TRUE(asked[1].startsWith(QStringLiteral("headset 1 (QVSIM0001) asked module/openLibrary ")))
+        << asked[1].toStdString();
+    const QString extra = asked[1].mid(asked[1].indexOf(QStringLiteral(" extra=")) + 7);
+    const auto launch = JsonReading::Parse(extra.toUtf8());
+    EXPECT_EQ(launch["secretKey"], "QVSIM0001");
+    EXPECT_EQ(launch["playerNick"], "P-QVSIM0001");
+    EXPECT_EQ(launch["contentID"], std::to_string(panel->ContentId()));
+    EXPECT_TRUE(records.HasRecord(QString::number(panel->ContentId()), QStringLiteral("1"),
+                                  QString::fromStdString(launch["playerOriginID"].get<std::string>())));
+}
+
+TEST_F(DevicePanelEndToEndTest, HeadsetThatNeverAnswersFailsAfterTheTimeOut)
+{
+    StartServer(300ms);
+    StartSimulator({QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--never-answer")});
+    ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(1); }));
+
+    QCoro::waitFor(panel->StartTestApk());
+    EXPECT_EQ(toasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("启动失败：未收到测试包启动回包"), false}}));
+    EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send info to client: 1, network disconnected....")));
+}
+
+TEST_F(DevicePanelEndToEndTest, DisconnectRemovesTheRow)
+{
+    StartServer(HmdDeviceService::kRequestTimeout);
+    StartSimulator({QStringLiteral("--count"), QStringLiteral("2")});
+    ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(2); }));
+    QStringList serials;
+    for (const auto* row : panel->Devices()->Items()) {
+        serials.append(row->DeviceId());
+    }
+    serials.sort();
+    EXPECT_EQ(serials, (QStringList{QStringLiteral("QVSIM0001"), QStringLiteral("QVSIM0002")}));
+
+    simulator.kill();
+    EXPECT_TRUE(WaitUntil([this] { return panel->Devices()->Count() == 0; }));
+    EXPECT_EQ(panel->SelectedDevice(), nullptr);
+}
+
+} // namespace
