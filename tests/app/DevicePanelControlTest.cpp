@@ -1,3 +1,4 @@
+#include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/launch/CapturingLog.h"
 #include "support/launch/FakeHmdDeviceService.h"
@@ -44,6 +45,7 @@ protected:
         panels.devicePanel = panel.get();
         main = std::make_unique<MainViewModel>(panels);
 
+        RegisterViewTypes();
         engine.setOutputWarningsToStandardError(false);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const auto& w : list) {

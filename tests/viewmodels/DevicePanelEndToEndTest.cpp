@@ -8,6 +8,7 @@
 #include "support/launch/CapturingLog.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
+#include "support/launch/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,27 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWaitLimit = 10s;
-
 QString SimulatorPath()
 {
     // The simulator is built in the same tree as the tests.
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headset-sim/headset-sim");
-}
-
-// Runs the UI event loop until the condition holds or the limit passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kWaitLimit)
-{
-    QDeadlineTimer deadline(limit);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // The real headset server on 127.0.0.1 (a free port) with the device panel on
