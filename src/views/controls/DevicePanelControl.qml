@@ -46,6 +46,7 @@ Item {
         ColumnLayout {
             Layout.preferredWidth: 380
             Layout.maximumWidth: 380
+            Layout.fillHeight: false
             Layout.alignment: Qt.AlignTop
             spacing: 0
 
@@ -60,6 +61,7 @@ Item {
                 objectName: "deviceListArea"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 190
+                Layout.maximumHeight: 190
                 spacing: 0
 
                 // Column titles, aligned with the columns of the rows below.
@@ -146,6 +148,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 38
+                Layout.maximumHeight: 38
                 spacing: 10
 
                 StyledButton {
@@ -153,6 +156,7 @@ Item {
                     styleClass: "primary"
                     text: "启动游戏"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     command: root.vm ? root.vm.StartGameCommand : null
                     enabled: command ? command.CanExecute : false
@@ -162,6 +166,7 @@ Item {
                     styleClass: "secondary"
                     text: "启动QUVAN测试包"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     Layout.fillHeight: true
                     command: root.vm ? root.vm.StartTestApkCommand : null
                     enabled: command ? command.CanExecute : false
@@ -196,6 +201,7 @@ Item {
         // ---- right column: the launch parameters ----
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.alignment: Qt.AlignTop
             spacing: 0
 
