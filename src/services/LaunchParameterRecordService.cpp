@@ -9,9 +9,15 @@ bool IsBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+// Ordinal, case-insensitive: each UTF-16 unit by its simple upper-case
+// mapping, so "ß" stays one character and never matches "SS".
 QString FoldKey(const QString& key)
 {
-    return key.toUpper();
+    QString folded = key;
+    for (QChar& c : folded) {
+        c = c.toUpper();
+    }
+    return folded;
 }
 
 } // namespace

@@ -62,6 +62,9 @@ TEST_F(LaunchParameterRecordServiceTest, KeysIgnoreSurroundingBlanksAndLetterCas
     service.Record(MakeRecord("ABC", "team", "P1", now));
     EXPECT_EQ(service.Count(), 1);
     EXPECT_EQ(LaunchParameterRecordService::BuildKey(" a ", "\tb", "c\n"), QStringLiteral("a|b|c"));
+    service.Record(MakeRecord(QString::fromUtf8("Stra\u00DFe"), "1", "1", now));
+    EXPECT_TRUE(service.HasRecord(QString::fromUtf8("STRA\u00DFE"), "1", "1"));
+    EXPECT_FALSE(service.HasRecord("STRASSE", "1", "1"));
 }
 
 TEST_F(LaunchParameterRecordServiceTest, RecordsExpireAtTheFirstPassAfterSixHours)
