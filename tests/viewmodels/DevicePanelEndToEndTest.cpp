@@ -1,10 +1,12 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
+#include "platform/ProcessServiceFactory.h"
 #include "protocol/JsonReading.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
+#include "services/ProcessLauncherService.h"
 #include "support/launch/CapturingLog.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -17,9 +19,9 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include <qcorotask.h>
@@ -51,15 +53,18 @@ protected:
         panel = std::make_unique<DevicePanelViewModel>(
             DevicePanelViewModel::Services{*server, settings, processes, log, records, ids});
         QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
-                         [this](const QString& m, bool ok) { toasts.append({m, ok}); });
+                         [this](const QString& m, bool ok) {
+                             toasts.append({m, ok});
+                         });
     }
 
     void StartSimulator(QStringList extraArguments)
     {
         ASSERT_TRUE(QFileInfo(SimulatorPath()).isExecutable()) << SimulatorPath().toStdString();
-        QStringList arguments{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                              QString::number(server->ListeningPort()), QStringLiteral("--interval"),
-                              QStringLiteral("200"), QStringLiteral("--duration"), QStringLiteral("30")};
+        QStringList arguments{QStringLiteral("--host"),     QStringLiteral("127.0.0.1"),
+                              QStringLiteral("--port"),     QString::number(server->ListeningPort()),
+                              QStringLiteral("--interval"), QStringLiteral("200"),
+                              QStringLiteral("--duration"), QStringLiteral("30")};
         arguments += extraArguments;
         simulator.setProgram(SimulatorPath());
         simulator.setArguments(arguments);
@@ -81,7 +86,10 @@ protected:
         }
     }
 
-    QStringList SimulatorLines() const { return simulatorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList SimulatorLines() const
+    {
+        return simulatorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
     bool AllRowsReported(int count) const
     {
@@ -146,7 +154,8 @@ TEST_F(DevicePanelEndToEndTest, HeadsetThatNeverAnswersFailsAfterTheTimeOut)
     ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(1); }));
 
     QCoro::waitFor(panel->StartTestApk());
-    EXPECT_EQ(toasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("启动失败：未收到测试包启动回包"), false}}));
+    EXPECT_EQ(toasts,
+              (QList<QPair<QString, bool>>{{QString::fromUtf8("启动失败：未收到测试包启动回包"), false}}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send info to client: 1, network disconnected....")));
 }
 
@@ -165,6 +174,25 @@ TEST_F(DevicePanelEndToEndTest, DisconnectRemovesTheRow)
     simulator.kill();
     EXPECT_TRUE(WaitUntil([this] { return panel->Devices()->Count() == 0; }));
     EXPECT_EQ(panel->SelectedDevice(), nullptr);
+}
+
+TEST_F(DevicePanelEndToEndTest, StoppedContentServerIsStartedForReal)
+{
+    StartServer(HmdDeviceService::kRequestTimeout);
+    ProcessLauncherService launcher(log, CreateProcessService());
+    DevicePanelViewModel realPanel({*server, settings, launcher, log, records, ids});
+    QList<QPair<QString, bool>> realToasts;
+    QObject::connect(&realPanel, &DevicePanelViewModel::OnToastRequested,
+                     [&realToasts](const QString& m, bool ok) {
+                         realToasts.append({m, ok});
+                     });
+    // An executable that exits at once stands in for the content's server.
+    settings.setting->ContentExecutablePath = QStringLiteral("/usr/bin/true");
+    settings.setting->ProcessName = QStringLiteral("no-such-content-server");
+
+    EXPECT_TRUE(QCoro::waitFor(realPanel.EnsureContentServerStartedAsync()));
+    EXPECT_EQ(realToasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已启动内容服务器"), true}}));
+    EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Started process: /usr/bin/true")));
 }
 
 } // namespace
