@@ -1,8 +1,10 @@
 #include "app/App.h"
 
+#include "services/BridgeServerService.h"
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
+#include "viewmodels/BridgeSession.h"
 #include "viewmodels/MainViewModel.h"
 
 #include <QQmlApplicationEngine>
@@ -15,6 +17,8 @@ struct App::Graph
     std::unique_ptr<NetworkThread> networkThread;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
+    std::unique_ptr<BridgeServerService> bridge;
+    std::unique_ptr<BridgeSession> bridgeSession;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -28,12 +32,22 @@ void App::Build()
     g.networkThread = std::make_unique<NetworkThread>();
     g.settings = std::make_unique<SettingsService>();
     g.log = std::make_unique<LogService>();
+    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
+    BridgeSession::Options bridgeOptions;
+    bridgeOptions.ProcessingThread = g.networkThread->Thread();
+    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
 
     ::MainViewModel::Panels panels;
     g.main = std::make_unique<::MainViewModel>(panels);
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
+                     &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
 }
 
-void App::Initialize() {}
+void App::Initialize()
+{
+    // The bridge loop comes last: it runs until its first success, not awaited.
+    m_graph->bridgeSession->ConnectToBridgeServerWithRetry();
+}
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }
 
