@@ -4,7 +4,10 @@
 
 namespace {
 
-std::int32_t ReadWord(const char* at) { return qFromLittleEndian<std::int32_t>(at); }
+std::int32_t ReadWord(const char* at)
+{
+    return qFromLittleEndian<std::int32_t>(at);
+}
 
 } // namespace
 

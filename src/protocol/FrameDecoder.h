@@ -30,7 +30,8 @@ public:
     // frame is filled and position stands after it. Incomplete: position is
     // unchanged. Error: the header at position can never become a valid
     // frame (negative length, or longer than the buffer cap); error says why.
-    static Status TryRead(QByteArrayView bytes, qsizetype& position, MessageInfo& frame, QString* error = nullptr);
+    static Status TryRead(QByteArrayView bytes, qsizetype& position, MessageInfo& frame,
+                          QString* error = nullptr);
 
     // Adds received bytes behind the ones kept from earlier reads.
     void Append(QByteArrayView bytes);

@@ -21,16 +21,15 @@ public:
 // Parses body as one message of type T. An empty body is no message at
 // all (nullptr); bytes that are not a whole T raise ParseError rather than
 // yielding a partial message. Fields unknown to T are kept, not looked at.
-template <typename T>
-std::shared_ptr<T> Decode(QByteArrayView body)
+template <typename T> std::shared_ptr<T> Decode(QByteArrayView body)
 {
     if (body.isEmpty()) {
         return nullptr;
     }
     auto message = std::make_shared<T>();
     if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
-        throw ParseError("failed to parse " + message->GetTypeName() + " from " + std::to_string(body.size()) +
-                         " bytes");
+        throw ParseError("failed to parse " + message->GetTypeName() + " from " +
+                         std::to_string(body.size()) + " bytes");
     }
     return message;
 }

@@ -20,8 +20,7 @@ namespace {
 constexpr int kMaxPort = 65535;
 
 // Runs action on the network thread: at once when already there, else queued.
-template <typename Action>
-void OnThreadOf(QObject* context, Action&& action)
+template <typename Action> void OnThreadOf(QObject* context, Action&& action)
 {
     if (context->thread() == QThread::currentThread()) {
         action();
@@ -32,7 +31,8 @@ void OnThreadOf(QObject* context, Action&& action)
 
 } // namespace
 
-BridgeServerService::BridgeServerService(ILogService& log, QThread* networkThread, Timings timings, QObject* parent)
+BridgeServerService::BridgeServerService(ILogService& log, QThread* networkThread, Timings timings,
+                                         QObject* parent)
     : IBridgeServerService(parent), m_log(log), m_timings(timings), m_context(new QObject)
 {
     qRegisterMetaType<MessageInfo>();
@@ -243,8 +243,8 @@ void BridgeServerService::Write(const QByteArray& frame)
     }
 }
 
-void BridgeServerService::SendControlCommand(const QString& contentId, const QString& teamId, std::int32_t cmd,
-                                             const QString& jsonData)
+void BridgeServerService::SendControlCommand(const QString& contentId, const QString& teamId,
+                                             std::int32_t cmd, const QString& jsonData)
 {
     m_log.Log(QStringLiteral("team: ") + teamId + QStringLiteral(", send cmd: ") + QString::number(cmd) +
               QStringLiteral(", ") + jsonData);

@@ -34,7 +34,8 @@ public:
 
     using Timings = BridgeClientTimings;
 
-    BridgeServerService(ILogService& log, QThread* networkThread, Timings timings = {}, QObject* parent = nullptr);
+    BridgeServerService(ILogService& log, QThread* networkThread, Timings timings = {},
+                        QObject* parent = nullptr);
     ~BridgeServerService() override;
 
     QCoro::Task<void> Connect(QString ip, int port) override;

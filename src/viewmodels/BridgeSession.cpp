@@ -16,15 +16,16 @@
 #include <typeinfo>
 
 #if defined(__GNUG__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 namespace {
 
 std::int64_t SteadyMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -48,13 +49,9 @@ QString DescribeError(const std::exception& error)
 
 BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& settings, ILogService& log,
                              Options options, QObject* parent)
-    : QObject(parent),
-      m_bridge(bridge),
-      m_settings(settings),
-      m_log(log),
+    : QObject(parent), m_bridge(bridge), m_settings(settings), m_log(log),
       m_clock(options.Clock ? std::move(options.Clock) : MonotonicClock(&SteadyMilliseconds)),
-      m_retry(options.Retry),
-      m_processingContext(new QObject)
+      m_retry(options.Retry), m_processingContext(new QObject)
 {
     if (options.ProcessingThread) {
         m_processingContext->moveToThread(options.ProcessingThread);
@@ -64,16 +61,19 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
     } else {
         QObject* context = m_processingContext;
         m_scheduler = [context](std::int64_t delayMs, std::function<void()> action) {
-            QTimer::singleShot(std::chrono::milliseconds(delayMs), Qt::PreciseTimer, context, std::move(action));
+            QTimer::singleShot(std::chrono::milliseconds(delayMs), Qt::PreciseTimer, context,
+                               std::move(action));
         };
     }
 
     connect(&m_bridge, &IBridgeServerService::OnMessageReceived, m_processingContext,
             [this](const MessageInfo& message) { OnBridgeMessageReceived(message); });
-    connect(&m_bridge, &IBridgeServerService::OnConnected, this, [this] { SetIsConnected(true); },
-            Qt::QueuedConnection);
-    connect(&m_bridge, &IBridgeServerService::OnDisconnected, this, [this] { SetIsConnected(false); },
-            Qt::QueuedConnection);
+    connect(
+        &m_bridge, &IBridgeServerService::OnConnected, this, [this] { SetIsConnected(true); },
+        Qt::QueuedConnection);
+    connect(
+        &m_bridge, &IBridgeServerService::OnDisconnected, this, [this] { SetIsConnected(false); },
+        Qt::QueuedConnection);
 }
 
 BridgeSession::~BridgeSession()
@@ -85,9 +85,11 @@ BridgeSession::~BridgeSession()
     if (context->thread() == QThread::currentThread() || !context->thread()->isRunning()) {
         delete context;
     } else {
-        QMetaObject::invokeMethod(context, [context] { context->disconnect(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [context] { context->disconnect(); }, Qt::BlockingQueuedConnection);
         disconnect(&m_bridge, nullptr, context, nullptr);
-        QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [context] { delete context; }, Qt::BlockingQueuedConnection);
     }
 }
 
@@ -104,8 +106,8 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
         const QString ip = setting->BridgeServerIP;
         const int port = setting->BridgeServerPort;
         try {
-            m_log.Log(QStringLiteral("Connecting to bridge server ") + ip + QLatin1Char(':') + QString::number(port) +
-                      QStringLiteral("..."));
+            m_log.Log(QStringLiteral("Connecting to bridge server ") + ip + QLatin1Char(':') +
+                      QString::number(port) + QStringLiteral("..."));
             co_await m_bridge.Connect(ip, port);
             if (!self) {
                 co_return;
@@ -122,7 +124,8 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
             if (!self) {
                 co_return;
             }
-            m_log.LogError(QStringLiteral("Failed to connect to bridge server: ") + QString::fromUtf8(error.what()));
+            m_log.LogError(QStringLiteral("Failed to connect to bridge server: ") +
+                           QString::fromUtf8(error.what()));
         }
         m_log.LogWarning(QStringLiteral("Retrying connection in ") + QString::number(5) +
                          QStringLiteral(" seconds..."));
@@ -152,7 +155,8 @@ void BridgeSession::OnBridgeMessageReceived(const MessageInfo& message)
     }
     std::shared_ptr<const SyncContentData> processed;
     try {
-        std::shared_ptr<const SyncContentData> snapshot = SyncMessageCodec::Decode<SyncContentData>(message.Body);
+        std::shared_ptr<const SyncContentData> snapshot =
+            SyncMessageCodec::Decode<SyncContentData>(message.Body);
         if (!snapshot || snapshot->teams().empty()) {
             m_log.LogError(QStringLiteral("Content data is null or teams are empty"));
             return;
@@ -233,8 +237,8 @@ void BridgeSession::UpdateTeamInfo(const SyncContentData& snapshot)
         }
         const QString id = QString::fromStdString(team.id());
         const QString teamName = QString::fromStdString(team.teamname());
-        const QString progress =
-            QString::fromStdString(team.curstage()) + QLatin1Char('-') + QString::fromStdString(team.curarea());
+        const QString progress = QString::fromStdString(team.curstage()) + QLatin1Char('-') +
+                                 QString::fromStdString(team.curarea());
         const auto stored = m_teamProgress.find(id);
         if (stored == m_teamProgress.end()) {
             m_teamProgress.insert(id, progress);
@@ -242,7 +246,8 @@ void BridgeSession::UpdateTeamInfo(const SyncContentData& snapshot)
                              QStringLiteral(", first progress: ") + progress);
         } else if (*stored != progress) {
             m_log.LogWarning(QStringLiteral("Team: ") + id + QStringLiteral(", ") + teamName +
-                             QStringLiteral(", progress from: ") + *stored + QStringLiteral(", to: ") + progress);
+                             QStringLiteral(", progress from: ") + *stored + QStringLiteral(", to: ") +
+                             progress);
             *stored = progress;
         }
     }
@@ -251,5 +256,6 @@ void BridgeSession::UpdateTeamInfo(const SyncContentData& snapshot)
 void BridgeSession::Announce(std::shared_ptr<const SyncContentData> snapshot)
 {
     QMetaObject::invokeMethod(
-        this, [this, snapshot = std::move(snapshot)] { Q_EMIT SnapshotProcessed(snapshot); }, Qt::QueuedConnection);
+        this, [this, snapshot = std::move(snapshot)] { Q_EMIT SnapshotProcessed(snapshot); },
+        Qt::QueuedConnection);
 }

@@ -87,7 +87,11 @@ TEST_P(FrameDecoderSplitTest, TwoFramesInThreeReads)
 INSTANTIATE_TEST_SUITE_P(
     Frames, FrameDecoderSplitTest,
     ::testing::Values(
-        FramePairCase{"snapshots", Frame(501, QByteArray("\x0a\x03" "abc\x12\x04" "Demo", 11)),
+        FramePairCase{"snapshots",
+                      Frame(501, QByteArray("\x0a\x03"
+                                            "abc\x12\x04"
+                                            "Demo",
+                                            11)),
                       Frame(501, QByteArray(300, 'x'))},
         FramePairCase{"heartbeat_then_empty", Frame(0, QByteArray(1, '\0')), Frame(77, QByteArray())},
         FramePairCase{"empty_then_command", Frame(501, QByteArray()), Frame(503, QByteArray("\x08\x04", 2))},
@@ -148,13 +152,12 @@ TEST_P(FrameDecoderLengthTest, LengthsAtAndBeyondTheLimits)
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, FrameDecoderLengthTest,
-    ::testing::Values(BadHeaderCase{"negative", -1, FrameDecoder::Status::Error},
-                      BadHeaderCase{"most_negative", INT32_MIN, FrameDecoder::Status::Error},
-                      BadHeaderCase{"largest_kept", FrameDecoder::kMaxBufferedBytes - 16,
-                                    FrameDecoder::Status::Incomplete},
-                      BadHeaderCase{"one_beyond_cap", FrameDecoder::kMaxBufferedBytes - 15,
-                                    FrameDecoder::Status::Error},
-                      BadHeaderCase{"largest_int", INT32_MAX, FrameDecoder::Status::Error}),
+    ::testing::Values(
+        BadHeaderCase{"negative", -1, FrameDecoder::Status::Error},
+        BadHeaderCase{"most_negative", INT32_MIN, FrameDecoder::Status::Error},
+        BadHeaderCase{"largest_kept", FrameDecoder::kMaxBufferedBytes - 16, FrameDecoder::Status::Incomplete},
+        BadHeaderCase{"one_beyond_cap", FrameDecoder::kMaxBufferedBytes - 15, FrameDecoder::Status::Error},
+        BadHeaderCase{"largest_int", INT32_MAX, FrameDecoder::Status::Error}),
     [](const ::testing::TestParamInfo<BadHeaderCase>& info) { return std::string(info.param.name); });
 
 TEST(FrameDecoderTest, DecodesAgainAfterAFramingError)
@@ -177,7 +180,9 @@ TEST(FrameWriterTest, HeartbeatIsSeventeenExactBytes)
 TEST(FrameWriterTest, BuildWritesLittleEndianHeaderWithFlagOne)
 {
     const QByteArray frame = FrameWriter::Build(503, 7, QByteArray("abc"));
-    EXPECT_EQ(frame, QByteArray("\xf7\x01\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00\x07\x00\x00\x00" "abc", 19));
+    EXPECT_EQ(frame, QByteArray("\xf7\x01\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00\x07\x00\x00\x00"
+                                "abc",
+                                19));
     FrameDecoder decoder;
     decoder.Append(frame);
     MessageInfo decoded;

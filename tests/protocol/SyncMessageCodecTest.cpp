@@ -1,5 +1,5 @@
-#include "messages.pb.h"
 #include "protocol/SyncMessageCodec.h"
+#include "messages.pb.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ TEST(SyncMessageCodecTest, BodyCutInsideAFieldIsAParseError)
     // and one byte short of the end.
     for (const qsizetype keep : {qsizetype{8}, qsizetype{20}, bytes.size() - 1}) {
         SCOPED_TRACE(keep);
-        EXPECT_THROW(SyncMessageCodec::Decode<SyncContentData>(bytes.left(keep)), SyncMessageCodec::ParseError);
+        EXPECT_THROW(SyncMessageCodec::Decode<SyncContentData>(bytes.left(keep)),
+                     SyncMessageCodec::ParseError);
     }
 }
 

@@ -1,8 +1,8 @@
+#include "services/BridgeServerService.h"
 #include "messages.pb.h"
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
-#include "services/BridgeServerService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -118,8 +118,8 @@ public:
     const std::vector<MessageInfo>& Frames() const { return m_frames; }
     int Count(std::int32_t id) const
     {
-        return static_cast<int>(
-            std::count_if(m_frames.begin(), m_frames.end(), [id](const MessageInfo& f) { return f.MessageId == id; }));
+        return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
+                                              [id](const MessageInfo& f) { return f.MessageId == id; }));
     }
     int Accepted() const { return m_accepted; }
     void ClearFrames() { m_frames.clear(); }
@@ -188,10 +188,11 @@ TEST_F(BridgeServerServiceTest, ConnectLogsTheConnectionAndRaisesOnConnected)
     EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
     ASSERT_TRUE(WaitUntil([&] { return m_connectedIps.size() == 1; }));
     EXPECT_EQ(m_connectedIps.front(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(m_log.Lines(), (QStringList{QStringLiteral("start connect: 127.0.0.1:") + port + QStringLiteral("..."),
-                                          QStringLiteral("bridge server connecting..."),
-                                          QStringLiteral("bridge server connected"),
-                                          QStringLiteral("bridge server connected")}));
+    EXPECT_EQ(
+        m_log.Lines(),
+        (QStringList{QStringLiteral("start connect: 127.0.0.1:") + port + QStringLiteral("..."),
+                     QStringLiteral("bridge server connecting..."), QStringLiteral("bridge server connected"),
+                     QStringLiteral("bridge server connected")}));
     // A second Connect while the client exists does nothing.
     EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), 1), QString());
     EXPECT_EQ(m_log.Lines().size(), 4);

@@ -1,8 +1,8 @@
+#include "viewmodels/BridgeSession.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
-#include "viewmodels/BridgeSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,8 +43,8 @@ public:
     int Count(const QString& line) const { return static_cast<int>(lines.count(line)); }
     int CountStartingWith(const QString& prefix) const
     {
-        return static_cast<int>(
-            std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }));
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const QString& l) { return l.startsWith(prefix); }));
     }
     QStringList lines;
 };
@@ -109,7 +109,8 @@ struct TeamState
     int players = 1;
 };
 
-MessageInfo SnapshotFrame(const std::string& content, const std::vector<TeamState>& teams, const std::string& tag = {})
+MessageInfo SnapshotFrame(const std::string& content, const std::vector<TeamState>& teams,
+                          const std::string& tag = {})
 {
     SyncContentData data;
     data.set_id(tag);
@@ -143,8 +144,9 @@ protected:
         options.Retry.ConnectedCheckDelay = std::chrono::milliseconds(1);
         options.Retry.RetryDelay = std::chrono::milliseconds(1);
         m_session = std::make_unique<BridgeSession>(m_bridge, m_settings, m_log, std::move(options));
-        QObject::connect(m_session.get(), &BridgeSession::SnapshotProcessed, m_session.get(),
-                         [this](std::shared_ptr<const SyncContentData> s) { m_processed.push_back(s->id()); });
+        QObject::connect(
+            m_session.get(), &BridgeSession::SnapshotProcessed, m_session.get(),
+            [this](std::shared_ptr<const SyncContentData> s) { m_processed.push_back(s->id()); });
     }
 
     // Moves the fake clock on, running delayed updates that fall due.
@@ -207,7 +209,8 @@ struct IgnoredFrameCase
     std::int32_t messageId;
 };
 
-class BridgeSessionIgnoredFrameTest : public BridgeSessionTest, public ::testing::WithParamInterface<IgnoredFrameCase>
+class BridgeSessionIgnoredFrameTest : public BridgeSessionTest,
+                                      public ::testing::WithParamInterface<IgnoredFrameCase>
 {
 };
 
@@ -235,7 +238,8 @@ struct RejectedSnapshotCase
     const char* logPrefix;
 };
 
-class BridgeSessionRejectedTest : public BridgeSessionTest, public ::testing::WithParamInterface<RejectedSnapshotCase>
+class BridgeSessionRejectedTest : public BridgeSessionTest,
+                                  public ::testing::WithParamInterface<RejectedSnapshotCase>
 {
 };
 
@@ -247,7 +251,8 @@ TEST_P(BridgeSessionRejectedTest, RejectedSnapshotLogsOneErrorAndKeepsTheLatest)
     const QByteArray& body = GetParam().body;
     Receive(MessageInfo{501, static_cast<std::int32_t>(body.size()), 1, 0, body});
     ASSERT_EQ(m_log.lines.size(), 1);
-    EXPECT_TRUE(m_log.lines.front().startsWith(QString::fromLatin1(GetParam().logPrefix))) << qPrintable(m_log.lines.front());
+    EXPECT_TRUE(m_log.lines.front().startsWith(QString::fromLatin1(GetParam().logPrefix)))
+        << qPrintable(m_log.lines.front());
     EXPECT_EQ(m_session->LatestSnapshot()->id(), "good");
     EXPECT_EQ(m_processed.size(), 1u);
 }
@@ -256,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, BridgeSessionRejectedTest,
     ::testing::Values(
         RejectedSnapshotCase{"empty_body", QByteArray(), "[ERROR] Content data is null or teams are empty"},
-        RejectedSnapshotCase{"no_teams", SnapshotFrame("Demo", {}).Body, "[ERROR] Content data is null or teams are empty"},
+        RejectedSnapshotCase{"no_teams", SnapshotFrame("Demo", {}).Body,
+                             "[ERROR] Content data is null or teams are empty"},
         RejectedSnapshotCase{"truncated", SnapshotFrame("Demo", {{"t1", "S1", "A"}}).Body.left(9),
                              "[ERROR] RPC_B2OSyncContent error: SyncMessageCodec::ParseError: "}),
     [](const ::testing::TestParamInfo<RejectedSnapshotCase>& info) { return std::string(info.param.name); });
@@ -267,8 +273,10 @@ TEST_F(BridgeSessionTest, MissingContentConfigIsReportedOncePerContent)
         AdvanceTo(m_now + 200);
         Receive(SnapshotFrame(i % 2 ? "Ghost" : "Phantom", {{"t1", "S1", "A"}}));
     }
-    EXPECT_EQ(m_log.Count(QStringLiteral("[ERROR] Error: Failed to load local content config for: Ghost")), 1);
-    EXPECT_EQ(m_log.Count(QStringLiteral("[ERROR] Error: Failed to load local content config for: Phantom")), 1);
+    EXPECT_EQ(m_log.Count(QStringLiteral("[ERROR] Error: Failed to load local content config for: Ghost")),
+              1);
+    EXPECT_EQ(m_log.Count(QStringLiteral("[ERROR] Error: Failed to load local content config for: Phantom")),
+              1);
 }
 
 TEST_F(BridgeSessionTest, LoadedContentConfigIsReadOnlyOnce)
@@ -295,9 +303,10 @@ TEST_F(BridgeSessionTest, ProgressChangesAreLoggedOnce)
         Receive(SnapshotFrame("Demo", teams));
     }
     const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
-    EXPECT_EQ(warnings, (QStringList{QStringLiteral("[WARNING] Team: t1, Team t1, first progress: S1-A"),
-                                     QStringLiteral("[WARNING] Team: t1, Team t1, progress from: S1-A, to: S1-B"),
-                                     QStringLiteral("[WARNING] Team: t2, Team t2, first progress: S2-")}));
+    EXPECT_EQ(warnings,
+              (QStringList{QStringLiteral("[WARNING] Team: t1, Team t1, first progress: S1-A"),
+                           QStringLiteral("[WARNING] Team: t1, Team t1, progress from: S1-A, to: S1-B"),
+                           QStringLiteral("[WARNING] Team: t2, Team t2, first progress: S2-")}));
 }
 
 TEST_F(BridgeSessionTest, ConnectionStateFollowsTheBridgeClient)
@@ -327,16 +336,17 @@ TEST_F(BridgeSessionTest, ConnectLoopRetriesWithFreshSettingsUntilConnected)
     ASSERT_TRUE(WaitUntil([&] { return done; }));
     EXPECT_EQ(m_bridge.attempts.size(), 3);
     EXPECT_EQ(m_bridge.attempts.back(), QStringLiteral("127.0.0.1:7800"));
-    EXPECT_EQ(m_log.lines, (QStringList{
-                               QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7799..."),
-                               QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
-                               QStringLiteral("[WARNING] Retrying connection in 5 seconds..."),
-                               QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7800..."),
-                               QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
-                               QStringLiteral("[WARNING] Retrying connection in 5 seconds..."),
-                               QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7800..."),
-                               QStringLiteral("[INFO] Bridge server connected successfully"),
-                           }));
+    EXPECT_EQ(m_log.lines,
+              (QStringList{
+                  QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7799..."),
+                  QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
+                  QStringLiteral("[WARNING] Retrying connection in 5 seconds..."),
+                  QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7800..."),
+                  QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
+                  QStringLiteral("[WARNING] Retrying connection in 5 seconds..."),
+                  QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7800..."),
+                  QStringLiteral("[INFO] Bridge server connected successfully"),
+              }));
 }
 
 TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
@@ -352,7 +362,8 @@ TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
     m_bridge.outcomes = {true};
     m_settings.setting = std::move(kept);
     ASSERT_TRUE(WaitUntil([&] { return m_bridge.attempts.size() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
 }
 
 } // namespace
