@@ -67,7 +67,11 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
     }
 
     connect(&m_bridge, &IBridgeServerService::OnMessageReceived, m_processingContext,
-            [this](const MessageInfo& message) { OnBridgeMessageReceived(message); });
+            [this, alive = m_alive](const MessageInfo& message) {
+                if (*alive) {
+                    OnBridgeMessageReceived(message);
+                }
+            });
     connect(
         &m_bridge, &IBridgeServerService::OnConnected, this, [this] { SetIsConnected(true); },
         Qt::QueuedConnection);
@@ -79,17 +83,17 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
 BridgeSession::~BridgeSession()
 {
     disconnect(&m_bridge, nullptr, this, nullptr);
-    // Frames and delayed updates run on the processing context's thread and
-    // call into this object: end them there before this object goes.
     QObject* context = m_processingContext;
+    disconnect(&m_bridge, nullptr, context, nullptr);
+    // Frames and delayed updates run on the processing thread and call into
+    // this object: mark it gone there, after whatever runs there now.
     if (context->thread() == QThread::currentThread() || !context->thread()->isRunning()) {
+        *m_alive = false;
         delete context;
     } else {
         QMetaObject::invokeMethod(
-            context, [context] { context->disconnect(); }, Qt::BlockingQueuedConnection);
-        disconnect(&m_bridge, nullptr, context, nullptr);
-        QMetaObject::invokeMethod(
-            context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+            context, [alive = m_alive] { *alive = false; }, Qt::BlockingQueuedConnection);
+        context->deleteLater();
     }
 }
 
@@ -184,7 +188,11 @@ void BridgeSession::OnBridgeMessageReceived(const MessageInfo& message)
 
 void BridgeSession::ScheduleDelayedBridgeUpdate(std::int64_t delayMs)
 {
-    m_scheduler(delayMs, [this] { RunDelayedBridgeUpdate(); });
+    m_scheduler(delayMs, [this, alive = m_alive] {
+        if (*alive) {
+            RunDelayedBridgeUpdate();
+        }
+    });
 }
 
 void BridgeSession::RunDelayedBridgeUpdate()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,9 @@ private:
     RetryTimings m_retry;
     // Lives on the processing thread; receives the frames and the delayed updates.
     QObject* m_processingContext = nullptr;
+    // Cleared on the processing thread when this object goes, so that a
+    // delayed update or frame still queued there does nothing.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 
     bool m_isConnected = false;
 

@@ -367,3 +367,42 @@ TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
 }
 
 } // namespace
+
+namespace {
+
+// With the real clock and timers, and snapshots handled on their own thread
+// as in the console: the trailing update still delivers the newest snapshot
+// to the session's thread, and the session can go while one is pending.
+TEST(BridgeSessionThreadTest, TrailingUpdateReachesTheSessionThread)
+{
+    QThread processing;
+    processing.start();
+    FakeBridge bridge;
+    FakeSettings settings;
+    RecordingLog log;
+    std::vector<std::string> processed;
+    std::vector<bool> onSessionThread;
+    {
+        BridgeSession::Options options;
+        options.ProcessingThread = &processing;
+        BridgeSession session(bridge, settings, log, std::move(options));
+        QObject::connect(&session, &BridgeSession::SnapshotProcessed, &session,
+                         [&](std::shared_ptr<const SyncContentData> s) {
+                             processed.push_back(s->id());
+                             onSessionThread.push_back(QThread::currentThread() == session.thread());
+                         });
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "1"));
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "2"));
+        ASSERT_TRUE(WaitUntil([&] { return !processed.empty() && processed.back() == "2"; }));
+        EXPECT_EQ(processed.front(), "1");
+        EXPECT_EQ(onSessionThread, std::vector<bool>(processed.size(), true));
+        // Leaves with a delayed update scheduled on the processing thread.
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "3"));
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "4"));
+    }
+    QThread::msleep(150);
+    processing.quit();
+    processing.wait();
+}
+
+} // namespace
