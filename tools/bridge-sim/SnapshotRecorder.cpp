@@ -3,6 +3,7 @@
 #include "SnapshotRecording.h"
 #include "protocol/FrameWriter.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QtEndian>
 
@@ -42,6 +43,11 @@ bool SnapshotRecorder::Start()
     connect(&m_report, &QTimer::timeout, this, [this] {
         std::printf("recorded %lld snapshots, %lld bytes\n", static_cast<long long>(m_snapshots),
                     static_cast<long long>(m_bytes));
+        std::fflush(stdout);
+    });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        std::printf("recorded %lld snapshots, %lld bytes into %s\n", static_cast<long long>(m_snapshots),
+                    static_cast<long long>(m_bytes), qPrintable(m_file.fileName()));
         std::fflush(stdout);
     });
     m_socket.connectToHost(QHostAddress(m_host), m_port);
