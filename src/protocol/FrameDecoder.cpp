@@ -49,7 +49,8 @@ FrameDecoder::Status FrameDecoder::TryRead(QByteArrayView bytes, qsizetype& posi
 void FrameDecoder::Append(QByteArrayView bytes)
 {
     if (m_readPosition > 0 && m_readPosition == m_buffer.size()) {
-        m_buffer.clear();
+        // Keeps the capacity: the next frame needs about as much again.
+        m_buffer.resize(0);
         m_readPosition = 0;
     } else if (m_readPosition > 0 && m_readPosition >= m_buffer.size() / 2) {
         // Keep the buffer from growing with bytes already handed on.
@@ -65,7 +66,7 @@ FrameDecoder::Status FrameDecoder::Next(MessageInfo& frame)
     if (status == Status::Error) {
         Clear();
     } else if (status == Status::Complete && m_readPosition == m_buffer.size()) {
-        m_buffer.clear();
+        m_buffer.resize(0);
         m_readPosition = 0;
     }
     return status;
