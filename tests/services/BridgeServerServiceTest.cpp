@@ -16,6 +16,11 @@
 
 #include <qcorotask.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -139,7 +144,7 @@ protected:
     {
         m_networkThread.start();
         BridgeClientTimings timings;
-        timings.ConnectTimeout = std::chrono::milliseconds(2000);
+        timings.ConnectTimeout = std::chrono::milliseconds(1000);
         timings.ReconnectInterval = std::chrono::milliseconds(20);
         timings.HeartbeatInterval = std::chrono::milliseconds(40);
         m_service = std::make_unique<BridgeServerService>(m_log, &m_networkThread, timings);
@@ -242,6 +247,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnectCase{"empty_host", QStringLiteral(""), false},
                       FailedConnectCase{"host_name", QStringLiteral("bridge.local"), false}),
     [](const ::testing::TestParamInfo<FailedConnectCase>& info) { return std::string(info.param.name); });
+
+// A listener whose accept queue is full never completes a handshake, which
+// is how an unreachable bridge looks: the attempt ends at the time-out.
+TEST_F(BridgeServerServiceTest, ConnectThatNeverCompletesFailsAtTheTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    }
+    WaitUntil([&] { return fillers.front()->state() == QAbstractSocket::ConnectedState; });
+
+    const QString error = ConnectTo(QStringLiteral("127.0.0.1"), port);
+    ::close(listener);
+    EXPECT_EQ(error, QStringLiteral("Connection timed out after 1000 ms"));
+    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 1);
+    EXPECT_TRUE(m_connectedIps.isEmpty());
+}
 
 TEST_F(BridgeServerServiceTest, FramesArriveInStreamOrderWhateverTheReads)
 {
