@@ -131,7 +131,7 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
             m_log.LogError(QStringLiteral("Failed to connect to bridge server: ") +
                            QString::fromUtf8(error.what()));
         }
-        m_log.LogWarning(QStringLiteral("Retrying connection in ") + QString::number(5) +
+        m_log.LogWarning(QStringLiteral("Retrying connection in ") + QString::number(kRetryDelaySeconds) +
                          QStringLiteral(" seconds..."));
         co_await QCoro::sleepFor(m_retry.RetryDelay);
     }

@@ -36,6 +36,7 @@ class BridgeSession final : public QObject
 public:
     static constexpr std::int32_t kSnapshotMessageId = 501;
     static constexpr std::int64_t kProcessIntervalMs = 100;
+    static constexpr int kRetryDelaySeconds = 5;
 
     // Monotonic milliseconds; tests pass a fake.
     using MonotonicClock = std::function<std::int64_t()>;
@@ -46,7 +47,7 @@ public:
     {
         std::chrono::milliseconds InitialDelay{2000};
         std::chrono::milliseconds ConnectedCheckDelay{1000};
-        std::chrono::milliseconds RetryDelay{5000};
+        std::chrono::milliseconds RetryDelay{kRetryDelaySeconds * 1000};
     };
 
     struct Options
