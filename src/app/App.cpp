@@ -2,11 +2,13 @@
 
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
+#include "services/BridgeServerService.h"
 #include "services/BroadcastService.h"
 #include "services/HmdDeviceService.h"
 #include "services/LogService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
+#include "viewmodels/BridgeSession.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
 #include "viewmodels/LogViewModel.h"
@@ -29,11 +31,13 @@ struct App::Graph
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
-    std::unique_ptr<BroadcastService> broadcast;
+    std::unique_ptr<BridgeServerService> bridge;
     std::unique_ptr<HmdDeviceService> hmdDevices;
+    std::unique_ptr<BroadcastService> broadcast;
     std::unique_ptr<TipsViewModel> tips;
     std::unique_ptr<ConfirmDialogViewModel> confirmDialog;
     std::unique_ptr<LogViewModel> logPanel;
+    std::unique_ptr<BridgeSession> bridgeSession;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -49,18 +53,24 @@ void App::Build()
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>();
-    g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
+    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
+    g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
 
     g.tips = std::make_unique<TipsViewModel>();
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
+    BridgeSession::Options bridgeOptions;
+    bridgeOptions.ProcessingThread = g.networkThread->Thread();
+    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
     panels.confirmDialog = g.confirmDialog.get();
     panels.log = g.logPanel.get();
     g.main = std::make_unique<::MainViewModel>(panels);
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
+                     &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
 }
 
 void App::Initialize()
@@ -69,6 +79,8 @@ void App::Initialize()
     // The headsets learn the console's address from the broadcast, then connect.
     g.broadcast->Start();
     g.hmdDevices->StartSocket();
+    // The bridge loop comes last: it runs until its first success, not awaited.
+    g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }
