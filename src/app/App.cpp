@@ -3,6 +3,7 @@
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
 #include "platform/ProcessServiceFactory.h"
+#include "services/BridgeServerService.h"
 #include "services/BroadcastService.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
@@ -11,6 +12,7 @@
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SettingsService.h"
+#include "viewmodels/BridgeSession.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
 #include "viewmodels/LogViewModel.h"
@@ -36,14 +38,16 @@ struct App::Graph
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
-    std::unique_ptr<BroadcastService> broadcast;
+    std::unique_ptr<BridgeServerService> bridge;
     std::unique_ptr<HmdDeviceService> hmdDevices;
+    std::unique_ptr<BroadcastService> broadcast;
     std::unique_ptr<ProcessLauncherService> processLauncher;
     std::unique_ptr<LaunchParameterRecordService> launchRecords;
     std::unique_ptr<IdGenerateSource> ids;
     std::unique_ptr<TipsViewModel> tips;
     std::unique_ptr<ConfirmDialogViewModel> confirmDialog;
     std::unique_ptr<LogViewModel> logPanel;
+    std::unique_ptr<BridgeSession> bridgeSession;
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
     std::unique_ptr<ServerLauncherViewModel> serverLauncher;
@@ -62,8 +66,9 @@ void App::Build()
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>();
-    g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
+    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
+    g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
     g.processLauncher = std::make_unique<ProcessLauncherService>(*g.log, CreateProcessService());
     g.launchRecords = std::make_unique<LaunchParameterRecordService>(*g.log);
     g.ids = std::make_unique<IdGenerateSource>(IDGenerate::Shared());
@@ -71,6 +76,9 @@ void App::Build()
     g.tips = std::make_unique<TipsViewModel>();
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
+    BridgeSession::Options bridgeOptions;
+    bridgeOptions.ProcessingThread = g.networkThread->Thread();
+    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
@@ -82,6 +90,8 @@ void App::Build()
     panels.log = g.logPanel.get();
     panels.devicePanel = g.devicePanel.get();
     g.main = std::make_unique<::MainViewModel>(panels);
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
+                     &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
 
     // The device panel reports its starts through the window's toast.
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnToastRequested, g.main.get(),
@@ -96,6 +106,8 @@ void App::Initialize()
     // The headsets learn the console's address from the broadcast, then connect.
     g.broadcast->Start();
     g.hmdDevices->StartSocket();
+    // The bridge loop comes last: it runs until its first success, not awaited.
+    g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
 ::MainViewModel* App::MainView() const { return m_graph->main.get(); }

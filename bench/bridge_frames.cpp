@@ -1,0 +1,142 @@
+// Throughput of the bridge receive path: cutting frames out of the TCP byte
+// stream and decoding their SyncContentData bodies, against plain protobuf
+// parsing of the same bodies as the limit.
+#include "messages.pb.h"
+#include "protocol/FrameDecoder.h"
+#include "protocol/FrameWriter.h"
+#include "protocol/SyncMessageCodec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTeams = 10;
+constexpr int kPlayersPerTeam = 10;
+constexpr int kFramesPerStream = 64;
+// Typical TCP segment payload: reads rarely line up with frames.
+constexpr qsizetype kReadSize = 1460;
+
+// A snapshot like a running content sends: every field filled.
+QByteArray SnapshotBody(int sequence)
+{
+    SyncContentData content;
+    content.set_id("7204123456789012345");
+    content.set_contentname("DemoQuest");
+    content.set_jsondata("{\"frame\":" + std::to_string(sequence) + "}");
+    for (int t = 0; t < kTeams; ++t) {
+        SyncTeamData* team = content.add_teams();
+        team->set_id("72041234567890" + std::to_string(10000 + t));
+        team->set_teamname("Team " + std::to_string(t + 1));
+        team->set_curstage("Stage" + std::to_string(t % 3 + 1));
+        team->set_curarea("Area" + std::to_string(t % 4 + 1));
+        team->set_spantime(83000 + sequence * 16);
+        team->set_contentid("7204123456789012345");
+        for (int p = 0; p < kPlayersPerTeam; ++p) {
+            SyncPlayerData* player = team->add_players();
+            player->set_id("72041234567891" + std::to_string(10000 + t * 100 + p));
+            player->set_prefabname("Avatar_Default");
+            player->set_playernick("Player " + std::to_string(t * kPlayersPerTeam + p + 1));
+            player->mutable_pos()->set_x(0.37f * static_cast<float>(p) +
+                                         0.001f * static_cast<float>(sequence));
+            player->mutable_pos()->set_y(1.62f);
+            player->mutable_pos()->set_z(-2.5f + 0.41f * static_cast<float>(t));
+            player->mutable_rotation()->set_y(0.3826834f);
+            player->mutable_rotation()->set_w(0.9238795f);
+            player->set_contentid("7204123456789012345");
+            player->set_teamid(team->id());
+            player->set_teamname(team->teamname());
+        }
+    }
+    return SyncMessageCodec::Encode(content);
+}
+
+struct Stream
+{
+    std::vector<QByteArray> bodies;
+    std::vector<QByteArray> reads;
+    qsizetype bytes = 0;
+};
+
+const Stream& SnapshotStream()
+{
+    static const Stream stream = [] {
+        Stream s;
+        QByteArray wire;
+        for (int i = 0; i < kFramesPerStream; ++i) {
+            s.bodies.push_back(SnapshotBody(i));
+            wire += FrameWriter::Build(501, 0, s.bodies.back());
+        }
+        s.bytes = wire.size();
+        for (qsizetype at = 0; at < wire.size(); at += kReadSize) {
+            s.reads.push_back(wire.mid(at, kReadSize));
+        }
+        return s;
+    }();
+    return stream;
+}
+
+void Report(benchmark::State& state, const Stream& stream)
+{
+    state.SetItemsProcessed(state.iterations() * kFramesPerStream);
+    state.SetBytesProcessed(state.iterations() * stream.bytes);
+    state.counters["body_bytes"] = static_cast<double>(stream.bodies.front().size());
+}
+
+// Framing alone: append each read and cut every complete frame.
+void BM_FrameDecoder(benchmark::State& state)
+{
+    const Stream& stream = SnapshotStream();
+    for (auto _ : state) {
+        FrameDecoder decoder;
+        MessageInfo frame;
+        for (const QByteArray& read : stream.reads) {
+            decoder.Append(read);
+            while (decoder.Next(frame) == FrameDecoder::Status::Complete) {
+                benchmark::DoNotOptimize(frame.Body.constData());
+            }
+        }
+    }
+    Report(state, stream);
+}
+BENCHMARK(BM_FrameDecoder);
+
+// The console's receive path: framing plus decoding each body.
+void BM_FrameDecoderAndSnapshotDecode(benchmark::State& state)
+{
+    const Stream& stream = SnapshotStream();
+    for (auto _ : state) {
+        FrameDecoder decoder;
+        MessageInfo frame;
+        for (const QByteArray& read : stream.reads) {
+            decoder.Append(read);
+            while (decoder.Next(frame) == FrameDecoder::Status::Complete) {
+                auto snapshot = SyncMessageCodec::Decode<SyncContentData>(frame.Body);
+                benchmark::DoNotOptimize(snapshot.get());
+            }
+        }
+    }
+    Report(state, stream);
+}
+BENCHMARK(BM_FrameDecoderAndSnapshotDecode);
+
+// The limit: protobuf parsing of the same bodies, nothing else.
+void BM_ParseFromArrayOnly(benchmark::State& state)
+{
+    const Stream& stream = SnapshotStream();
+    for (auto _ : state) {
+        for (const QByteArray& body : stream.bodies) {
+            SyncContentData snapshot;
+            benchmark::DoNotOptimize(
+                snapshot.ParseFromArray(body.constData(), static_cast<int>(body.size())));
+        }
+    }
+    Report(state, stream);
+}
+BENCHMARK(BM_ParseFromArrayOnly);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "protocol/MessageInfo.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include <qcorotask.h>
+
+// The console's TCP client to the content's bridge server: one connection,
+// repaired automatically once it has been made, kept alive by heartbeats.
+class IBridgeServerService : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~IBridgeServerService() override = default;
+
+    // Connects once; completes when the connection is up, or throws after
+    // a failure or the connect time-out. Does nothing while a client exists.
+    virtual QCoro::Task<void> Connect(QString ip, int port) = 0;
+    // Sends one frame while connected; skipped silently otherwise.
+    virtual void SendMsg(std::int32_t messageId, std::int32_t headerParam, const QByteArray& body) = 0;
+    // Sends a team control command (message id 503); always logged, never
+    // queued while disconnected. Throws std::invalid_argument for a null string.
+    virtual void SendControlCommand(const QString& contentId, const QString& teamId, std::int32_t cmd,
+                                    const QString& jsonData) = 0;
+    // Closes and forgets the client without raising events.
+    virtual void Dispose() = 0;
+
+Q_SIGNALS:
+    // Raised on the network thread with the remote IP address (no port).
+    void OnConnected(const QString& ip);
+    void OnDisconnected(const QString& ip);
+    // Raised on the network thread for every frame, in stream order.
+    void OnMessageReceived(const MessageInfo& message);
+};

@@ -1,0 +1,90 @@
+#include "protocol/SyncMessageCodec.h"
+#include "messages.pb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SyncContentData Snapshot()
+{
+    SyncContentData content;
+    content.set_id("c1");
+    content.set_contentname("DemoQuest");
+    SyncTeamData* team = content.add_teams();
+    team->set_id("team-1");
+    team->set_teamname("Red");
+    team->set_curstage("S1");
+    team->set_curarea("A");
+    team->set_spantime(83000);
+    SyncPlayerData* player = team->add_players();
+    player->set_id("p1");
+    player->set_playernick("Ann");
+    player->mutable_pos()->set_x(1.5f);
+    player->mutable_pos()->set_z(-2.0f);
+    return content;
+}
+
+TEST(SyncMessageCodecTest, RoundTripsASnapshot)
+{
+    const SyncContentData original = Snapshot();
+    const auto decoded = SyncMessageCodec::Decode<SyncContentData>(SyncMessageCodec::Encode(original));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->SerializeAsString(), original.SerializeAsString());
+    EXPECT_EQ(decoded->teams(0).players(0).pos().z(), -2.0f);
+    EXPECT_EQ(decoded->teams(0).spantime(), 83000);
+}
+
+TEST(SyncMessageCodecTest, DefaultValuedFieldsAreNotWrittenAndReadBackAsDefaults)
+{
+    SyncTeamData team;
+    team.set_id("t");
+    team.set_spantime(0);
+    team.set_curarea("");
+    // Only field 1 (tag 0x0a, length 1, "t") goes on the wire.
+    EXPECT_EQ(SyncMessageCodec::Encode(team), QByteArray("\x0a\x01t", 3));
+
+    SyncContentData content;
+    *content.add_teams() = team;
+    const auto decoded = SyncMessageCodec::Decode<SyncContentData>(SyncMessageCodec::Encode(content));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->teams(0).spantime(), 0);
+    EXPECT_EQ(decoded->teams(0).curarea(), "");
+}
+
+TEST(SyncMessageCodecTest, UnknownFieldFromANewerContentIsIgnoredAndKept)
+{
+    QByteArray bytes = SyncMessageCodec::Encode(Snapshot());
+    // Field 15, varint 300: a member this console does not know.
+    bytes.append(QByteArray("\x78\xac\x02", 3));
+    const auto decoded = SyncMessageCodec::Decode<SyncContentData>(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->contentname(), "DemoQuest");
+    EXPECT_EQ(decoded->teams_size(), 1);
+    EXPECT_EQ(SyncMessageCodec::Encode(*decoded), bytes);
+}
+
+TEST(SyncMessageCodecTest, EmptyBodyDecodesToNothing)
+{
+    EXPECT_TRUE(SyncMessageCodec::Decode<SyncContentData>(QByteArray()) == nullptr);
+}
+
+TEST(SyncMessageCodecTest, BodyCutInsideAFieldIsAParseError)
+{
+    const QByteArray bytes = SyncMessageCodec::Encode(Snapshot());
+    // Cuts inside the "DemoQuest" string, inside the team's nested message
+    // and one byte short of the end.
+    for (const qsizetype keep : {qsizetype{8}, qsizetype{20}, bytes.size() - 1}) {
+        SCOPED_TRACE(keep);
+        EXPECT_THROW(SyncMessageCodec::Decode<SyncContentData>(bytes.left(keep)),
+                     SyncMessageCodec::ParseError);
+    }
+}
+
+TEST(SyncMessageCodecTest, BytesOfAnotherKindAreAParseError)
+{
+    // A field with the reserved wire type 7 can never be parsed.
+    EXPECT_THROW(SyncMessageCodec::Decode<SyncContentData>(QByteArray("\x0f\x00", 2)),
+                 SyncMessageCodec::ParseError);
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+#include "services/BridgeServerService.h"
+#include "messages.pb.h"
+#include "protocol/FrameDecoder.h"
+#include "protocol/FrameWriter.h"
+#include "protocol/SyncMessageCodec.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <qcorotask.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kWaitLimitMs = 5000;
+
+// Runs the test thread's events until condition holds or the limit passes.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = kWaitLimitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Keeps every line, from whichever thread it is logged.
+class RecordingLog final : public ILogService
+{
+public:
+    void Log(const QString& message) override { Add(message); }
+    void LogWarning(const QString& message) override { Add(message); }
+    void LogError(const QString& message) override { Add(QStringLiteral("[ERROR] ") + message); }
+    QString LogFilePath() const override { return {}; }
+    QCoro::Task<void> ExportLog() override { co_return; }
+
+    QStringList Lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    int Count(const QString& line) const { return static_cast<int>(Lines().count(line)); }
+    bool Has(const QString& prefix) const
+    {
+        for (const QString& line : Lines()) {
+            if (line.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Add(const QString& line)
+    {
+        if (qEnvironmentVariableIsSet("BRIDGE_TEST_ECHO")) {
+            std::fprintf(stderr, "log: %s\n", qPrintable(line));
+        }
+        QMutexLocker lock(&m_mutex);
+        m_lines.append(line);
+    }
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// The bridge side of the test: a real listener on loopback that keeps the
+// frames each accepted connection sends.
+class LoopbackBridge
+{
+public:
+    bool Listen(quint16 port = 0) { return m_server.listen(QHostAddress::LocalHost, port); }
+    quint16 Port() const { return m_server.serverPort(); }
+    void Stop()
+    {
+        m_server.close();
+        if (m_peer) {
+            m_peer->abort();
+            m_peer->deleteLater();
+            m_peer = nullptr;
+        }
+    }
+    bool WaitForPeer()
+    {
+        return WaitUntil([this] {
+            if (!m_peer && m_server.hasPendingConnections()) {
+                m_peer = m_server.nextPendingConnection();
+                ++m_accepted;
+                QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
+                    m_decoder.Append(m_peer->readAll());
+                    MessageInfo frame;
+                    while (m_decoder.Next(frame) == FrameDecoder::Status::Complete) {
+                        m_frames.push_back(frame);
+                    }
+                });
+            }
+            return m_peer != nullptr;
+        });
+    }
+    void Send(const QByteArray& bytes)
+    {
+        m_peer->write(bytes);
+        m_peer->flush();
+    }
+    const std::vector<MessageInfo>& Frames() const { return m_frames; }
+    int Count(std::int32_t id) const
+    {
+        return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
+                                              [id](const MessageInfo& f) { return f.MessageId == id; }));
+    }
+    int Accepted() const { return m_accepted; }
+    void ClearFrames() { m_frames.clear(); }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket* m_peer = nullptr;
+    FrameDecoder m_decoder;
+    std::vector<MessageInfo> m_frames;
+    int m_accepted = 0;
+};
+
+class BridgeServerServiceTest : public ::testing::Test
+{
+protected:
+    BridgeServerServiceTest()
+    {
+        m_networkThread.start();
+        BridgeClientTimings timings;
+        timings.ConnectTimeout = std::chrono::milliseconds(1000);
+        timings.ReconnectInterval = std::chrono::milliseconds(20);
+        timings.HeartbeatInterval = std::chrono::milliseconds(40);
+        m_service = std::make_unique<BridgeServerService>(m_log, &m_networkThread, timings);
+        QObject::connect(m_service.get(), &IBridgeServerService::OnConnected, &m_receiver,
+                         [this](const QString& ip) { m_connectedIps.append(ip); });
+        QObject::connect(m_service.get(), &IBridgeServerService::OnDisconnected, &m_receiver,
+                         [this](const QString& ip) { m_disconnectedIps.append(ip); });
+        QObject::connect(m_service.get(), &IBridgeServerService::OnMessageReceived, &m_receiver,
+                         [this](const MessageInfo& m) { m_received.push_back(m); });
+    }
+    ~BridgeServerServiceTest() override
+    {
+        m_service.reset();
+        m_networkThread.quit();
+        m_networkThread.wait();
+    }
+
+    // Connects and returns the error text, empty on success. The error is
+    // caught inside a coroutine because QCoro::waitFor does not hand an
+    // exception on: it would wait for ever.
+    QCoro::Task<QString> TryConnect(QString ip, int port)
+    {
+        try {
+            co_await m_service->Connect(ip, port);
+            co_return QString();
+        } catch (const std::exception& e) {
+            co_return QString::fromUtf8(e.what());
+        }
+    }
+    QString ConnectTo(const QString& ip, int port) { return QCoro::waitFor(TryConnect(ip, port)); }
+
+    QThread m_networkThread;
+    RecordingLog m_log;
+    QObject m_receiver;
+    std::unique_ptr<BridgeServerService> m_service;
+    QStringList m_connectedIps;
+    QStringList m_disconnectedIps;
+    std::vector<MessageInfo> m_received;
+};
+
+TEST_F(BridgeServerServiceTest, ConnectLogsTheConnectionAndRaisesOnConnected)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    const QString port = QString::number(bridge.Port());
+    EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(WaitUntil([&] { return m_connectedIps.size() == 1; }));
+    EXPECT_EQ(m_connectedIps.front(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(
+        m_log.Lines(),
+        (QStringList{QStringLiteral("start connect: 127.0.0.1:") + port + QStringLiteral("..."),
+                     QStringLiteral("bridge server connecting..."), QStringLiteral("bridge server connected"),
+                     QStringLiteral("bridge server connected")}));
+    // A second Connect while the client exists does nothing.
+    EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), 1), QString());
+    EXPECT_EQ(m_log.Lines().size(), 4);
+}
+
+struct FailedConnectCase
+{
+    const char* name;
+    QString host;
+    bool useClosedPort;
+};
+
+class BridgeServerServiceFailureTest : public BridgeServerServiceTest,
+                                       public ::testing::WithParamInterface<FailedConnectCase>
+{
+};
+
+TEST_P(BridgeServerServiceFailureTest, FailedConnectLogsThreeLinesAndLeavesNoClient)
+{
+    int port = 7799;
+    if (GetParam().useClosedPort) {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+        probe.close();
+    }
+    const QString error = ConnectTo(GetParam().host, port);
+    ASSERT_FALSE(error.isEmpty());
+    const QStringList lines = m_log.Lines();
+    const auto first = lines.indexOf(QStringLiteral("[ERROR] bridge server connect error: ") + error);
+    ASSERT_GE(first, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(lines.size(), first + 3);
+    EXPECT_EQ(lines[first + 1], QStringLiteral("client dispose"));
+    EXPECT_EQ(lines[first + 2], QStringLiteral("[ERROR] Connect error: ") + error);
+    EXPECT_TRUE(m_connectedIps.isEmpty());
+
+    // No client is left behind: the next Connect builds a fresh one.
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    EXPECT_TRUE(WaitUntil([&] { return m_connectedIps.size() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endpoints, BridgeServerServiceFailureTest,
+    ::testing::Values(FailedConnectCase{"refused", QStringLiteral("127.0.0.1"), true},
+                      FailedConnectCase{"empty_host", QStringLiteral(""), false},
+                      FailedConnectCase{"host_name", QStringLiteral("bridge.local"), false}),
+    [](const ::testing::TestParamInfo<FailedConnectCase>& info) { return std::string(info.param.name); });
+
+// A listener whose accept queue is full never completes a handshake, which
+// is how an unreachable bridge looks: the attempt ends at the time-out.
+TEST_F(BridgeServerServiceTest, ConnectThatNeverCompletesFailsAtTheTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    }
+    WaitUntil([&] { return fillers.front()->state() == QAbstractSocket::ConnectedState; });
+
+    const QString error = ConnectTo(QStringLiteral("127.0.0.1"), port);
+    ::close(listener);
+    EXPECT_EQ(error, QStringLiteral("Connection timed out after 1000 ms"));
+    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 1);
+    EXPECT_TRUE(m_connectedIps.isEmpty());
+}
+
+TEST_F(BridgeServerServiceTest, FramesArriveInStreamOrderWhateverTheReads)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    const QByteArray first = FrameWriter::Build(501, 0, QByteArray("one"));
+    const QByteArray second = FrameWriter::Build(501, 0, QByteArray());
+    const QByteArray third = FrameWriter::Build(42, 9, QByteArray(5000, 'x'));
+    bridge.Send(first + second + third.left(10));
+    ASSERT_TRUE(WaitUntil([&] { return m_received.size() == 2; }));
+    bridge.Send(third.mid(10));
+    ASSERT_TRUE(WaitUntil([&] { return m_received.size() == 3; }));
+    EXPECT_EQ(m_received[0].Body, QByteArray("one"));
+    EXPECT_EQ(m_received[1].BodyLength, 0);
+    EXPECT_EQ(m_received[2], (MessageInfo{42, 5000, 1, 9, QByteArray(5000, 'x')}));
+}
+
+TEST_F(BridgeServerServiceTest, HeartbeatsGoOutWhileConnected)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    ASSERT_TRUE(WaitUntil([&] { return bridge.Count(0) >= 3; }));
+    for (const MessageInfo& frame : bridge.Frames()) {
+        EXPECT_EQ(frame, (MessageInfo{0, 1, 1, 0, QByteArray(1, '\0')}));
+    }
+}
+
+TEST_F(BridgeServerServiceTest, ReconnectsOnItsOwnAfterTheServerReturns)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    const quint16 port = bridge.Port();
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), port), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+
+    bridge.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnectedIps.size() == 1; }));
+    EXPECT_EQ(m_disconnectedIps.front(), QStringLiteral("127.0.0.1"));
+    const QStringList lines = m_log.Lines();
+    const auto closing = lines.indexOf(QStringLiteral("bridge server Closing..."));
+    ASSERT_GE(closing, 0);
+    EXPECT_EQ(lines.value(closing + 1), QStringLiteral("bridge server Closed"));
+
+    // While the server is away no heartbeat can be queued for later.
+    QThread::msleep(100);
+    LoopbackBridge restarted;
+    ASSERT_TRUE(restarted.Listen(port));
+    ASSERT_TRUE(restarted.WaitForPeer());
+    ASSERT_TRUE(WaitUntil([&] { return m_connectedIps.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return restarted.Count(0) >= 2; }));
+    EXPECT_EQ(restarted.Accepted(), 1);
+    EXPECT_EQ(m_log.Count(QStringLiteral("start connect: 127.0.0.1:") + QString::number(port) +
+                          QStringLiteral("...")),
+              1);
+}
+
+TEST_F(BridgeServerServiceTest, ControlCommandIsSentAsMessage503)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    const QString seek = QStringLiteral("{\"stageName\":\"S2\",\"areaName\":\"\"}");
+    m_service->SendControlCommand(QStringLiteral("content-9"), QStringLiteral("team-1"), 3, seek);
+    ASSERT_TRUE(WaitUntil([&] { return bridge.Count(503) == 1; }));
+    const auto command = std::find_if(bridge.Frames().begin(), bridge.Frames().end(),
+                                      [](const MessageInfo& f) { return f.MessageId == 503; });
+    EXPECT_EQ(command->HeaderFlag, 1);
+    EXPECT_EQ(command->HeaderParam, 0);
+    SyncContentControlData decoded;
+    ASSERT_TRUE(decoded.ParseFromArray(command->Body.data(), static_cast<int>(command->Body.size())));
+    EXPECT_EQ(decoded.cmd(), 3);
+    EXPECT_EQ(decoded.contentid(), "content-9");
+    EXPECT_EQ(decoded.teamid(), "team-1");
+    EXPECT_EQ(decoded.jsondata(), seek.toStdString());
+    EXPECT_EQ(m_log.Count(QStringLiteral("team: team-1, send cmd: 3, ") + seek), 1);
+}
+
+TEST_F(BridgeServerServiceTest, ControlCommandWithoutAClientIsOnlyLogged)
+{
+    m_service->SendControlCommand(QStringLiteral("c"), QStringLiteral("t"), 1, QStringLiteral("{}"));
+    EXPECT_EQ(m_log.Lines(), QStringList{QStringLiteral("team: t, send cmd: 1, {}")});
+}
+
+TEST_F(BridgeServerServiceTest, CommandWhileDisconnectedIsNotQueuedForLater)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    const quint16 port = bridge.Port();
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), port), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    bridge.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnectedIps.size() == 1; }));
+    m_service->SendControlCommand(QStringLiteral("c"), QStringLiteral("t"), 1, QStringLiteral("{}"));
+
+    LoopbackBridge restarted;
+    ASSERT_TRUE(restarted.Listen(port));
+    ASSERT_TRUE(restarted.WaitForPeer());
+    ASSERT_TRUE(WaitUntil([&] { return restarted.Count(0) >= 2; }));
+    EXPECT_EQ(restarted.Count(503), 0);
+}
+
+TEST_F(BridgeServerServiceTest, NegativeBodyLengthClosesTheConnectionWithAnError)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    QByteArray header = FrameWriter::Build(501, 0, QByteArray());
+    qToLittleEndian<std::int32_t>(-8, header.data() + 4);
+    bridge.Send(FrameWriter::Build(501, 0, QByteArray("before")) + header + QByteArray(20, 'z'));
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnectedIps.size() == 1; }));
+    ASSERT_EQ(m_received.size(), 1u);
+    EXPECT_EQ(m_received[0].Body, QByteArray("before"));
+    EXPECT_TRUE(m_log.Has(QStringLiteral("[ERROR] bridge server framing error: negative body length -8")));
+}
+
+TEST_F(BridgeServerServiceTest, NullCommandTextIsRefusedOnceAClientExists)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    EXPECT_THROW(m_service->SendControlCommand(QString(), QStringLiteral("t"), 1, QStringLiteral("{}")),
+                 std::invalid_argument);
+}
+
+} // namespace

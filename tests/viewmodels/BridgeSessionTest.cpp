@@ -1,0 +1,408 @@
+#include "viewmodels/BridgeSession.h"
+#include "protocol/SyncMessageCodec.h"
+#include "services/IBridgeServerService.h"
+#include "services/ILogService.h"
+#include "services/ISettingsService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kWaitLimitMs = 5000;
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > kWaitLimitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+class RecordingLog final : public ILogService
+{
+public:
+    void Log(const QString& message) override { lines.append(QStringLiteral("[INFO] ") + message); }
+    void LogWarning(const QString& message) override { lines.append(QStringLiteral("[WARNING] ") + message); }
+    void LogError(const QString& message) override { lines.append(QStringLiteral("[ERROR] ") + message); }
+    QString LogFilePath() const override { return {}; }
+    QCoro::Task<void> ExportLog() override { co_return; }
+
+    int Count(const QString& line) const { return static_cast<int>(lines.count(line)); }
+    int CountStartingWith(const QString& prefix) const
+    {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const QString& l) { return l.startsWith(prefix); }));
+    }
+    QStringList lines;
+};
+
+// Stands in for the bridge client: each Connect takes the next scripted
+// outcome; a success raises OnConnected like the real client.
+class FakeBridge final : public IBridgeServerService
+{
+public:
+    QCoro::Task<void> Connect(QString ip, int port) override
+    {
+        attempts.append(ip + QLatin1Char(':') + QString::number(port));
+        const bool succeed = !outcomes.empty() && outcomes.front();
+        if (!outcomes.empty()) {
+            outcomes.pop_front();
+        }
+        if (!succeed) {
+            throw std::runtime_error("Connection refused");
+        }
+        Q_EMIT OnConnected(ip);
+        co_return;
+    }
+    void SendMsg(std::int32_t, std::int32_t, const QByteArray&) override {}
+    void SendControlCommand(const QString&, const QString&, std::int32_t, const QString&) override {}
+    void Dispose() override {}
+
+    std::deque<bool> outcomes;
+    QStringList attempts;
+};
+
+class FakeSettings final : public ISettingsService
+{
+public:
+    FakeSettings() : setting(std::make_unique<ContentControlSetting>()) {}
+    ContentControlSetting* Setting() override { return setting.get(); }
+    void LoadSetting() override {}
+    void SaveSetting() override {}
+    QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
+    bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
+    std::optional<ContentExportData> LoadContentConfig(const QString& name) override
+    {
+        ++loads;
+        if (!knownContents.contains(name)) {
+            return std::nullopt;
+        }
+        ContentExportData data;
+        data.ContentName = name;
+        return data;
+    }
+    ServerLauncherConfig GetServerLauncherConfig() override { return {}; }
+
+    std::unique_ptr<ContentControlSetting> setting;
+    QStringList knownContents;
+    int loads = 0;
+};
+
+struct TeamState
+{
+    std::string id;
+    std::string stage;
+    std::string area;
+    int players = 1;
+};
+
+MessageInfo SnapshotFrame(const std::string& content, const std::vector<TeamState>& teams,
+                          const std::string& tag = {})
+{
+    SyncContentData data;
+    data.set_id(tag);
+    data.set_contentname(content);
+    for (const TeamState& t : teams) {
+        SyncTeamData* team = data.add_teams();
+        team->set_id(t.id);
+        team->set_teamname("Team " + t.id);
+        team->set_curstage(t.stage);
+        team->set_curarea(t.area);
+        for (int i = 0; i < t.players; ++i) {
+            team->add_players()->set_id(t.id + "-p" + std::to_string(i));
+        }
+    }
+    const QByteArray body = SyncMessageCodec::Encode(data);
+    return MessageInfo{BridgeSession::kSnapshotMessageId, static_cast<std::int32_t>(body.size()), 1, 0, body};
+}
+
+class BridgeSessionTest : public ::testing::Test
+{
+protected:
+    BridgeSessionTest()
+    {
+        BridgeSession::Options options;
+        options.Clock = [this] { return m_now; };
+        options.Scheduler = [this](std::int64_t delayMs, std::function<void()> action) {
+            m_delays.push_back(delayMs);
+            m_scheduled.push_back({m_now + delayMs, std::move(action)});
+        };
+        options.Retry.InitialDelay = std::chrono::milliseconds(1);
+        options.Retry.ConnectedCheckDelay = std::chrono::milliseconds(1);
+        options.Retry.RetryDelay = std::chrono::milliseconds(1);
+        m_session = std::make_unique<BridgeSession>(m_bridge, m_settings, m_log, std::move(options));
+        QObject::connect(
+            m_session.get(), &BridgeSession::SnapshotProcessed, m_session.get(),
+            [this](std::shared_ptr<const SyncContentData> s) { m_processed.push_back(s->id()); });
+    }
+
+    // Moves the fake clock on, running delayed updates that fall due.
+    void AdvanceTo(std::int64_t now)
+    {
+        while (!m_scheduled.empty() && m_scheduled.front().first <= now) {
+            auto [due, action] = std::move(m_scheduled.front());
+            m_scheduled.pop_front();
+            m_now = due;
+            action();
+        }
+        m_now = now;
+    }
+    void Receive(const MessageInfo& frame)
+    {
+        m_session->OnBridgeMessageReceived(frame);
+        QCoreApplication::processEvents();
+    }
+
+    std::int64_t m_now = 1'000'000;
+    std::deque<std::pair<std::int64_t, std::function<void()>>> m_scheduled;
+    std::vector<std::int64_t> m_delays;
+    FakeBridge m_bridge;
+    FakeSettings m_settings;
+    RecordingLog m_log;
+    std::unique_ptr<BridgeSession> m_session;
+    std::vector<std::string> m_processed;
+};
+
+TEST_F(BridgeSessionTest, SnapshotsTenMillisecondsApartAreCollapsedToTheNewest)
+{
+    const std::int64_t start = m_now;
+    for (int i = 1; i <= 20; ++i) {
+        AdvanceTo(start + (i - 1) * 10);
+        Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, std::to_string(i)));
+        if (i == 1) {
+            EXPECT_EQ(m_processed, std::vector<std::string>{"1"});
+        }
+    }
+    AdvanceTo(start + 1000);
+    QCoreApplication::processEvents();
+    // Processed at once, then at each 100 ms boundary, ending with the newest.
+    EXPECT_EQ(m_processed, (std::vector<std::string>{"1", "10", "20"}));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{90, 100}));
+    EXPECT_EQ(m_session->LatestSnapshot()->id(), "20");
+}
+
+TEST_F(BridgeSessionTest, SingleSnapshotAfterSilenceIsProcessedAtOnce)
+{
+    Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "first"));
+    AdvanceTo(m_now + 60'000);
+    Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "later"));
+    EXPECT_EQ(m_processed, (std::vector<std::string>{"first", "later"}));
+    EXPECT_TRUE(m_delays.empty());
+}
+
+struct IgnoredFrameCase
+{
+    const char* name;
+    std::int32_t messageId;
+};
+
+class BridgeSessionIgnoredFrameTest : public BridgeSessionTest,
+                                      public ::testing::WithParamInterface<IgnoredFrameCase>
+{
+};
+
+TEST_P(BridgeSessionIgnoredFrameTest, FramesOtherThanSnapshotsAreIgnored)
+{
+    MessageInfo frame = SnapshotFrame("Demo", {{"t1", "S1", "A"}});
+    frame.MessageId = GetParam().messageId;
+    Receive(frame);
+    EXPECT_TRUE(m_processed.empty());
+    EXPECT_TRUE(m_log.lines.isEmpty());
+    EXPECT_TRUE(m_session->LatestSnapshot() == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, BridgeSessionIgnoredFrameTest,
+                         ::testing::Values(IgnoredFrameCase{"control", 503}, IgnoredFrameCase{"heartbeat", 0},
+                                           IgnoredFrameCase{"unknown", 502}),
+                         [](const ::testing::TestParamInfo<IgnoredFrameCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct RejectedSnapshotCase
+{
+    const char* name;
+    QByteArray body;
+    const char* logPrefix;
+};
+
+class BridgeSessionRejectedTest : public BridgeSessionTest,
+                                  public ::testing::WithParamInterface<RejectedSnapshotCase>
+{
+};
+
+TEST_P(BridgeSessionRejectedTest, RejectedSnapshotLogsOneErrorAndKeepsTheLatest)
+{
+    Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "good"));
+    m_log.lines.clear();
+    AdvanceTo(m_now + 500);
+    const QByteArray& body = GetParam().body;
+    Receive(MessageInfo{501, static_cast<std::int32_t>(body.size()), 1, 0, body});
+    ASSERT_EQ(m_log.lines.size(), 1);
+    EXPECT_TRUE(m_log.lines.front().startsWith(QString::fromLatin1(GetParam().logPrefix)))
+        << qPrintable(m_log.lines.front());
+    EXPECT_EQ(m_session->LatestSnapshot()->id(), "good");
+    EXPECT_EQ(m_processed.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, BridgeSessionRejectedTest,
+    ::testing::Values(
+        RejectedSnapshotCase{"empty_body", QByteArray(), "[ERROR] Content data is null or teams are empty"},
+        RejectedSnapshotCase{"no_teams", SnapshotFrame("Demo", {}).Body,
+                             "[ERROR] Content data is null or teams are empty"},
+        RejectedSnapshotCase{"truncated", SnapshotFrame("Demo", {{"t1", "S1", "A"}}).Body.left(9),
+                             "[ERROR] RPC_B2OSyncContent error: SyncMessageCodec::ParseError: "}),
+    [](const ::testing::TestParamInfo<RejectedSnapshotCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeSessionTest, MissingContentConfigIsReportedOncePerContent)
+{
+    for (int i = 0; i < 4; ++i) {
+        AdvanceTo(m_now + 200);
+        Receive(SnapshotFrame(i % 2 ? "Ghost" : "Phantom", {{"t1", "S1", "A"}}));
+    }
+    EXPECT_EQ(m_log.Count(QStringLiteral("[ERROR] Error: Failed to load local content config for: Ghost")),
+              1);
+    EXPECT_EQ(m_log.Count(QStringLiteral("[ERROR] Error: Failed to load local content config for: Phantom")),
+              1);
+}
+
+TEST_F(BridgeSessionTest, LoadedContentConfigIsReadOnlyOnce)
+{
+    m_settings.knownContents = {QStringLiteral("Demo")};
+    for (int i = 0; i < 3; ++i) {
+        AdvanceTo(m_now + 200);
+        Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}));
+    }
+    EXPECT_EQ(m_settings.loads, 1);
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR]")), 0);
+}
+
+TEST_F(BridgeSessionTest, ProgressChangesAreLoggedOnce)
+{
+    const std::vector<std::vector<TeamState>> snapshots = {
+        {{"t1", "S1", "A"}, {"empty", "S9", "Z", 0}},
+        {{"t1", "S1", "B"}},
+        {{"t1", "S1", "B"}},
+        {{"t1", "S1", "B"}, {"t2", "S2", ""}},
+    };
+    for (const auto& teams : snapshots) {
+        AdvanceTo(m_now + 200);
+        Receive(SnapshotFrame("Demo", teams));
+    }
+    const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
+    EXPECT_EQ(warnings,
+              (QStringList{QStringLiteral("[WARNING] Team: t1, Team t1, first progress: S1-A"),
+                           QStringLiteral("[WARNING] Team: t1, Team t1, progress from: S1-A, to: S1-B"),
+                           QStringLiteral("[WARNING] Team: t2, Team t2, first progress: S2-")}));
+}
+
+TEST_F(BridgeSessionTest, ConnectionStateFollowsTheBridgeClient)
+{
+    std::vector<bool> changes;
+    QObject::connect(m_session.get(), &BridgeSession::IsConnectedChanged, m_session.get(),
+                     [&](bool value) { changes.push_back(value); });
+    Q_EMIT m_bridge.OnConnected(QStringLiteral("127.0.0.1"));
+    Q_EMIT m_bridge.OnConnected(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(WaitUntil([&] { return m_session->IsConnected(); }));
+    Q_EMIT m_bridge.OnDisconnected(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_session->IsConnected(); }));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(BridgeSessionTest, ConnectLoopRetriesWithFreshSettingsUntilConnected)
+{
+    m_bridge.outcomes = {false, false, true};
+    bool done = false;
+    auto loop = [&]() -> QCoro::Task<void> {
+        co_await m_session->ConnectToBridgeServerWithRetry();
+        done = true;
+    };
+    auto task = loop();
+    ASSERT_TRUE(WaitUntil([&] { return m_bridge.attempts.size() == 1; }));
+    m_settings.setting->BridgeServerPort = 7800;
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
+    EXPECT_EQ(m_bridge.attempts.size(), 3);
+    EXPECT_EQ(m_bridge.attempts.back(), QStringLiteral("127.0.0.1:7800"));
+    EXPECT_EQ(m_log.lines,
+              (QStringList{
+                  QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7799..."),
+                  QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
+                  QStringLiteral("[WARNING] Retrying connection in 5 seconds..."),
+                  QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7800..."),
+                  QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
+                  QStringLiteral("[WARNING] Retrying connection in 5 seconds..."),
+                  QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7800..."),
+                  QStringLiteral("[INFO] Bridge server connected successfully"),
+              }));
+}
+
+TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
+{
+    auto kept = std::move(m_settings.setting);
+    auto task = m_session->ConnectToBridgeServerWithRetry();
+    QElapsedTimer spin;
+    spin.start();
+    while (spin.elapsed() < 30) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_TRUE(m_bridge.attempts.isEmpty());
+    m_bridge.outcomes = {true};
+    m_settings.setting = std::move(kept);
+    ASSERT_TRUE(WaitUntil([&] { return m_bridge.attempts.size() == 1; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
+}
+
+} // namespace
+
+namespace {
+
+// With the real clock and timers, and snapshots handled on their own thread
+// as in the console: the trailing update still delivers the newest snapshot
+// to the session's thread, and the session can go while one is pending.
+TEST(BridgeSessionThreadTest, TrailingUpdateReachesTheSessionThread)
+{
+    QThread processing;
+    processing.start();
+    FakeBridge bridge;
+    FakeSettings settings;
+    RecordingLog log;
+    std::vector<std::string> processed;
+    std::vector<bool> onSessionThread;
+    {
+        BridgeSession::Options options;
+        options.ProcessingThread = &processing;
+        BridgeSession session(bridge, settings, log, std::move(options));
+        QObject::connect(&session, &BridgeSession::SnapshotProcessed, &session,
+                         [&](std::shared_ptr<const SyncContentData> s) {
+                             processed.push_back(s->id());
+                             onSessionThread.push_back(QThread::currentThread() == session.thread());
+                         });
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "1"));
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "2"));
+        ASSERT_TRUE(WaitUntil([&] { return !processed.empty() && processed.back() == "2"; }));
+        EXPECT_EQ(processed.front(), "1");
+        EXPECT_EQ(onSessionThread, std::vector<bool>(processed.size(), true));
+        // Leaves with a delayed update scheduled on the processing thread.
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "3"));
+        Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "4"));
+    }
+    QThread::msleep(150);
+    processing.quit();
+    processing.wait();
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// bridge-sim: stands in for a content's bridge server (snapshots out,
+// control commands and heartbeats in), records a real bridge's snapshots
+// and replays them.
+#include "SimServer.h"
+#include "SimulatedVenue.h"
+#include "SnapshotRecorder.h"
+#include "SnapshotRecording.h"
+#include "StageList.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr quint16 kDefaultPort = 7799;
+const char* const kDefaultContentConfig = "assets/program/ContentConfig/DemoQuest.json";
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "bridge-sim: %s\n", message.toUtf8().constData());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bridge-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A bridge server for trying the console: sends SyncContentData snapshots (message "
+                       "501), prints the control "
+                       "commands (503) and heartbeats (0) it receives."));
+    parser.addHelpOption();
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("Port to listen on (default 7799)."), QStringLiteral("port"),
+                                  QString::number(kDefaultPort));
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Address to bind (default 127.0.0.1)."),
+                                  QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Snapshots per second (default 10)."), QStringLiteral("hz"),
+                                  QStringLiteral("10"));
+    const QCommandLineOption teams(QStringLiteral("teams"), QStringLiteral("Number of teams (default 3)."),
+                                   QStringLiteral("k"), QStringLiteral("3"));
+    const QCommandLineOption players(QStringLiteral("players"),
+                                     QStringLiteral("Players per team (default 4)."), QStringLiteral("p"),
+                                     QStringLiteral("4"));
+    const QCommandLineOption areaSeconds(QStringLiteral("area-seconds"),
+                                         QStringLiteral("Seconds a team stays in one area (default 5)."),
+                                         QStringLiteral("s"), QStringLiteral("5"));
+    const QCommandLineOption size(
+        QStringLiteral("play-area"),
+        QStringLiteral("Play area WIDTHxLENGTH in metres, centred on 0,0 (default 10x10)."),
+        QStringLiteral("WxL"), QStringLiteral("10x10"));
+    const QCommandLineOption contentConfig(
+        QStringLiteral("content-config"),
+        QStringLiteral(
+            "Stage export file whose stages and areas the teams walk through (default %1 when present).")
+            .arg(QString::fromLatin1(kDefaultContentConfig)),
+        QStringLiteral("file"));
+    const QCommandLineOption contentName(
+        QStringLiteral("content-name"),
+        QStringLiteral("Content name when no stage export names one (DemoQuest)."), QStringLiteral("name"),
+        QStringLiteral("DemoQuest"));
+    const QCommandLineOption duration(QStringLiteral("duration"),
+                                      QStringLiteral("Stop after this many seconds."),
+                                      QStringLiteral("seconds"));
+    const QCommandLineOption outageAt(
+        QStringLiteral("outage-at"),
+        QStringLiteral("Close the listener and every connection after this many seconds."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption outageFor(QStringLiteral("outage-for"),
+                                       QStringLiteral("How long an outage lasts (default 3)."),
+                                       QStringLiteral("seconds"), QStringLiteral("3"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print each heartbeat."));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Connect to a real bridge at HOST:PORT and record its snapshots "
+                       "into FILE (the positional argument)."),
+        QStringLiteral("host:port"));
+    const QCommandLineOption replay(
+        QStringLiteral("replay"),
+        QStringLiteral("Serve the snapshots of a recording, with their timing, in a loop."),
+        QStringLiteral("file"));
+    parser.addOptions({port, bind, rate, teams, players, areaSeconds, size, contentConfig, contentName,
+                       duration, outageAt, outageFor, quiet, record, replay});
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Recording file written by --record."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app);
+
+    if (parser.isSet(duration)) {
+        bool ok = false;
+        const double seconds = parser.value(duration).toDouble(&ok);
+        if (!ok || seconds <= 0) {
+            return Fail(QStringLiteral("--duration needs a positive number of seconds"));
+        }
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [] {
+            std::printf("duration reached; stopping\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+    if (parser.isSet(record)) {
+        const QString endpoint = parser.value(record);
+        const qsizetype colon = endpoint.lastIndexOf(QLatin1Char(':'));
+        const int remotePort = colon > 0 ? endpoint.mid(colon + 1).toInt() : 0;
+        if (colon <= 0 || remotePort <= 0 || remotePort > 65535 || parser.positionalArguments().size() != 1) {
+            return Fail(QStringLiteral("usage: bridge-sim --record HOST:PORT FILE"));
+        }
+        auto* recorder = new SnapshotRecorder(endpoint.left(colon), static_cast<quint16>(remotePort),
+                                              parser.positionalArguments().front(), &app);
+        QObject::connect(recorder, &SnapshotRecorder::Failed, &app, [](const QString& reason) {
+            std::fprintf(stderr, "bridge-sim: recording stopped: %s\n", reason.toUtf8().constData());
+            QCoreApplication::exit(1);
+        });
+        if (!recorder->Start()) {
+            return 1;
+        }
+        return QCoreApplication::exec();
+    }
+
+    SimServer::Options options;
+    options.Bind = QHostAddress(parser.value(bind));
+    if (options.Bind.isNull()) {
+        return Fail(QStringLiteral("--bind needs an IP address"));
+    }
+    const int listenPort = parser.value(port).toInt();
+    if (listenPort <= 0 || listenPort > 65535) {
+        return Fail(QStringLiteral("--port needs a number from 1 to 65535"));
+    }
+    options.Port = static_cast<quint16>(listenPort);
+    options.Rate = parser.value(rate).toDouble();
+    options.Quiet = parser.isSet(quiet);
+    if (parser.isSet(outageAt)) {
+        options.OutageAtSeconds = parser.value(outageAt).toDouble();
+        options.OutageForSeconds = parser.value(outageFor).toDouble();
+    }
+
+    std::unique_ptr<SimulatedVenue> venue;
+    std::vector<SnapshotRecording::Entry> replayed;
+    try {
+        if (parser.isSet(replay)) {
+            replayed = SnapshotRecording::ReadFile(parser.value(replay));
+            std::printf("replaying %zu snapshots from %s\n", replayed.size(),
+                        qPrintable(parser.value(replay)));
+        } else {
+            QString configPath = parser.value(contentConfig);
+            if (configPath.isEmpty() && QFileInfo::exists(QString::fromLatin1(kDefaultContentConfig))) {
+                configPath = QString::fromLatin1(kDefaultContentConfig);
+            }
+            StageList stages = configPath.isEmpty() ? StageList::BuiltIn(parser.value(contentName))
+                                                    : StageList::FromFile(configPath);
+            if (stages.ContentName.isEmpty()) {
+                stages.ContentName = parser.value(contentName);
+            }
+            std::printf("content %s: %zu stages from %s\n", qPrintable(stages.ContentName),
+                        stages.Stages.size(),
+                        configPath.isEmpty() ? "built-in list" : qPrintable(configPath));
+            SimulatedVenue::Options venueOptions;
+            venueOptions.Teams = std::max(0, parser.value(teams).toInt());
+            venueOptions.Players = std::max(0, parser.value(players).toInt());
+            venueOptions.AreaSeconds = std::max(0.1, parser.value(areaSeconds).toDouble());
+            const QStringList dims = parser.value(size).split(QLatin1Char('x'));
+            if (dims.size() == 2) {
+                venueOptions.AreaWidth = dims[0].toDouble();
+                venueOptions.AreaLength = dims[1].toDouble();
+            }
+            venue = std::make_unique<SimulatedVenue>(std::move(stages), venueOptions);
+        }
+    } catch (const std::exception& e) {
+        return Fail(QString::fromUtf8(e.what()));
+    }
+    std::fflush(stdout);
+
+    SimServer server(options, std::move(venue), std::move(replayed));
+    if (!server.Start()) {
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
