@@ -326,7 +326,10 @@ QCoro::Task<std::optional<RPCResponse>> HmdDeviceService::SendRequest(int client
     promise.reset();
     // Waits without blocking; resumes on the caller's thread. A promise that
     // dies unfinished (service gone) counts as no answer.
-    co_await qCoro(QFuture<void>(future)).waitForFinished();
+    // Named awaitable: GCC 12 mishandles temporaries inside a co_await expression.
+    QFuture<void> done(future);
+    auto finished = qCoro(done).waitForFinished();
+    co_await std::move(finished);
     if (future.resultCount() > 0) {
         co_return future.result();
     }

@@ -112,7 +112,9 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
         try {
             m_log.Log(QStringLiteral("Connecting to bridge server ") + ip + QLatin1Char(':') +
                       QString::number(port) + QStringLiteral("..."));
-            co_await m_bridge.Connect(ip, port);
+            // Named task: GCC 12 mishandles temporaries inside a co_await expression.
+            auto connecting = m_bridge.Connect(ip, port);
+            co_await std::move(connecting);
             if (!self) {
                 co_return;
             }

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,11 +27,24 @@ bool WaitForFile(const QString& path)
     return true;
 }
 
-TEST(ProcessServiceTest, FindsItsOwnProcessByNameWithoutExtension)
+TEST(ProcessServiceTest, FindsARunningProcessByNameWithoutExtension)
 {
+    // A uniquely named copy of sleep: parallel test runs must not share the
+    // name, because one of them exiting would make the name count as gone.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("quvan-alive-%1").arg(QCoreApplication::applicationPid());
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+    QProcess sleeper;
+    sleeper.start(path, {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+
     const auto processes = CreateProcessService();
-    const QString ownName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    EXPECT_TRUE(processes->IsProcessAlive(ownName));
+    EXPECT_TRUE(processes->IsProcessAlive(name));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    EXPECT_FALSE(processes->IsProcessAlive(name));
     EXPECT_FALSE(processes->IsProcessAlive(QStringLiteral("no-such-process-7f3a")));
     EXPECT_FALSE(processes->IsProcessAlive(QString()));
 }
