@@ -1,6 +1,6 @@
 #include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -97,7 +97,7 @@ protected:
     FakeHmdDeviceService hmd;
     FakeSettingsService settings;
     FakeProcessLauncherService processes;
-    CapturingLog log;
+    RecordingLogService log;
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
     std::unique_ptr<DevicePanelViewModel> panel;

@@ -3,7 +3,7 @@
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/WaitUntil.h"
@@ -39,7 +39,7 @@ void CollectTexts(QQuickItem* item, const QString& name, QStringList& texts)
 TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
 {
     NetworkThread network;
-    CapturingLog log;
+    RecordingLogService log;
     HmdDeviceService::Options options;
     options.bindAddress = QHostAddress(QHostAddress::LocalHost);
     options.port = 0;

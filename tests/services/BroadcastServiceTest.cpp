@@ -1,7 +1,7 @@
 #include "services/BroadcastService.h"
 
 #include "EventLoopWait.h"
-#include "FakeLogService.h"
+#include "support/RecordingLogService.h"
 #include "FakeNetworkAdapterProvider.h"
 
 #include <QNetworkDatagram>
@@ -56,7 +56,7 @@ protected:
     }
 
     QThread m_thread;
-    FakeLogService m_log;
+    RecordingLogService m_log;
     FakeNetworkAdapterProvider m_adapters;
     qint64 m_nowMs = 1000;
     QUdpSocket m_receiver;

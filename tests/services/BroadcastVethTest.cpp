@@ -4,7 +4,7 @@
 
 #if defined(__linux__)
 
-#include "FakeLogService.h"
+#include "support/RecordingLogService.h"
 #include "FakeNetworkAdapterProvider.h"
 
 #include <QCoreApplication>
@@ -165,7 +165,7 @@ TEST(BroadcastVethTest, DatagramLeavesTheAdapterAddressFromPort11114)
     QMetaObject::invokeMethod(
         &senderContext, [&] { entered = EnterNamespace(veth.Sender()); }, Qt::BlockingQueuedConnection);
 
-    FakeLogService log;
+    RecordingLogService log;
     FakeNetworkAdapterProvider adapters;
     adapters.Set(
         {FakeNetworkAdapterProvider::Adapter(veth.Sender(), true, {QString::fromLatin1(kSenderAddress)})});

@@ -1,7 +1,7 @@
 #include "SimulatedHeadset.h"
 
 #include "EventLoopWait.h"
-#include "FakeLogService.h"
+#include "support/RecordingLogService.h"
 #include "services/HmdDeviceService.h"
 #include "services/HmdRequestBuilder.h"
 
@@ -74,7 +74,7 @@ protected:
     }
 
     QThread m_thread;
-    FakeLogService m_log;
+    RecordingLogService m_log;
     std::unique_ptr<HmdDeviceService> m_service;
     QObject m_context;
     std::map<int, HmdState> m_states;

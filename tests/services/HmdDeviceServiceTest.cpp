@@ -1,7 +1,7 @@
 #include "services/HmdDeviceService.h"
 
 #include "EventLoopWait.h"
-#include "FakeLogService.h"
+#include "support/RecordingLogService.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/StartupError.h"
 
@@ -98,7 +98,7 @@ protected:
     }
 
     QThread m_thread;
-    FakeLogService m_log;
+    RecordingLogService m_log;
     std::unique_ptr<HmdDeviceService> m_service;
     quint16 m_port = 0;
     QObject m_context;
@@ -345,7 +345,7 @@ TEST(HmdDeviceServiceWildcardTest, ListensOnEveryIPv4Address)
 {
     QThread thread;
     thread.start();
-    FakeLogService log;
+    RecordingLogService log;
     {
         HmdDeviceService::Options options;
         options.port = 0;

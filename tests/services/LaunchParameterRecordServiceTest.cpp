@@ -1,6 +1,6 @@
 #include "services/LaunchParameterRecordService.h"
 
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class LaunchParameterRecordServiceTest : public ::testing::Test
 {
 protected:
     QDateTime now = kStart;
-    CapturingLog log;
+    RecordingLogService log;
     LaunchParameterRecordService service{log, [this] { return now; }};
 };
 
@@ -98,7 +98,7 @@ TEST_F(LaunchParameterRecordServiceTest, TheFirstCallRunsAPass)
     service.Record(MakeRecord("1", "1", "1", kStart.addSecs(-7 * 3600)));
     EXPECT_TRUE(service.HasRecord("1", "1", "1"));
 
-    CapturingLog otherLog;
+    RecordingLogService otherLog;
     QDateTime later = kStart;
     LaunchParameterRecordService fresh{otherLog, [&later] { return later; }};
     fresh.Record(MakeRecord("1", "1", "1", kStart.addSecs(-7 * 3600)));

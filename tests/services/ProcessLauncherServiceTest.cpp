@@ -1,6 +1,6 @@
 #include "services/ProcessLauncherService.h"
 
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ protected:
 
     QTemporaryDir dir;
     QString executable;
-    CapturingLog log;
+    RecordingLogService log;
     FakeProcesses* processes = new FakeProcesses;
     ProcessLauncherService service{log, std::unique_ptr<IProcessService>(processes)};
 };

@@ -1,7 +1,7 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
 #include "services/LaunchParameterRecordService.h"
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -92,7 +92,7 @@ protected:
     FakeHmdDeviceService hmd;
     FakeSettingsService settings;
     FakeProcessLauncherService processes;
-    CapturingLog log;
+    RecordingLogService log;
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
     std::unique_ptr<DevicePanelViewModel> panel;

@@ -7,7 +7,7 @@
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/WaitUntil.h"
@@ -105,7 +105,7 @@ protected:
     }
 
     NetworkThread network;
-    CapturingLog log;
+    RecordingLogService log;
     FakeSettingsService settings;
     FakeProcessLauncherService processes;
     LaunchParameterRecordService records{log};

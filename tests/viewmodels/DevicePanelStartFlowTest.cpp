@@ -2,7 +2,7 @@
 
 #include "protocol/JsonReading.h"
 #include "services/LaunchParameterRecordService.h"
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -70,7 +70,7 @@ protected:
     FakeHmdDeviceService hmd;
     FakeSettingsService settings;
     FakeProcessLauncherService processes;
-    CapturingLog log;
+    RecordingLogService log;
     QDateTime recordClock = kNow;
     LaunchParameterRecordService records{log, [this] { return recordClock; }};
     FixedIdSource ids;

@@ -1,7 +1,7 @@
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 
-#include "support/launch/CapturingLog.h"
+#include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -82,7 +82,7 @@ TEST(RobotPanelViewModelTest, DrawsOneIdWhenCreated)
 {
     FakeHmdDeviceService hmd;
     FakeSettingsService settings;
-    CapturingLog log;
+    RecordingLogService log;
     FixedIdSource ids;
     RobotPanelViewModel robots(hmd, settings, log, ids);
     EXPECT_EQ(robots.Id(), 501);

@@ -6,8 +6,9 @@
 #include <QMutexLocker>
 #include <QStringList>
 
-// Keeps every line logged, prefixed with its level, for assertions.
-class CapturingLog final : public ILogService
+// Keeps every line, prefixed with its level, for the test to inspect; safe
+// to call from the network thread.
+class RecordingLogService final : public ILogService
 {
 public:
     void Log(const QString& message) override { Add(QStringLiteral("[INFO] ") + message); }
@@ -22,6 +23,14 @@ public:
         return m_lines;
     }
     bool Contains(const QString& line) const { return Lines().contains(line); }
+    int CountStartingWith(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& line : Lines()) {
+            n += line.startsWith(prefix) ? 1 : 0;
+        }
+        return n;
+    }
 
 private:
     void Add(const QString& line)
