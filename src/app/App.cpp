@@ -1,10 +1,12 @@
 #include "app/App.h"
 
 #include "services/LogService.h"
+#include "services/MapLoaderService.h"
 #include "services/NetworkThread.h"
 #include "services/SettingsService.h"
 #include "viewmodels/MainViewModel.h"
 
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QUrl>
@@ -15,6 +17,7 @@ struct App::Graph
     std::unique_ptr<NetworkThread> networkThread;
     std::unique_ptr<SettingsService> settings;
     std::unique_ptr<LogService> log;
+    std::unique_ptr<MapLoaderService> mapLoader;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -28,6 +31,7 @@ void App::Build()
     g.networkThread = std::make_unique<NetworkThread>();
     g.settings = std::make_unique<SettingsService>();
     g.log = std::make_unique<LogService>();
+    g.mapLoader = std::make_unique<MapLoaderService>(*g.log, QCoreApplication::applicationDirPath());
 
     ::MainViewModel::Panels panels;
     g.main = std::make_unique<::MainViewModel>(panels);
