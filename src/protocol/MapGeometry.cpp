@@ -2,7 +2,7 @@
 
 #include "models/MapPoint3.h"
 #include "models/MeshEdge.h"
-#include "protocol/EdgeCountTable.h"
+#include "protocol/BoundaryEdgeCollector.h"
 #include "protocol/PositionWeld.h"
 
 #include <cmath>
@@ -107,18 +107,28 @@ namespace {
 QList<Polygon> OutlinePiece(const ObjMesh& mesh, const std::vector<std::int32_t>& triangleIndices,
                             std::vector<std::int32_t>& welded)
 {
-    // 1. Weld by position; welded maps a vertex to its welded index (-1: not yet met).
-    PositionWeld weld(triangleIndices.size() / 2);
+    // 1. Weld by position; welded maps a vertex to its welded index (-1: not
+    // yet met). A first pass counts the distinct vertices to size the weld.
+    constexpr std::int32_t kMet = -2;
+    std::size_t distinct = 0;
     for (const std::int32_t vertex : triangleIndices) {
         std::int32_t& slot = welded[static_cast<std::size_t>(vertex)];
-        if (slot < 0) {
+        if (slot == -1) {
+            slot = kMet;
+            ++distinct;
+        }
+    }
+    PositionWeld weld(distinct);
+    for (const std::int32_t vertex : triangleIndices) {
+        std::int32_t& slot = welded[static_cast<std::size_t>(vertex)];
+        if (slot == kMet) {
             slot = weld.Add(PositionOf(mesh, vertex));
         }
     }
     const std::vector<MapPoint3>& positions = weld.Positions();
 
     // 2. Count the edges of the upward-facing triangles.
-    EdgeCountTable edges(triangleIndices.size() / 2);
+    BoundaryEdgeCollector edges(static_cast<std::int32_t>(positions.size()), triangleIndices.size());
     for (std::size_t i = 0; i + 2 < triangleIndices.size(); i += 3) {
         const std::int32_t a = triangleIndices[i];
         const std::int32_t b = triangleIndices[i + 1];
@@ -161,13 +171,7 @@ QList<Polygon> OutlinePiece(const ObjMesh& mesh, const std::vector<std::int32_t>
         }
         list.push_back(w);
     };
-    const std::vector<MeshEdge>& edgeList = edges.Edges();
-    const std::vector<std::int32_t>& counts = edges.Counts();
-    for (std::size_t i = 0; i < edgeList.size(); ++i) {
-        if (counts[i] != 1) {
-            continue;
-        }
-        const MeshEdge& edge = edgeList[i];
+    for (const MeshEdge& edge : edges.EdgesCountedOnce()) {
         entry(edge.V1);
         entry(edge.V2);
         addUnlessPresent(entry(edge.V1), edge.V2);

@@ -28,18 +28,15 @@ private:
         std::int32_t last = -1;
     };
 
-    std::int64_t CellOf(double coordinate) const;
-    static std::uint64_t Pack(std::int64_t x, std::int64_t y, std::int64_t z);
-    static std::uint64_t Mix(std::uint64_t key);
-    const Cell* FindCell(std::uint64_t key) const;
+    void Resize(std::size_t buckets);
+    void Place(const Cell& cell);
     void Insert(std::uint64_t key, std::int32_t index);
-    void Grow();
-    std::int32_t FirstMatchIn(const Cell& cell, const MapPoint3& position, std::int32_t before) const;
 
     std::vector<MapPoint3> m_positions;
     std::vector<std::int32_t> m_nextInCell;
     std::vector<Cell> m_cells;
-    std::vector<std::uint64_t> m_occupied; // one bit per hash bucket, for cheap misses
+    std::vector<std::uint64_t> m_occupied; // bits by hash: a clear bit means no such cell
     std::size_t m_cellCount = 0;
     std::uint64_t m_mask = 0;
+    std::uint64_t m_filterMask = 0;
 };
