@@ -14,6 +14,8 @@ namespace ObjMeshCodec {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kBytesPerPositionEstimate = 64;
+constexpr std::size_t kBytesPerCornerEstimate = 10;
 
 std::string_view WithoutByteOrderMark(std::string_view text)
 {
@@ -262,6 +264,12 @@ ObjMesh Decode(std::string_view utf8)
 
     ObjMesh mesh;
     std::vector<MapPoint3> positions;
+    // Room for a typical triangle mesh of this size (a position per 64 bytes
+    // of text, a corner per 10 at most), so the lists rarely move while
+    // growing; untouched reserve costs no memory.
+    positions.reserve(text.size() / kBytesPerPositionEstimate);
+    mesh.Vertices.reserve(text.size() / kBytesPerPositionEstimate);
+    mesh.Triangles.reserve(text.size() / kBytesPerCornerEstimate);
     CornerTable corners(mesh);
     std::vector<std::string_view> tokens;
     std::string scratch;

@@ -16,10 +16,10 @@ constexpr std::int64_t kMaxCell = std::int64_t{1} << 40;
 constexpr int kBitsPerAxis = 21;
 constexpr std::uint64_t kAxisMask = (std::uint64_t{1} << kBitsPerAxis) - 1;
 constexpr int kZShift = 2 * kBitsPerAxis;
-// Runs of 8 cells along Z share one hash and sit side by side, so the three
+// Runs of 64 cells along Z share one hash and sit side by side, so the three
 // Z neighbours of a query mostly fall in one cache line of the table and in
 // one word of the occupancy filter.
-constexpr int kRunBits = 3;
+constexpr int kRunBits = 6;
 constexpr std::uint64_t kRunMask = (std::uint64_t{1} << kRunBits) - 1;
 // The occupancy filter has this many bits per table slot, so a query for an
 // empty neighbour cell rarely reaches the table.

@@ -168,6 +168,17 @@ LoadedMapData MapLoaderService::LoadObjMap(const QString& path) const
 
 ObjMesh MapLoaderService::ImportObjFile(const QString& path) const
 {
+    // Large meshes are mapped rather than copied into memory; where the file
+    // cannot be mapped (an empty file, say) it is read.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= kMaxObjFileBytes) {
+        if (const uchar* mapped = file.map(0, file.size())) {
+            const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file.size()));
+            ObjMesh mesh = ObjMeshCodec::Decode(text);
+            file.unmap(const_cast<uchar*>(mapped));
+            return mesh;
+        }
+    }
     const QByteArray bytes = ReadWholeFile(path, kMaxObjFileBytes);
     return ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
