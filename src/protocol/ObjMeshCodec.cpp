@@ -61,16 +61,15 @@ public:
 
     void ProcessFaceVertex(std::string_view token, const std::vector<MapPoint3>& positions, std::size_t lineNumber)
     {
+        // Split at "/", keeping empty parts; parts after the third are not read.
         std::string_view parts[3];
         std::size_t partCount = 0;
         std::size_t start = 0;
-        while (partCount < 3) {
-            const std::size_t slash = token.find('/', start);
-            parts[partCount++] = token.substr(start, slash == std::string_view::npos ? slash : slash - start);
-            if (slash == std::string_view::npos) {
-                break;
+        for (std::size_t i = 0; i <= token.size() && partCount < 3; ++i) {
+            if (i == token.size() || token[i] == '/') {
+                parts[partCount++] = token.substr(start, i - start);
+                start = i + 1;
             }
-            start = slash + 1;
         }
         const std::int32_t p = ParseIndex(parts[0], lineNumber);
         const std::int32_t t = partCount > 1 && !parts[1].empty() ? ParseIndex(parts[1], lineNumber) : -1;
@@ -205,9 +204,11 @@ void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens)
 
 } // namespace
 
-ObjCoordinateSystem DetectObjCoordinateSystem(std::string_view utf8)
+namespace {
+
+// text: without its byte-order mark.
+ObjCoordinateSystem DetectInText(std::string_view text)
 {
-    const std::string_view text = WithoutByteOrderMark(utf8);
     std::string lowered;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -241,6 +242,10 @@ ObjCoordinateSystem DetectObjCoordinateSystem(std::string_view utf8)
     return ObjCoordinateSystem::MirrorX;
 }
 
+} // namespace
+
+ObjCoordinateSystem DetectObjCoordinateSystem(std::string_view utf8) { return DetectInText(WithoutByteOrderMark(utf8)); }
+
 MapPoint3 ConvertToUnityCoordinates(const MapPoint3& point, ObjCoordinateSystem system)
 {
     switch (system) {
@@ -259,7 +264,7 @@ bool ShouldFlipTriangles(ObjCoordinateSystem system) { return system == ObjCoord
 ObjMesh Decode(std::string_view utf8)
 {
     const std::string_view text = WithoutByteOrderMark(utf8);
-    const ObjCoordinateSystem system = DetectObjCoordinateSystem(text);
+    const ObjCoordinateSystem system = DetectInText(text);
     const bool flip = ShouldFlipTriangles(system);
 
     ObjMesh mesh;

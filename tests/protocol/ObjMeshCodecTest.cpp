@@ -44,6 +44,15 @@ TEST(ObjMeshCodecTest, DetectsTheAxisConventionFromTheFirstDecidingComment)
     }
 }
 
+TEST(ObjMeshCodecTest, OnlyOneByteOrderMarkIsSkipped)
+{
+    // A second mark is a character of the first line, which then does not
+    // begin with "#": no hint, mirrored X.
+    const ObjMesh mesh = ObjMeshCodec::Decode("\xEF\xBB\xBF\xEF\xBB\xBF# maya\nv 1 0 0\nv 0 0 0\nv 0 0 1\nf 1 2 3\n");
+    ASSERT_EQ(mesh.Vertices.size(), 3u);
+    EXPECT_EQ(mesh.Vertices[0], (MapPoint3{-1, 0, 0}));
+}
+
 TEST(ObjMeshCodecTest, ConvertsAxesPerConvention)
 {
     const MapPoint3 read{1, 2, 3};

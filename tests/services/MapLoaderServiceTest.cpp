@@ -121,7 +121,7 @@ const OutcomeCase kOutcomes[] = {
     {"relative OBJ indices", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf -1 -2 -3\n", "ERROR Failed to load map: "},
     {"OBJ index out of range", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 9\n", "ERROR Failed to load map: "},
     {"OBJ index beyond 32 bits", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 99999999999\n", "ERROR Failed to load map: "},
-    {"binary garbage OBJ", "a.obj", QByteArray("v \x00\x01\xff 1 2\n", 12), "ERROR Failed to load map: "},
+    {"binary garbage OBJ", "a.obj", QByteArray("v \x00\x01\xff 1 2\n", 10), "ERROR Failed to load map: "},
 };
 
 TEST_F(MapLoaderServiceTest, EachOutcomeLogsItsLineAndGivesNoMap)
