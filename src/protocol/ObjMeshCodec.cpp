@@ -27,6 +27,19 @@ std::string_view WithoutByteOrderMark(std::string_view text)
 
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Up to 9 digits always fit a 32-bit integer.
+constexpr std::size_t kMaxPlainIndexDigits = 9;
+
+bool AllDigits(std::string_view token)
+{
+    for (const char c : token) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return !token.empty();
+}
+
 // Line ends are CR, LF or CR LF.
 std::size_t LineEnd(std::string_view text, std::size_t from)
 {
@@ -61,6 +74,16 @@ public:
 
     void ProcessFaceVertex(std::string_view token, const std::vector<MapPoint3>& positions, std::size_t lineNumber)
     {
+        m_lineNumber = lineNumber;
+        // Plain position indices ("f 1 2 3") are by far the most common.
+        std::int32_t plain = 0;
+        if (token.size() <= kMaxPlainIndexDigits && AllDigits(token)) {
+            for (const char c : token) {
+                plain = plain * 10 + (c - '0');
+            }
+            ProcessCorner(token, plain - 1, -1, -1, positions);
+            return;
+        }
         // Split at "/", keeping empty parts; parts after the third are not read.
         std::string_view parts[3];
         std::size_t partCount = 0;
@@ -74,11 +97,18 @@ public:
         const std::int32_t p = ParseIndex(parts[0], lineNumber);
         const std::int32_t t = partCount > 1 && !parts[1].empty() ? ParseIndex(parts[1], lineNumber) : -1;
         const std::int32_t n = partCount > 2 && !parts[2].empty() ? ParseIndex(parts[2], lineNumber) : -1;
+        ProcessCorner(token, p, t, n, positions);
+    }
+
+private:
+    void ProcessCorner(std::string_view token, std::int32_t p, std::int32_t t, std::int32_t n,
+                       const std::vector<MapPoint3>& positions)
+    {
 
         // Every known corner names a position that was valid when it was
         // first met, so a position outside the list is always a new corner.
         if (p < 0 || static_cast<std::size_t>(p) >= positions.size()) {
-            throw ObjImportError("Face corner " + Quoted(token) + " in line " + std::to_string(lineNumber) +
+            throw ObjImportError("Face corner " + Quoted(token) + " in line " + std::to_string(m_lineNumber) +
                                  " refers to a position that has not been defined (" +
                                  std::to_string(positions.size()) + " positions read so far)");
         }
@@ -102,7 +132,6 @@ public:
         m_mesh.Triangles.push_back(vertex);
     }
 
-private:
     struct Slot
     {
         std::int32_t t = -1;
@@ -143,6 +172,7 @@ private:
     }
 
     ObjMesh& m_mesh;
+    std::size_t m_lineNumber = 0;
     std::vector<Slot> m_first;
     std::unordered_map<Key, std::int32_t, KeyHash> m_further;
 };
@@ -180,6 +210,33 @@ std::string_view NormalizeUnicodeSpaces(std::string_view line, std::string& scra
     const QByteArray utf8 = text.toUtf8();
     scratch.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     return scratch;
+}
+
+// Splits the line starting at `from` into tokens in one pass and answers
+// where it ends; `ascii` turns false when the line holds other characters.
+std::size_t TokenizeLine(std::string_view text, std::size_t from, std::vector<std::string_view>& tokens, bool& ascii)
+{
+    tokens.clear();
+    const char* data = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = from;
+    unsigned char seen = 0;
+    while (true) {
+        while (i < n && (data[i] == ' ' || data[i] == '\t' || data[i] == '\v' || data[i] == '\f')) {
+            ++i;
+        }
+        if (i == n || data[i] == '\n' || data[i] == '\r') {
+            break;
+        }
+        const std::size_t tokenStart = i;
+        while (i < n && !IsAsciiSpace(data[i])) {
+            seen |= static_cast<unsigned char>(data[i]);
+            ++i;
+        }
+        tokens.emplace_back(data + tokenStart, i - tokenStart);
+    }
+    ascii = (seen & 0x80) == 0;
+    return i;
 }
 
 void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens)
@@ -282,12 +339,14 @@ ObjMesh Decode(std::string_view utf8)
     std::size_t lineNumber = 0;
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = LineEnd(text, start);
         ++lineNumber;
-        const std::string_view line = NormalizeUnicodeSpaces(text.substr(start, end - start), scratch);
+        bool ascii = true;
+        const std::size_t end = TokenizeLine(text, start, tokens, ascii);
+        if (!ascii) {
+            SplitTokens(NormalizeUnicodeSpaces(text.substr(start, end - start), scratch), tokens);
+        }
         start = NextLineStart(text, end);
 
-        SplitTokens(line, tokens);
         if (tokens.empty() || tokens[0].front() == '#') {
             continue;
         }

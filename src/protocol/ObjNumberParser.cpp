@@ -1,5 +1,6 @@
 #include "protocol/ObjNumberParser.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,11 @@ namespace ObjNumberParser {
 namespace {
 
 constexpr std::size_t kMaxCleanLength = 128;
+constexpr std::uint64_t kMaxFastMantissa = 100'000'000'000'000'000ull; // room for one more digit
+constexpr std::uint64_t kMaxExactFloatInteger = std::uint64_t{1} << 24;
+constexpr int kMaxExactPowerOfTen = 10; // 10^10 = 2^10 * 5^10, and 5^10 < 2^24
+constexpr int kExponentClamp = 100'000;
+constexpr std::array<float, 11> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -108,8 +114,47 @@ bool IsOverflow(std::string_view clean)
 
 } // namespace
 
+namespace {
+
+// The shape exporters write almost always: [-]digits[.digits], short enough
+// for the exact fast path. Anything else goes the general way.
+bool TryParseSimpleDecimal(std::string_view token, float& value)
+{
+    std::size_t i = 0;
+    const std::size_t n = token.size();
+    const bool negative = n > 0 && token[0] == '-';
+    i += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    bool dot = false;
+    for (; i < n; ++i) {
+        const char c = token[i];
+        if (IsDigit(c)) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            fractionDigits += dot ? 1 : 0;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 9 || mantissa > kMaxExactFloatInteger || fractionDigits > kMaxExactPowerOfTen) {
+        return false;
+    }
+    const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fractionDigits)];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 bool TryParseFloat(std::string_view token, float& value)
 {
+    if (TryParseSimpleDecimal(token, value)) {
+        return true;
+    }
     // Validate and copy into a buffer without "+" and thousands separators,
     // which std::from_chars does not take.
     std::array<char, kMaxCleanLength> buffer{};
@@ -134,11 +179,21 @@ bool TryParseFloat(std::string_view token, float& value)
     bool digits = false;
     bool integralDigits = false;
     bool dot = false;
+    // Mantissa and decimal exponent for the exact fast path below.
+    std::uint64_t mantissa = 0;
+    bool mantissaExact = true;
+    int fractionDigits = 0;
     for (; i < n; ++i) {
         const char c = token[i];
         if (IsDigit(c)) {
             digits = true;
             integralDigits = integralDigits || !dot;
+            if (mantissa > kMaxFastMantissa) {
+                mantissaExact = false;
+            } else {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                fractionDigits += dot ? 1 : 0;
+            }
             put(c);
         } else if (c == '.' && !dot) {
             dot = true;
@@ -152,6 +207,7 @@ bool TryParseFloat(std::string_view token, float& value)
     if (!digits) {
         return TryParseSymbol(token, value);
     }
+    int exponent = 0;
     if (i < n && (token[i] == 'e' || token[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < n && (token[j] == '+' || token[j] == '-')) {
@@ -159,17 +215,32 @@ bool TryParseFloat(std::string_view token, float& value)
         }
         if (j < n && IsDigit(token[j])) {
             put('e');
-            if (token[i + 1] == '-') {
+            const bool negativeExponent = token[i + 1] == '-';
+            if (negativeExponent) {
                 put('-');
             }
             for (; j < n && IsDigit(token[j]); ++j) {
                 put(token[j]);
+                exponent = std::min(exponent * 10 + (token[j] - '0'), kExponentClamp);
             }
+            exponent = negativeExponent ? -exponent : exponent;
             i = j;
         }
     }
     if (i != n) {
         return TryParseSymbol(token, value);
+    }
+
+    // Exact fast path: a mantissa and a power of ten that are both exact in
+    // single precision give the correctly rounded value in one operation.
+    const int scale = exponent - fractionDigits;
+    if (mantissaExact && mantissa <= kMaxExactFloatInteger && scale >= -kMaxExactPowerOfTen &&
+        scale <= kMaxExactPowerOfTen) {
+        const auto m = static_cast<float>(mantissa);
+        const float magnitude = scale >= 0 ? m * kPowersOfTen[static_cast<std::size_t>(scale)]
+                                           : m / kPowersOfTen[static_cast<std::size_t>(-scale)];
+        value = token[0] == '-' ? -magnitude : magnitude;
+        return true;
     }
 
     std::string_view clean;

@@ -21,8 +21,8 @@ constexpr int kZShift = 2 * kBitsPerAxis;
 // one word of the occupancy filter.
 constexpr int kRunBits = 6;
 constexpr std::uint64_t kRunMask = (std::uint64_t{1} << kRunBits) - 1;
-// The occupancy filter has this many bits per table slot, so a query for an
-// empty neighbour cell rarely reaches the table.
+// The occupancy filter has this many bits per table slot (at least one word),
+// so a query for an empty neighbour cell rarely reaches the table.
 constexpr std::size_t kFilterBitsPerSlot = 16;
 constexpr std::size_t kMinBuckets = 64;
 
@@ -129,29 +129,41 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
         for (std::int64_t cy = y0; cy <= y1; ++cy) {
             const std::uint64_t column = AxisBits(cx, 0) | AxisBits(cy, kBitsPerAxis);
-            for (std::int64_t cz = z0; cz <= z1; ++cz) {
-                const std::uint64_t key = column | AxisBits(cz, kZShift);
-                const std::uint64_t hash = Hash(key);
-                const std::uint64_t bit = hash & m_filterMask;
-                if ((m_occupied[bit >> 6] & (std::uint64_t{1} << (bit & 63))) == 0) {
-                    continue;
-                }
-                for (std::uint64_t slot = hash & m_mask; m_cells[slot].first >= 0; slot = (slot + 1) & m_mask) {
-                    const Cell& cell = m_cells[slot];
-                    if (cell.key != key) {
-                        continue;
-                    }
-                    // A cell's positions are chained in insertion order, so its
-                    // first hit is its earliest; nothing at or after `best` can
-                    // improve the answer.
-                    for (std::int32_t i = cell.first; i >= 0 && i < best; i = m_nextInCell[static_cast<std::size_t>(i)]) {
-                        if ((m_positions[static_cast<std::size_t>(i)] - position).SqrMagnitude() < kMaxSqrDistance) {
-                            best = i;
-                            break;
+            // The Z cells of one run share a filter word: one load answers
+            // for all of them.
+            for (std::int64_t runStart = z0; runStart <= z1;) {
+                const std::uint64_t firstKey = column | AxisBits(runStart, kZShift);
+                const std::uint64_t offset = (firstKey >> kZShift) & kRunMask;
+                const std::int64_t runEnd = std::min(z1, runStart + static_cast<std::int64_t>(kRunMask - offset));
+                const std::uint64_t hash = Hash(firstKey);
+                const std::uint64_t word = m_occupied[(hash & m_filterMask) >> 6];
+                const auto span = static_cast<std::uint64_t>(runEnd - runStart);
+                const std::uint64_t wanted = ((std::uint64_t{2} << span) - 1) << offset;
+                std::uint64_t hits = word & wanted;
+                while (hits != 0) {
+                    const int bit = std::countr_zero(hits);
+                    hits &= hits - 1;
+                    const std::uint64_t key = column | AxisBits(runStart + (bit - static_cast<int>(offset)), kZShift);
+                    const std::uint64_t keyHash = (hash & ~kRunMask) | static_cast<std::uint64_t>(bit);
+                    for (std::uint64_t slot = keyHash & m_mask; m_cells[slot].first >= 0; slot = (slot + 1) & m_mask) {
+                        const Cell& cell = m_cells[slot];
+                        if (cell.key != key) {
+                            continue;
                         }
+                        // A cell's positions are chained in insertion order, so
+                        // its first hit is its earliest; nothing at or after
+                        // `best` can improve the answer.
+                        for (std::int32_t i = cell.first; i >= 0 && i < best;
+                             i = m_nextInCell[static_cast<std::size_t>(i)]) {
+                            if ((m_positions[static_cast<std::size_t>(i)] - position).SqrMagnitude() < kMaxSqrDistance) {
+                                best = i;
+                                break;
+                            }
+                        }
+                        break;
                     }
-                    break;
                 }
+                runStart = runEnd + 1;
             }
         }
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -89,6 +92,45 @@ TEST(ObjNumberParserTest, LongNumberWithSeparatorsParses)
     float value = 0;
     ASSERT_TRUE(ObjNumberParser::TryParseFloat(token, value));
     EXPECT_FLOAT_EQ(value, 100.0f);
+}
+
+TEST(ObjNumberParserTest, DecimalsRoundExactlyAsTheStandardParser)
+{
+    // Random decimals of every length and scale, against std::from_chars,
+    // bit for bit (the short ones take a faster exact path).
+    std::mt19937 random(31337u);
+    std::uniform_int_distribution<int> digitCount(1, 12);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> exponent(-14, 14);
+    std::uniform_int_distribution<int> coin(0, 3);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = coin(random) == 0 ? "-" : "";
+        const int integral = digitCount(random) - 1;
+        for (int d = 0; d < integral; ++d) {
+            text += static_cast<char>('0' + digit(random));
+        }
+        if (integral == 0 || coin(random) != 0) {
+            text += '.';
+            const int fraction = digitCount(random);
+            for (int d = 0; d < fraction; ++d) {
+                text += static_cast<char>('0' + digit(random));
+            }
+        }
+        if (coin(random) == 0) {
+            text += 'e';
+            text += std::to_string(exponent(random));
+        }
+        float expected = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(result.ec, std::errc()) << text;
+        float value = 0;
+        ASSERT_TRUE(ObjNumberParser::TryParseFloat(text, value)) << text;
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+        std::memcpy(&a, &value, sizeof a);
+        std::memcpy(&b, &expected, sizeof b);
+        ASSERT_EQ(a, b) << text;
+    }
 }
 
 struct IntCase
