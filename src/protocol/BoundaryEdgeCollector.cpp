@@ -6,8 +6,11 @@
 
 namespace {
 
-constexpr int kDigitBits = 11;
+constexpr int kDigitBits = 13;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+// Below this many edges a comparison sort beats the radix passes' fixed cost
+// (a venue may hold thousands of small pieces).
+constexpr std::size_t kRadixThreshold = 16384;
 
 struct OrderedKey
 {
@@ -76,7 +79,11 @@ std::vector<MeshEdge> BoundaryEdgeCollector::EdgesCountedOnce()
             m_keys[i] = (m_keys[i] << orderBits) | i;
         }
         const std::uint64_t orderMask = (std::uint64_t{1} << orderBits) - 1;
-        RadixSort(m_keys, orderBits, keyBits, [](std::uint64_t v) { return v; });
+        if (m_keys.size() < kRadixThreshold) {
+            std::sort(m_keys.begin(), m_keys.end()); // key first, then counting order
+        } else {
+            RadixSort(m_keys, orderBits, keyBits, [](std::uint64_t v) { return v; });
+        }
         once = Singles(
             m_keys, [orderBits](std::uint64_t v) { return v >> orderBits; }, [orderMask](std::uint64_t v) { return v & orderMask; });
     } else {
@@ -84,7 +91,7 @@ std::vector<MeshEdge> BoundaryEdgeCollector::EdgesCountedOnce()
         for (std::size_t i = 0; i < m_keys.size(); ++i) {
             items[i] = {m_keys[i], i};
         }
-        RadixSort(items, 0, keyBits, [](const OrderedKey& k) { return k.key; });
+        std::stable_sort(items.begin(), items.end(), [](const OrderedKey& a, const OrderedKey& b) { return a.key < b.key; });
         once = Singles(items, [](const OrderedKey& k) { return k.key; }, [](const OrderedKey& k) { return k.order; });
     }
     m_keys = {};

@@ -44,6 +44,11 @@ std::int64_t CellOf(double coordinate)
 // costs time but never changes the answer.
 std::uint64_t AxisBits(std::int64_t cell, int shift) { return (static_cast<std::uint64_t>(cell) & kAxisMask) << shift; }
 
+// Table slot of a cell hash: its run starts at a random slot (not aligned, so
+// that runs holding cells at the same offsets do not pile up on each other)
+// and the run's cells follow one another.
+inline std::uint64_t SlotBase(std::uint64_t hash) { return (hash >> kRunBits) + (hash & kRunMask); }
+
 inline std::uint64_t Hash(std::uint64_t key)
 {
     std::uint64_t run = key & ~(kRunMask << kZShift);
@@ -73,7 +78,7 @@ void PositionWeld::Resize(std::size_t buckets)
 void PositionWeld::Place(const Cell& cell)
 {
     const std::uint64_t hash = Hash(cell.key);
-    std::uint64_t slot = hash & m_mask;
+    std::uint64_t slot = SlotBase(hash) & m_mask;
     while (m_cells[slot].first >= 0) {
         slot = (slot + 1) & m_mask;
     }
@@ -87,7 +92,7 @@ void PositionWeld::Insert(std::uint64_t key, std::int32_t index)
     const std::uint64_t hash = Hash(key);
     const std::uint64_t bit = hash & m_filterMask;
     if ((m_occupied[bit >> 6] & (std::uint64_t{1} << (bit & 63))) != 0) {
-        for (std::uint64_t slot = hash & m_mask; m_cells[slot].first >= 0; slot = (slot + 1) & m_mask) {
+        for (std::uint64_t slot = SlotBase(hash) & m_mask; m_cells[slot].first >= 0; slot = (slot + 1) & m_mask) {
             Cell& cell = m_cells[slot];
             if (cell.key == key) {
                 m_nextInCell[static_cast<std::size_t>(cell.last)] = index;
@@ -145,7 +150,8 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
                     hits &= hits - 1;
                     const std::uint64_t key = column | AxisBits(runStart + (bit - static_cast<int>(offset)), kZShift);
                     const std::uint64_t keyHash = (hash & ~kRunMask) | static_cast<std::uint64_t>(bit);
-                    for (std::uint64_t slot = keyHash & m_mask; m_cells[slot].first >= 0; slot = (slot + 1) & m_mask) {
+                    for (std::uint64_t slot = SlotBase(keyHash) & m_mask; m_cells[slot].first >= 0;
+                         slot = (slot + 1) & m_mask) {
                         const Cell& cell = m_cells[slot];
                         if (cell.key != key) {
                             continue;
