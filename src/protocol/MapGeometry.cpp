@@ -163,19 +163,14 @@ QList<Polygon> OutlinePiece(const ObjMesh& mesh, const std::vector<std::int32_t>
         }
         return neighbours[static_cast<std::size_t>(key)];
     };
-    const auto addUnlessPresent = [](std::vector<std::int32_t>& list, std::int32_t w) {
-        for (const std::int32_t present : list) {
-            if (present == w) {
-                return;
-            }
-        }
-        list.push_back(w);
-    };
     for (const MeshEdge& edge : edges.EdgesCountedOnce()) {
         entry(edge.V1);
         entry(edge.V2);
-        addUnlessPresent(entry(edge.V1), edge.V2);
-        addUnlessPresent(entry(edge.V2), edge.V1);
+        // Each outline edge is a distinct pair, so a neighbour is never
+        // present already: appending keeps the lists free of repeats without
+        // searching them (a vertex may have very many outline neighbours).
+        entry(edge.V1).push_back(edge.V2);
+        entry(edge.V2).push_back(edge.V1);
     }
 
     // 4. Trace loops; 5. keep those of three points or more.

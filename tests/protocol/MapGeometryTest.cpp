@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,37 @@ TEST(MapGeometryTest, BranchingVertexContinuesIntoItsFirstUnvisitedNeighbour)
     const QList<Polygon> loops = MapGeometry::FindPlanVertex(mesh, all);
     ASSERT_EQ(loops.size(), 2);
     EXPECT_EQ(loops[1], (Polygon{{1, 2}, {2, 2}, {2, 1}}));
+}
+
+TEST(MapGeometryTest, HubWithManyOutlineNeighboursTracesThroughTheFirstOne)
+{
+    // A fan around one centre where every other triangle faces down: the
+    // centre has an outline neighbour for every rim vertex.
+    constexpr int kRim = 60000;
+    ObjMesh mesh;
+    mesh.Vertices.push_back({0, 0, 0});
+    for (int i = 0; i < kRim; ++i) {
+        const double angle = 2.0 * 3.141592653589793 * i / kRim;
+        mesh.Vertices.push_back({static_cast<float>(100.0 * std::cos(angle)), 0, static_cast<float>(100.0 * std::sin(angle))});
+    }
+    for (int i = 0; i < kRim; ++i) {
+        const std::int32_t a = 1 + i;
+        const std::int32_t b = 1 + (i + 1) % kRim;
+        // (centre, b, a) faces up for a counter-clockwise rim seen from above.
+        if (i % 2 == 0) {
+            mesh.Triangles.insert(mesh.Triangles.end(), {0, b, a});
+        } else {
+            mesh.Triangles.insert(mesh.Triangles.end(), {0, a, b});
+        }
+    }
+    const std::vector<std::int32_t> all(mesh.Triangles.begin(), mesh.Triangles.end());
+    const QList<Polygon> loops = MapGeometry::FindPlanVertex(mesh, all);
+    // The trace starts at the centre, leaves it for its first neighbour and
+    // closes the first upward triangle; every other rim pair is left as a
+    // two-point loop and dropped.
+    ASSERT_EQ(loops.size(), 1);
+    EXPECT_EQ(loops[0].size(), 3);
+    EXPECT_EQ(loops[0][0], (MapPoint2{0, 0}));
 }
 
 TEST(MapGeometryTest, FindCompressesLongChainsWithoutRecursion)
