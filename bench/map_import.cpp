@@ -51,7 +51,8 @@ public:
             return it->second;
         }
         if (m_folder.empty()) {
-            m_folder = std::filesystem::temp_directory_path() / ("map_import_bench_" + std::to_string(::getpid()));
+            m_folder =
+                std::filesystem::temp_directory_path() / ("map_import_bench_" + std::to_string(::getpid()));
             std::filesystem::create_directories(m_folder);
         }
         const std::string path = (m_folder / ("floor_" + std::to_string(triangles) + ".obj")).string();
@@ -65,14 +66,17 @@ public:
                      static_cast<long long>(n));
         for (std::int64_t x = 0; x <= n; ++x) {
             for (std::int64_t z = 0; z <= n; ++z) {
-                std::fprintf(out, "v %.4f 0.0000 %.4f\n", -static_cast<double>(x) * kStep, static_cast<double>(z) * kStep);
+                std::fprintf(out, "v %.4f 0.0000 %.4f\n", -static_cast<double>(x) * kStep,
+                             static_cast<double>(z) * kStep);
             }
         }
-        const auto id = [n](std::int64_t x, std::int64_t z) { return static_cast<long long>(x * (n + 1) + z + 1); };
+        const auto id = [n](std::int64_t x, std::int64_t z) {
+            return static_cast<long long>(x * (n + 1) + z + 1);
+        };
         for (std::int64_t x = 0; x < n; ++x) {
             for (std::int64_t z = 0; z < n; ++z) {
-                std::fprintf(out, "f %lld %lld %lld\nf %lld %lld %lld\n", id(x, z), id(x, z + 1), id(x + 1, z + 1),
-                             id(x, z), id(x + 1, z + 1), id(x + 1, z));
+                std::fprintf(out, "f %lld %lld %lld\nf %lld %lld %lld\n", id(x, z), id(x, z + 1),
+                             id(x + 1, z + 1), id(x, z), id(x + 1, z + 1), id(x + 1, z));
             }
         }
         // Three raised 1 m platforms: obstacles.
@@ -80,8 +84,9 @@ public:
         for (int p = 0; p < 3; ++p) {
             const double x0 = 1.0 + 2.0 * p;
             const double z0 = 1.0;
-            std::fprintf(out, "o platform%d\nv %.4f 0.5 %.4f\nv %.4f 0.5 %.4f\nv %.4f 0.5 %.4f\nv %.4f 0.5 %.4f\n", p, -x0, z0,
-                         -x0, z0 + 1, -(x0 + 1), z0 + 1, -(x0 + 1), z0);
+            std::fprintf(out,
+                         "o platform%d\nv %.4f 0.5 %.4f\nv %.4f 0.5 %.4f\nv %.4f 0.5 %.4f\nv %.4f 0.5 %.4f\n",
+                         p, -x0, z0, -x0, z0 + 1, -(x0 + 1), z0 + 1, -(x0 + 1), z0);
             std::fprintf(out, "f %lld %lld %lld %lld\n", next, next + 1, next + 2, next + 3);
             next += 4;
         }
@@ -132,7 +137,8 @@ void ObjDecodeOnly(benchmark::State& state)
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     for (auto _ : state) {
-        ObjMesh mesh = ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        ObjMesh mesh =
+            ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         benchmark::DoNotOptimize(mesh);
     }
     ReportFile(state, path);
@@ -144,7 +150,8 @@ void SplitMeshOnly(benchmark::State& state)
     QFile file(QString::fromStdString(path));
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
-    const ObjMesh mesh = ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const ObjMesh mesh =
+        ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     for (auto _ : state) {
         MapGeometry::Polygon boundary;
         QList<MapGeometry::Polygon> obstacles;

@@ -13,7 +13,10 @@ struct MapPoint3
 
     bool operator==(const MapPoint3&) const = default;
 
-    friend MapPoint3 operator-(const MapPoint3& a, const MapPoint3& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+    friend MapPoint3 operator-(const MapPoint3& a, const MapPoint3& b)
+    {
+        return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+    }
 
     float SqrMagnitude() const { return X * X + Y * Y + Z * Z; }
 

@@ -10,7 +10,10 @@ struct MeshEdge
     std::int32_t V1 = 0;
     std::int32_t V2 = 0;
 
-    static MeshEdge Between(std::int32_t a, std::int32_t b) { return a < b ? MeshEdge{a, b} : MeshEdge{b, a}; }
+    static MeshEdge Between(std::int32_t a, std::int32_t b)
+    {
+        return a < b ? MeshEdge{a, b} : MeshEdge{b, a};
+    }
     bool operator==(const MeshEdge&) const = default;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The axis convention an OBJ file was exported with.
-enum class ObjCoordinateSystem {
+enum class ObjCoordinateSystem
+{
     KeepAxes, // Y up, same handedness as the content: taken as is
     ZUp,      // Z up (Blender and alike): (x, y, z) becomes (x, z, -y), winding reversed
     MirrorX,  // Y up, other handedness: X is negated

@@ -85,22 +85,27 @@ std::vector<MeshEdge> BoundaryEdgeCollector::EdgesCountedOnce()
             RadixSort(m_keys, orderBits, keyBits, [](std::uint64_t v) { return v; });
         }
         once = Singles(
-            m_keys, [orderBits](std::uint64_t v) { return v >> orderBits; }, [orderMask](std::uint64_t v) { return v & orderMask; });
+            m_keys, [orderBits](std::uint64_t v) { return v >> orderBits; },
+            [orderMask](std::uint64_t v) { return v & orderMask; });
     } else {
         std::vector<OrderedKey> items(m_keys.size());
         for (std::size_t i = 0; i < m_keys.size(); ++i) {
             items[i] = {m_keys[i], i};
         }
-        std::stable_sort(items.begin(), items.end(), [](const OrderedKey& a, const OrderedKey& b) { return a.key < b.key; });
-        once = Singles(items, [](const OrderedKey& k) { return k.key; }, [](const OrderedKey& k) { return k.order; });
+        std::stable_sort(items.begin(), items.end(),
+                         [](const OrderedKey& a, const OrderedKey& b) { return a.key < b.key; });
+        once = Singles(
+            items, [](const OrderedKey& k) { return k.key; }, [](const OrderedKey& k) { return k.order; });
     }
     m_keys = {};
-    std::sort(once.begin(), once.end(), [](const OrderedKey& a, const OrderedKey& b) { return a.order < b.order; });
+    std::sort(once.begin(), once.end(),
+              [](const OrderedKey& a, const OrderedKey& b) { return a.order < b.order; });
 
     std::vector<MeshEdge> edges;
     edges.reserve(once.size());
     for (const OrderedKey& k : once) {
-        edges.push_back({static_cast<std::int32_t>(k.key / m_weldedCount), static_cast<std::int32_t>(k.key % m_weldedCount)});
+        edges.push_back({static_cast<std::int32_t>(k.key / m_weldedCount),
+                         static_cast<std::int32_t>(k.key % m_weldedCount)});
     }
     return edges;
 }

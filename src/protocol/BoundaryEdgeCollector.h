@@ -18,7 +18,8 @@ public:
 
     void Count(const MeshEdge& edge)
     {
-        m_keys.push_back(static_cast<std::uint64_t>(edge.V1) * m_weldedCount + static_cast<std::uint64_t>(edge.V2));
+        m_keys.push_back(static_cast<std::uint64_t>(edge.V1) * m_weldedCount +
+                         static_cast<std::uint64_t>(edge.V2));
     }
     std::vector<MeshEdge> EdgesCountedOnce();
 

@@ -23,7 +23,8 @@ template <typename Vector> std::optional<Vector> ReadVector(const Json& value, s
     return Vector{};
 }
 
-template <typename Vector> void ReadOptionalVector(const Json& object, std::string_view name, std::optional<Vector>& target)
+template <typename Vector>
+void ReadOptionalVector(const Json& object, std::string_view name, std::optional<Vector>& target)
 {
     if (const Json* v = JsonReading::Find(object, name)) {
         target = ReadVector<Vector>(*v, name);
@@ -38,8 +39,8 @@ const Json* FindArray(const Json& object, std::string_view name)
         return nullptr;
     }
     if (!v->is_array()) {
-        throw JsonReadError("The JSON value of '" + std::string(name) + "' could not be converted: expected array, found " +
-                            v->type_name());
+        throw JsonReadError("The JSON value of '" + std::string(name) +
+                            "' could not be converted: expected array, found " + v->type_name());
     }
     return v;
 }
@@ -113,8 +114,9 @@ std::optional<ContentExportData> Decode(const QByteArray& utf8)
         // Without a stage list the content cannot be followed stage by stage:
         // a null list makes the file unreadable.
         if (!stages->is_array()) {
-            throw JsonReadError(std::string("The JSON value of 'StageList' could not be converted: expected array, found ") +
-                                stages->type_name());
+            throw JsonReadError(
+                std::string("The JSON value of 'StageList' could not be converted: expected array, found ") +
+                stages->type_name());
         }
         for (const Json& stage : *stages) {
             data.StageList.append(ReadStage(stage));

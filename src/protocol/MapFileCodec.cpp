@@ -14,16 +14,16 @@ using JsonReading::JsonReadError;
 
 [[noreturn]] void WrongType(std::string_view name, const char* expected, const Json& value)
 {
-    throw JsonReadError("The JSON value of '" + std::string(name) + "' could not be converted: expected " + expected +
-                        ", found " + value.type_name());
+    throw JsonReadError("The JSON value of '" + std::string(name) + "' could not be converted: expected " +
+                        expected + ", found " + value.type_name());
 }
 
 float AsFloat(const Json& value, std::string_view name)
 {
     const auto number = static_cast<float>(JsonReading::AsDouble(value, name));
     if (!std::isfinite(number)) {
-        throw JsonReadError("The JSON value of '" + std::string(name) + "' could not be converted: " +
-                            value.dump() + " is outside the float range");
+        throw JsonReadError("The JSON value of '" + std::string(name) +
+                            "' could not be converted: " + value.dump() + " is outside the float range");
     }
     return number;
 }

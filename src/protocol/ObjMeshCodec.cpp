@@ -25,7 +25,10 @@ std::string_view WithoutByteOrderMark(std::string_view text)
     return text;
 }
 
-bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Up to 9 digits always fit a 32-bit integer.
 constexpr std::size_t kMaxPlainIndexDigits = 9;
@@ -60,9 +63,15 @@ std::size_t NextLineStart(std::string_view text, std::size_t end)
     return end + 1;
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
 
-std::string Quoted(std::string_view token) { return "'" + std::string(token) + "'"; }
+std::string Quoted(std::string_view token)
+{
+    return "'" + std::string(token) + "'";
+}
 
 // Corner identity: a vertex per distinct (position, texture, normal) triple.
 // The first triple seen for a position sits in a flat slot per position; the
@@ -72,7 +81,8 @@ class CornerTable
 public:
     explicit CornerTable(ObjMesh& mesh) : m_mesh(mesh) {}
 
-    void ProcessFaceVertex(std::string_view token, const std::vector<MapPoint3>& positions, std::size_t lineNumber)
+    void ProcessFaceVertex(std::string_view token, const std::vector<MapPoint3>& positions,
+                           std::size_t lineNumber)
     {
         m_lineNumber = lineNumber;
         // Plain position indices ("f 1 2 3") are by far the most common.
@@ -214,7 +224,8 @@ std::string_view NormalizeUnicodeSpaces(std::string_view line, std::string& scra
 
 // Splits the line starting at `from` into tokens in one pass and answers
 // where it ends; `ascii` turns false when the line holds other characters.
-std::size_t TokenizeLine(std::string_view text, std::size_t from, std::vector<std::string_view>& tokens, bool& ascii)
+std::size_t TokenizeLine(std::string_view text, std::size_t from, std::vector<std::string_view>& tokens,
+                         bool& ascii)
 {
     tokens.clear();
     const char* data = text.data();
@@ -301,7 +312,10 @@ ObjCoordinateSystem DetectInText(std::string_view text)
 
 } // namespace
 
-ObjCoordinateSystem DetectObjCoordinateSystem(std::string_view utf8) { return DetectInText(WithoutByteOrderMark(utf8)); }
+ObjCoordinateSystem DetectObjCoordinateSystem(std::string_view utf8)
+{
+    return DetectInText(WithoutByteOrderMark(utf8));
+}
 
 MapPoint3 ConvertToUnityCoordinates(const MapPoint3& point, ObjCoordinateSystem system)
 {
@@ -316,7 +330,10 @@ MapPoint3 ConvertToUnityCoordinates(const MapPoint3& point, ObjCoordinateSystem 
     return point;
 }
 
-bool ShouldFlipTriangles(ObjCoordinateSystem system) { return system == ObjCoordinateSystem::ZUp; }
+bool ShouldFlipTriangles(ObjCoordinateSystem system)
+{
+    return system == ObjCoordinateSystem::ZUp;
+}
 
 ObjMesh Decode(std::string_view utf8)
 {

@@ -16,9 +16,13 @@ constexpr std::uint64_t kMaxFastMantissa = 100'000'000'000'000'000ull; // room f
 constexpr std::uint64_t kMaxExactFloatInteger = std::uint64_t{1} << 24;
 constexpr int kMaxExactPowerOfTen = 10; // 10^10 = 2^10 * 5^10, and 5^10 < 2^24
 constexpr int kExponentClamp = 100'000;
-constexpr std::array<float, 11> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::array<float, 11> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b)
 {
@@ -54,8 +58,8 @@ bool TryParseSymbol(std::string_view token, float& value)
         value = -std::numeric_limits<float>::infinity();
         return true;
     }
-    if (EqualsIgnoreCase(token, nan) ||
-        (token.size() > 1 && (token[0] == '+' || token[0] == '-') && EqualsIgnoreCase(token.substr(1), nan))) {
+    if (EqualsIgnoreCase(token, nan) || (token.size() > 1 && (token[0] == '+' || token[0] == '-') &&
+                                         EqualsIgnoreCase(token.substr(1), nan))) {
         value = std::numeric_limits<float>::quiet_NaN();
         return true;
     }
@@ -140,10 +144,12 @@ bool TryParseSimpleDecimal(std::string_view token, float& value)
             return false;
         }
     }
-    if (digits == 0 || digits > 9 || mantissa > kMaxExactFloatInteger || fractionDigits > kMaxExactPowerOfTen) {
+    if (digits == 0 || digits > 9 || mantissa > kMaxExactFloatInteger ||
+        fractionDigits > kMaxExactPowerOfTen) {
         return false;
     }
-    const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fractionDigits)];
+    const float magnitude =
+        static_cast<float>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fractionDigits)];
     value = negative ? -magnitude : magnitude;
     return true;
 }

@@ -26,7 +26,10 @@ constexpr std::uint64_t kRunMask = (std::uint64_t{1} << kRunBits) - 1;
 constexpr std::size_t kFilterBitsPerSlot = 16;
 constexpr std::size_t kMinBuckets = 64;
 
-bool IsFinite(const MapPoint3& p) { return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z); }
+bool IsFinite(const MapPoint3& p)
+{
+    return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+}
 
 std::int64_t CellOf(double coordinate)
 {
@@ -42,12 +45,18 @@ std::int64_t CellOf(double coordinate)
 
 // Far-apart cells may share a key; they are then searched together, which
 // costs time but never changes the answer.
-std::uint64_t AxisBits(std::int64_t cell, int shift) { return (static_cast<std::uint64_t>(cell) & kAxisMask) << shift; }
+std::uint64_t AxisBits(std::int64_t cell, int shift)
+{
+    return (static_cast<std::uint64_t>(cell) & kAxisMask) << shift;
+}
 
 // Table slot of a cell hash: its run starts at a random slot (not aligned, so
 // that runs holding cells at the same offsets do not pile up on each other)
 // and the run's cells follow one another.
-inline std::uint64_t SlotBase(std::uint64_t hash) { return (hash >> kRunBits) + (hash & kRunMask); }
+inline std::uint64_t SlotBase(std::uint64_t hash)
+{
+    return (hash >> kRunBits) + (hash & kRunMask);
+}
 
 inline std::uint64_t Hash(std::uint64_t key)
 {
@@ -92,7 +101,8 @@ void PositionWeld::Insert(std::uint64_t key, std::int32_t index)
     const std::uint64_t hash = Hash(key);
     const std::uint64_t bit = hash & m_filterMask;
     if ((m_occupied[bit >> 6] & (std::uint64_t{1} << (bit & 63))) != 0) {
-        for (std::uint64_t slot = SlotBase(hash) & m_mask; m_cells[slot].first >= 0; slot = (slot + 1) & m_mask) {
+        for (std::uint64_t slot = SlotBase(hash) & m_mask; m_cells[slot].first >= 0;
+             slot = (slot + 1) & m_mask) {
             Cell& cell = m_cells[slot];
             if (cell.key == key) {
                 m_nextInCell[static_cast<std::size_t>(cell.last)] = index;
@@ -139,7 +149,8 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
             for (std::int64_t runStart = z0; runStart <= z1;) {
                 const std::uint64_t firstKey = column | AxisBits(runStart, kZShift);
                 const std::uint64_t offset = (firstKey >> kZShift) & kRunMask;
-                const std::int64_t runEnd = std::min(z1, runStart + static_cast<std::int64_t>(kRunMask - offset));
+                const std::int64_t runEnd =
+                    std::min(z1, runStart + static_cast<std::int64_t>(kRunMask - offset));
                 const std::uint64_t hash = Hash(firstKey);
                 const std::uint64_t word = m_occupied[(hash & m_filterMask) >> 6];
                 const auto span = static_cast<std::uint64_t>(runEnd - runStart);
@@ -148,7 +159,8 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
                 while (hits != 0) {
                     const int bit = std::countr_zero(hits);
                     hits &= hits - 1;
-                    const std::uint64_t key = column | AxisBits(runStart + (bit - static_cast<int>(offset)), kZShift);
+                    const std::uint64_t key =
+                        column | AxisBits(runStart + (bit - static_cast<int>(offset)), kZShift);
                     const std::uint64_t keyHash = (hash & ~kRunMask) | static_cast<std::uint64_t>(bit);
                     for (std::uint64_t slot = SlotBase(keyHash) & m_mask; m_cells[slot].first >= 0;
                          slot = (slot + 1) & m_mask) {
@@ -161,7 +173,8 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
                         // `best` can improve the answer.
                         for (std::int32_t i = cell.first; i >= 0 && i < best;
                              i = m_nextInCell[static_cast<std::size_t>(i)]) {
-                            if ((m_positions[static_cast<std::size_t>(i)] - position).SqrMagnitude() < kMaxSqrDistance) {
+                            if ((m_positions[static_cast<std::size_t>(i)] - position).SqrMagnitude() <
+                                kMaxSqrDistance) {
                                 best = i;
                                 break;
                             }

@@ -25,15 +25,18 @@ QByteArray ReadWholeFile(const QString& path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Could not open '" + path.toStdString() + "': " + file.errorString().toStdString());
+        throw std::runtime_error("Could not open '" + path.toStdString() +
+                                 "': " + file.errorString().toStdString());
     }
     if (file.size() > maxBytes) {
-        throw std::runtime_error("The file is " + std::to_string(file.size()) + " bytes long, more than the " +
-                                 std::to_string(maxBytes) + " bytes a map may have");
+        throw std::runtime_error("The file is " + std::to_string(file.size()) +
+                                 " bytes long, more than the " + std::to_string(maxBytes) +
+                                 " bytes a map may have");
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("Could not read '" + path.toStdString() + "': " + file.errorString().toStdString());
+        throw std::runtime_error("Could not read '" + path.toStdString() +
+                                 "': " + file.errorString().toStdString());
     }
     if (bytes.size() > maxBytes) {
         throw std::runtime_error("The file is longer than the " + std::to_string(maxBytes) +
@@ -50,7 +53,10 @@ QString ExtensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-MapPoint2 ToMapPoint(const MapFilePoint& point) { return {point.x, point.y}; }
+MapPoint2 ToMapPoint(const MapFilePoint& point)
+{
+    return {point.x, point.y};
+}
 
 QList<MapPoint2> ToMapPoints(const QList<MapFilePoint>& points)
 {
@@ -89,9 +95,9 @@ std::optional<LoadedMapData> MapLoaderService::LoadMap(const QString& mapPath)
             map = LoadMapFile(path);
         }
         if (map && map->HasBoundary()) {
-            m_log.Log(QStringLiteral("Loaded map: ") + QFileInfo(path).fileName() + QStringLiteral(", boundary=") +
-                      QString::number(map->Boundary.size()) + QStringLiteral(", obstacles=") +
-                      QString::number(map->Obstacles.size()));
+            m_log.Log(QStringLiteral("Loaded map: ") + QFileInfo(path).fileName() +
+                      QStringLiteral(", boundary=") + QString::number(map->Boundary.size()) +
+                      QStringLiteral(", obstacles=") + QString::number(map->Obstacles.size()));
             return map;
         }
         if (map) {
@@ -173,7 +179,8 @@ ObjMesh MapLoaderService::ImportObjFile(const QString& path) const
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= kMaxObjFileBytes) {
         if (const uchar* mapped = file.map(0, file.size())) {
-            const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file.size()));
+            const std::string_view text(reinterpret_cast<const char*>(mapped),
+                                        static_cast<std::size_t>(file.size()));
             ObjMesh mesh = ObjMeshCodec::Decode(text);
             file.unmap(const_cast<uchar*>(mapped));
             return mesh;

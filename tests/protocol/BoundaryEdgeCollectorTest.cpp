@@ -31,7 +31,8 @@ TEST(BoundaryEdgeCollectorTest, AnswersEdgesCountedOnceInCountingOrder)
     // Small and large batches (comparison and radix sorting), small and huge
     // index ranges (key and order packed in one word, or not).
     for (const std::size_t count : {std::size_t{0}, std::size_t{7}, std::size_t{500}, std::size_t{40000}}) {
-        for (const std::int32_t welded : {std::int32_t{64}, std::int32_t{5000}, std::numeric_limits<std::int32_t>::max()}) {
+        for (const std::int32_t welded :
+             {std::int32_t{64}, std::int32_t{5000}, std::numeric_limits<std::int32_t>::max()}) {
             std::uniform_int_distribution<std::int32_t> index(0, std::min(welded - 1, std::int32_t{3000}));
             std::vector<MeshEdge> counted;
             for (std::size_t i = 0; i < count; ++i) {
@@ -49,7 +50,8 @@ TEST(BoundaryEdgeCollectorTest, AnswersEdgesCountedOnceInCountingOrder)
             for (const MeshEdge& e : counted) {
                 collector.Count(e);
             }
-            EXPECT_EQ(collector.EdgesCountedOnce(), CountedOnce(counted)) << count << " edges, " << welded << " welded";
+            EXPECT_EQ(collector.EdgesCountedOnce(), CountedOnce(counted))
+                << count << " edges, " << welded << " welded";
         }
     }
 }

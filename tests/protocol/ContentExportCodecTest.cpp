@@ -5,7 +5,10 @@
 
 namespace {
 
-QByteArray Utf8(const char* text) { return QByteArray(text); }
+QByteArray Utf8(const char* text)
+{
+    return QByteArray(text);
+}
 
 TEST(ContentExportCodecTest, ReadsStagesAndAreas)
 {

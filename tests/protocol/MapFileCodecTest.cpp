@@ -1,11 +1,14 @@
-#include "protocol/JsonReading.h"
 #include "protocol/MapFileCodec.h"
+#include "protocol/JsonReading.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray Utf8(const char* text) { return QByteArray(text); }
+QByteArray Utf8(const char* text)
+{
+    return QByteArray(text);
+}
 
 TEST(MapFileCodecTest, ReadsEveryMember)
 {
@@ -30,7 +33,8 @@ TEST(MapFileCodecTest, ReadsEveryMember)
 
 TEST(MapFileCodecTest, MissingAndMiscasedMembersKeepDefaults)
 {
-    const auto data = MapFileCodec::Decode(Utf8(R"({"arcadepoly": [{"x": 1, "y": 1}], "LOCATEPOINT": {"x": 1}})"));
+    const auto data =
+        MapFileCodec::Decode(Utf8(R"({"arcadepoly": [{"x": 1, "y": 1}], "LOCATEPOINT": {"x": 1}})"));
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(*data, MapFileData{});
 }

@@ -36,8 +36,8 @@ std::string Quad(int& base, float x0, float z0, float x1, float z1, float y = 0)
     v(x0, z1);
     v(x1, z1);
     v(x1, z0);
-    text += "f " + std::to_string(base + 1) + " " + std::to_string(base + 2) + " " + std::to_string(base + 3) + " " +
-            std::to_string(base + 4) + "\n";
+    text += "f " + std::to_string(base + 1) + " " + std::to_string(base + 2) + " " +
+            std::to_string(base + 3) + " " + std::to_string(base + 4) + "\n";
     base += 4;
     return text;
 }
@@ -175,7 +175,8 @@ TEST(MapGeometryTest, HubWithManyOutlineNeighboursTracesThroughTheFirstOne)
     mesh.Vertices.push_back({0, 0, 0});
     for (int i = 0; i < kRim; ++i) {
         const double angle = 2.0 * 3.141592653589793 * i / kRim;
-        mesh.Vertices.push_back({static_cast<float>(100.0 * std::cos(angle)), 0, static_cast<float>(100.0 * std::sin(angle))});
+        mesh.Vertices.push_back(
+            {static_cast<float>(100.0 * std::cos(angle)), 0, static_cast<float>(100.0 * std::sin(angle))});
     }
     for (int i = 0; i < kRim; ++i) {
         const std::int32_t a = 1 + i;
@@ -231,7 +232,8 @@ TEST(MapGeometryTest, AreasFollowTheirFormulas)
     ObjMesh mesh;
     mesh.Vertices = {{0, 5, 0}, {2, 1, 0}, {0, 0, 3}};
     EXPECT_FLOAT_EQ(MapGeometry::CalculateTriangleAreaOnXZ(mesh, {0, 1, 2}), 3.0f);
-    EXPECT_FLOAT_EQ(MapGeometry::CalculateTriangleAreaOnXZ(mesh, {0, 2, 1, 0}), 3.0f); // partial triple ignored
+    EXPECT_FLOAT_EQ(MapGeometry::CalculateTriangleAreaOnXZ(mesh, {0, 2, 1, 0}),
+                    3.0f); // partial triple ignored
     EXPECT_EQ(MapGeometry::CalculateTriangleAreaOnXZ(mesh, {0, 1}), 0.0f);
     EXPECT_FLOAT_EQ(MapGeometry::CalculateSignedArea(Polygon{{0, 0}, {0, 2}, {2, 2}, {2, 0}}), -4.0f);
     EXPECT_FLOAT_EQ(MapGeometry::CalculateSignedArea(Polygon{{0, 0}, {2, 0}, {2, 2}, {0, 2}}), 4.0f);
@@ -240,7 +242,8 @@ TEST(MapGeometryTest, AreasFollowTheirFormulas)
 
 TEST(MapGeometryTest, ExtractLargestPolygonMovesTheLargestByAbsoluteArea)
 {
-    QList<Polygon> polygons{Polygon{{0, 0}, {1, 0}, {1, 1}}, Polygon{{0, 0}, {0, 3}, {3, 3}}, Polygon{{0, 0}, {3, 0}, {3, 3}}};
+    QList<Polygon> polygons{Polygon{{0, 0}, {1, 0}, {1, 1}}, Polygon{{0, 0}, {0, 3}, {3, 3}},
+                            Polygon{{0, 0}, {3, 0}, {3, 3}}};
     Polygon target{{9, 9}};
     MapGeometry::ExtractLargestPolygon(polygons, target);
     EXPECT_EQ(target, (Polygon{{9, 9}, {0, 0}, {0, 3}, {3, 3}}));

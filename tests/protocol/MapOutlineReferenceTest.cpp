@@ -131,7 +131,8 @@ ObjMesh RandomFloor(std::mt19937& random, int size)
     const auto vertex = [&](int x, int z) {
         const int roll = percent(random);
         const float near = roll < 20 ? jitter(random) : (roll < 25 ? 0.0102f : 0.0f);
-        mesh.Vertices.push_back({static_cast<float>(x) * step + near, jitter(random) * 0.1f, static_cast<float>(z) * step});
+        mesh.Vertices.push_back(
+            {static_cast<float>(x) * step + near, jitter(random) * 0.1f, static_cast<float>(z) * step});
         return static_cast<std::int32_t>(mesh.Vertices.size() - 1);
     };
     for (int x = 0; x < size; ++x) {
@@ -139,7 +140,8 @@ ObjMesh RandomFloor(std::mt19937& random, int size)
             if (percent(random) < 8) {
                 continue; // hole
             }
-            const std::int32_t a = vertex(x, z), b = vertex(x, z + 1), c = vertex(x + 1, z + 1), d = vertex(x + 1, z);
+            const std::int32_t a = vertex(x, z), b = vertex(x, z + 1), c = vertex(x + 1, z + 1),
+                               d = vertex(x + 1, z);
             const bool down = percent(random) < 5;
             mesh.Triangles.insert(mesh.Triangles.end(), {a, down ? c : b, down ? b : c});
             mesh.Triangles.insert(mesh.Triangles.end(), {a, c, d});

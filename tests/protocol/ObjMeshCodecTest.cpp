@@ -48,7 +48,8 @@ TEST(ObjMeshCodecTest, OnlyOneByteOrderMarkIsSkipped)
 {
     // A second mark is a character of the first line, which then does not
     // begin with "#": no hint, mirrored X.
-    const ObjMesh mesh = ObjMeshCodec::Decode("\xEF\xBB\xBF\xEF\xBB\xBF# maya\nv 1 0 0\nv 0 0 0\nv 0 0 1\nf 1 2 3\n");
+    const ObjMesh mesh =
+        ObjMeshCodec::Decode("\xEF\xBB\xBF\xEF\xBB\xBF# maya\nv 1 0 0\nv 0 0 0\nv 0 0 1\nf 1 2 3\n");
     ASSERT_EQ(mesh.Vertices.size(), 3u);
     EXPECT_EQ(mesh.Vertices[0], (MapPoint3{-1, 0, 0}));
 }
@@ -56,9 +57,11 @@ TEST(ObjMeshCodecTest, OnlyOneByteOrderMarkIsSkipped)
 TEST(ObjMeshCodecTest, ConvertsAxesPerConvention)
 {
     const MapPoint3 read{1, 2, 3};
-    EXPECT_EQ(ObjMeshCodec::ConvertToUnityCoordinates(read, ObjCoordinateSystem::KeepAxes), (MapPoint3{1, 2, 3}));
+    EXPECT_EQ(ObjMeshCodec::ConvertToUnityCoordinates(read, ObjCoordinateSystem::KeepAxes),
+              (MapPoint3{1, 2, 3}));
     EXPECT_EQ(ObjMeshCodec::ConvertToUnityCoordinates(read, ObjCoordinateSystem::ZUp), (MapPoint3{1, 3, -2}));
-    EXPECT_EQ(ObjMeshCodec::ConvertToUnityCoordinates(read, ObjCoordinateSystem::MirrorX), (MapPoint3{-1, 2, 3}));
+    EXPECT_EQ(ObjMeshCodec::ConvertToUnityCoordinates(read, ObjCoordinateSystem::MirrorX),
+              (MapPoint3{-1, 2, 3}));
     EXPECT_TRUE(ObjMeshCodec::ShouldFlipTriangles(ObjCoordinateSystem::ZUp));
     EXPECT_FALSE(ObjMeshCodec::ShouldFlipTriangles(ObjCoordinateSystem::KeepAxes));
     EXPECT_FALSE(ObjMeshCodec::ShouldFlipTriangles(ObjCoordinateSystem::MirrorX));
@@ -87,10 +90,10 @@ TEST(ObjMeshCodecTest, ZUpReversesTheWindingAndCreatesVerticesInProcessingOrder)
 
 TEST(ObjMeshCodecTest, CornersDifferingInTextureOrNormalAreDifferentVertices)
 {
-    const ObjMesh mesh = Decode(std::string(kFivePositions) + "f 5 1 2\nf 5/2 1 2\nf 5//3 1 2\nf 5/2/3 1 2\nf 5/2/3/9 1/ 2//\n");
+    const ObjMesh mesh = Decode(std::string(kFivePositions) +
+                                "f 5 1 2\nf 5/2 1 2\nf 5//3 1 2\nf 5/2/3 1 2\nf 5/2/3/9 1/ 2//\n");
     EXPECT_EQ(mesh.Vertices.size(), 6u); // 5, 1, 2, 5/2, 5//3, 5/2/3; "1/" and "2//" are 1 and 2
-    EXPECT_EQ(mesh.Triangles,
-              (std::vector<std::int32_t>{0, 1, 2, 3, 1, 2, 4, 1, 2, 5, 1, 2, 5, 1, 2}));
+    EXPECT_EQ(mesh.Triangles, (std::vector<std::int32_t>{0, 1, 2, 3, 1, 2, 4, 1, 2, 5, 1, 2, 5, 1, 2}));
     for (const MapPoint3& p : {mesh.Vertices[0], mesh.Vertices[3], mesh.Vertices[4], mesh.Vertices[5]}) {
         EXPECT_EQ(p, (MapPoint3{2, 0, 2}));
     }
@@ -107,8 +110,8 @@ TEST(ObjMeshCodecTest, IgnoresOtherLinesAndShortLines)
 TEST(ObjMeshCodecTest, HandlesLineEndsByteOrderMarkAndUnicodeSpaces)
 {
     // CR, LF and CR LF line ends; tabs and a no-break space between tokens.
-    const ObjMesh mesh =
-        Decode("\xEF\xBB\xBFv 0 0 0\rv\t1 0 0\r\nv 0\xC2\xA0" "0 1\n  f 1 2 3  \n");
+    const ObjMesh mesh = Decode("\xEF\xBB\xBFv 0 0 0\rv\t1 0 0\r\nv 0\xC2\xA0"
+                                "0 1\n  f 1 2 3  \n");
     ASSERT_EQ(mesh.Vertices.size(), 3u);
     EXPECT_EQ(mesh.Vertices[2], (MapPoint3{-0.0f, 0, 1}));
     EXPECT_EQ(mesh.Triangles.size(), 3u);

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -28,7 +28,7 @@ const FloatCase kFloatCases[] = {
     {"1e3", true, 1000.0f},
     {"1E+2", true, 100.0f},
     {"2.5e-1", true, 0.25f},
-    {"0,5", true, 5.0f},    // thousands separator, not a decimal comma
+    {"0,5", true, 5.0f}, // thousands separator, not a decimal comma
     {"2,5", true, 25.0f},
     {"1,000.5", true, 1000.5f},
     {"1,,2", true, 12.0f},

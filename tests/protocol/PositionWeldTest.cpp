@@ -33,17 +33,15 @@ private:
 struct Scenario
 {
     const char* name;
-    float spread;   // metres around the origin
-    float jitter;   // metres around a cluster centre
-    float offset;   // shift of the whole cloud (large coordinates lose precision)
+    float spread; // metres around the origin
+    float jitter; // metres around a cluster centre
+    float offset; // shift of the whole cloud (large coordinates lose precision)
     int clusters;
 };
 
 const Scenario kScenarios[] = {
-    {"dense clusters near 1 cm", 0.2f, 0.012f, 0.0f, 40},
-    {"sparse venue floor", 30.0f, 0.02f, 0.0f, 400},
-    {"far from origin", 1.0f, 0.011f, 5000.0f, 60},
-    {"tiny coordinates", 0.03f, 0.006f, 0.0f, 10},
+    {"dense clusters near 1 cm", 0.2f, 0.012f, 0.0f, 40}, {"sparse venue floor", 30.0f, 0.02f, 0.0f, 400},
+    {"far from origin", 1.0f, 0.011f, 5000.0f, 60},       {"tiny coordinates", 0.03f, 0.006f, 0.0f, 10},
     {"negative quadrant", 0.5f, 0.015f, -37.5f, 50},
 };
 
@@ -56,7 +54,8 @@ TEST(PositionWeldTest, AnswersExactlyAsTheLinearScanOnRandomClouds)
             std::uniform_real_distribution<float> jitter(-s.jitter, s.jitter);
             std::vector<MapPoint3> centres;
             for (int c = 0; c < s.clusters; ++c) {
-                centres.push_back({centre(random) + s.offset, centre(random) * 0.1f, centre(random) + s.offset});
+                centres.push_back(
+                    {centre(random) + s.offset, centre(random) * 0.1f, centre(random) + s.offset});
             }
             LinearWeld reference;
             PositionWeld weld(16);

@@ -26,18 +26,64 @@ constexpr qint64 kTimeBudgetMs = 2500;
 
 QByteArray Sample(const char* relative)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../assets/program/")) +
-               QString::fromLatin1(relative));
+    QFile file(
+        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../assets/program/")) +
+        QString::fromLatin1(relative));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
     return file.readAll();
 }
 
-const std::vector<QByteArray> kTokens = {
-    "-1", "0", "1", "2147483647", "2147483648", "-2147483649", "99999999999999999999", "1e39", "-1e-50", "NaN",
-    "Infinity", ",", ".", "/", "//", "\r", "\n", "\r\n", " ", "\t", "#", "# blender\n", "# maya\n", "v 0 0 0\n",
-    "f 1 2 3\n", "f -1 -2 -3\n", "f 1/1/1 2/2/2 3/3/3 4/4/4\n", "null", "true", "\"x\"", "\"1\"", "{", "}", "[", "]",
-    ":", "\"ArcadePoly\"", "\"Obstacles\"", "[null]", "[[]]", "{\"x\":1,\"y\":2}", "\xC2\xA0", "\xEF\xBB\xBF",
-    "\xFF", QByteArray(1, '\0'), "1e", "+", "-", "0,5", "/* */", "//c\n"};
+const std::vector<QByteArray> kTokens = {"-1",
+                                         "0",
+                                         "1",
+                                         "2147483647",
+                                         "2147483648",
+                                         "-2147483649",
+                                         "99999999999999999999",
+                                         "1e39",
+                                         "-1e-50",
+                                         "NaN",
+                                         "Infinity",
+                                         ",",
+                                         ".",
+                                         "/",
+                                         "//",
+                                         "\r",
+                                         "\n",
+                                         "\r\n",
+                                         " ",
+                                         "\t",
+                                         "#",
+                                         "# blender\n",
+                                         "# maya\n",
+                                         "v 0 0 0\n",
+                                         "f 1 2 3\n",
+                                         "f -1 -2 -3\n",
+                                         "f 1/1/1 2/2/2 3/3/3 4/4/4\n",
+                                         "null",
+                                         "true",
+                                         "\"x\"",
+                                         "\"1\"",
+                                         "{",
+                                         "}",
+                                         "[",
+                                         "]",
+                                         ":",
+                                         "\"ArcadePoly\"",
+                                         "\"Obstacles\"",
+                                         "[null]",
+                                         "[[]]",
+                                         "{\"x\":1,\"y\":2}",
+                                         "\xC2\xA0",
+                                         "\xEF\xBB\xBF",
+                                         "\xFF",
+                                         QByteArray(1, '\0'),
+                                         "1e",
+                                         "+",
+                                         "-",
+                                         "0,5",
+                                         "/* */",
+                                         "//c\n"};
 
 QByteArray Mutate(const QByteArray& seed, std::mt19937& random)
 {
@@ -81,10 +127,11 @@ QByteArray Mutate(const QByteArray& seed, std::mt19937& random)
 
 bool IsSpecifiedLine(const QString& line, const QString& path)
 {
-    const QStringList prefixes{QStringLiteral("INFO Loaded map: "),
-                               QString(QStringLiteral("WARNING No boundary found in map file: ") + path),
-                               QString(QStringLiteral("WARNING Unsupported map file format: ") + path),
-                               QString(QStringLiteral("ERROR Failed to load map: ") + path + QStringLiteral(", error: "))};
+    const QStringList prefixes{
+        QStringLiteral("INFO Loaded map: "),
+        QString(QStringLiteral("WARNING No boundary found in map file: ") + path),
+        QString(QStringLiteral("WARNING Unsupported map file format: ") + path),
+        QString(QStringLiteral("ERROR Failed to load map: ") + path + QStringLiteral(", error: "))};
     for (const QString& prefix : prefixes) {
         if (line.startsWith(prefix)) {
             return true;
@@ -140,7 +187,9 @@ TEST_P(MapLoaderFuzzTest, MutantsEndInALogLineAndNeverCrash)
 INSTANTIATE_TEST_SUITE_P(Formats, MapLoaderFuzzTest,
                          ::testing::Values(FuzzTarget{"MapFile", "MapData/sample.map", "fuzz.map"},
                                            FuzzTarget{"ObjMesh", "MapData/sample_venue.obj", "fuzz.obj"}),
-                         [](const ::testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FuzzTarget>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MapReaderFuzzTest, ReadersThrowOnlyTheirOwnErrors)
 {
@@ -152,8 +201,8 @@ TEST(MapReaderFuzzTest, ReadersThrowOnlyTheirOwnErrors)
     for (int i = 0; i < 20000 && timer.elapsed() < kTimeBudgetMs; ++i) {
         const QByteArray objMutant = Mutate(obj, random);
         try {
-            const ObjMesh mesh =
-                ObjMeshCodec::Decode(std::string_view(objMutant.constData(), static_cast<std::size_t>(objMutant.size())));
+            const ObjMesh mesh = ObjMeshCodec::Decode(
+                std::string_view(objMutant.constData(), static_cast<std::size_t>(objMutant.size())));
             MapGeometry::Polygon boundary;
             QList<MapGeometry::Polygon> obstacles;
             MapGeometry::SplitMesh(mesh, boundary, obstacles);

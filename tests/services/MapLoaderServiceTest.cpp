@@ -51,15 +51,14 @@ TEST_F(MapLoaderServiceTest, LocateForwardFallsBackOnlyWhenTooShort)
         MapPoint2 expected;
     };
     const Case cases[] = {
-        {R"({"x": 0.00005, "y": 0})", {0, 1}},
-        {R"({"x": 0, "y": -0.00009})", {0, 1}},
-        {R"({"x": 3, "y": 0})", {3, 0}},
-        {R"({"x": 0, "y": 0.0001})", {0, 0.0001f}},
+        {R"({"x": 0.00005, "y": 0})", {0, 1}}, {R"({"x": 0, "y": -0.00009})", {0, 1}},
+        {R"({"x": 3, "y": 0})", {3, 0}},       {R"({"x": 0, "y": 0.0001})", {0, 0.0001f}},
         {R"({"x": -2, "y": -5})", {-2, -5}},
     };
     for (const Case& c : cases) {
-        const QByteArray text = R"({"LocatePoint": {"x": 1, "y": 2}, "LocateForward": )" + QByteArray(c.forward) +
-                                R"(, "ArcadePoly": [{"x": 0, "y": 0}, {"x": 10, "y": 0}, {"x": 10, "y": 8}]})";
+        const QByteArray text =
+            R"({"LocatePoint": {"x": 1, "y": 2}, "LocateForward": )" + QByteArray(c.forward) +
+            R"(, "ArcadePoly": [{"x": 0, "y": 0}, {"x": 10, "y": 0}, {"x": 10, "y": 8}]})";
         const auto map = m_loader.LoadMap(Write(QStringLiteral("f.map"), text));
         ASSERT_TRUE(map.has_value()) << c.forward;
         EXPECT_EQ(map->LocateForward, c.expected) << c.forward;
@@ -87,7 +86,8 @@ TEST_F(MapLoaderServiceTest, ObjSquareLoadsWithFixedLocate)
     EXPECT_TRUE(map->Obstacles.isEmpty());
     EXPECT_EQ(map->LocatePoint, (MapPoint2{0, 0}));
     EXPECT_EQ(map->LocateForward, (MapPoint2{0, 1}));
-    EXPECT_EQ(m_log.lines, QStringList{QStringLiteral("INFO Loaded map: venue.obj, boundary=4, obstacles=0")});
+    EXPECT_EQ(m_log.lines,
+              QStringList{QStringLiteral("INFO Loaded map: venue.obj, boundary=4, obstacles=0")});
 }
 
 struct OutcomeCase
@@ -101,7 +101,8 @@ struct OutcomeCase
 const OutcomeCase kOutcomes[] = {
     {"two-point polygon", "a.map", R"({"ArcadePoly": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]})",
      "WARNING No boundary found in map file: "},
-    {"member in other letter case", "a.map", R"({"arcadepoly": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}]})",
+    {"member in other letter case", "a.map",
+     R"({"arcadepoly": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}]})",
      "WARNING No boundary found in map file: "},
     {"JSON null map", "a.map", "null", "WARNING Unsupported map file format: "},
     {"other extension", "venue.json", kTriangleMap, "WARNING Unsupported map file format: "},
@@ -118,9 +119,11 @@ const OutcomeCase kOutcomes[] = {
     {"wrong member type", "a.map", R"({"ArcadePoly": "none"})", "ERROR Failed to load map: "},
     {"root array", "a.map", "[]", "ERROR Failed to load map: "},
     {"malformed OBJ number", "a.obj", "v 0 0 zero\n", "ERROR Failed to load map: "},
-    {"relative OBJ indices", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf -1 -2 -3\n", "ERROR Failed to load map: "},
+    {"relative OBJ indices", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf -1 -2 -3\n",
+     "ERROR Failed to load map: "},
     {"OBJ index out of range", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 9\n", "ERROR Failed to load map: "},
-    {"OBJ index beyond 32 bits", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 99999999999\n", "ERROR Failed to load map: "},
+    {"OBJ index beyond 32 bits", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 99999999999\n",
+     "ERROR Failed to load map: "},
     {"binary garbage OBJ", "a.obj", QByteArray("v \x00\x01\xff 1 2\n", 10), "ERROR Failed to load map: "},
 };
 
@@ -143,15 +146,17 @@ TEST_F(MapLoaderServiceTest, EachOutcomeLogsItsLineAndGivesNoMap)
 
 TEST_F(MapLoaderServiceTest, HugeFilesAreRefusedWithTheErrorLine)
 {
-    for (const auto& [name, size] : {std::pair{QStringLiteral("huge.map"), MapLoaderService::kMaxMapFileBytes + 1},
-                                     std::pair{QStringLiteral("huge.obj"), MapLoaderService::kMaxObjFileBytes + 1}}) {
+    for (const auto& [name, size] :
+         {std::pair{QStringLiteral("huge.map"), MapLoaderService::kMaxMapFileBytes + 1},
+          std::pair{QStringLiteral("huge.obj"), MapLoaderService::kMaxObjFileBytes + 1}}) {
         m_log.lines.clear();
         const QString path = Write(name, "");
         QFile file(path);
         ASSERT_TRUE(file.resize(size)); // sparse: costs no disk space
         EXPECT_FALSE(m_loader.LoadMap(path).has_value());
         ASSERT_EQ(m_log.lines.size(), 1);
-        EXPECT_TRUE(m_log.lines[0].startsWith(QStringLiteral("ERROR Failed to load map: ") + path + QStringLiteral(", error: ")))
+        EXPECT_TRUE(m_log.lines[0].startsWith(QStringLiteral("ERROR Failed to load map: ") + path +
+                                              QStringLiteral(", error: ")))
             << m_log.lines[0].toStdString();
         QFile::remove(path);
     }
@@ -179,8 +184,8 @@ TEST_F(MapLoaderServiceTest, RelativePathIsLookedUpInTheProgramFolder)
     EXPECT_EQ(map->SourcePath, QDir(Folder()).filePath(QStringLiteral("maps/hall.map")));
     const auto missing = m_loader.LoadMap(QStringLiteral("maps/other.map"));
     EXPECT_FALSE(missing.has_value());
-    EXPECT_EQ(m_log.lines.last(),
-              QStringLiteral("WARNING Map file not found: ") + QDir(Folder()).filePath(QStringLiteral("maps/other.map")));
+    EXPECT_EQ(m_log.lines.last(), QStringLiteral("WARNING Map file not found: ") +
+                                      QDir(Folder()).filePath(QStringLiteral("maps/other.map")));
 }
 
 TEST_F(MapLoaderServiceTest, EmptyPathPrefersMapFilesInMapData)

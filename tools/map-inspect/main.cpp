@@ -89,7 +89,8 @@ int main(int argc, char** argv)
     const std::optional<LoadedMapData> map = loader.LoadMap(path);
     const double milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (!map) {
-        const QString text = log.lastLine.isEmpty() ? QStringLiteral("No map file resolved from: ") + path : log.lastLine;
+        const QString text =
+            log.lastLine.isEmpty() ? QStringLiteral("No map file resolved from: ") + path : log.lastLine;
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         return 1;
     }

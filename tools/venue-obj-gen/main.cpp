@@ -92,8 +92,8 @@ void SampleVenue(ObjWriter& obj)
     obj.Line("# www.blender.org");
     obj.Line("# Sample venue: play floor with a pillar and a counter");
     obj.Line("o Floor");
-    const std::vector<Point3> outline{{0, 0, 0},   {16, 0, 0},  {18, 0, 4}, {18, 0, 12},
-                                      {10, 0, 14}, {2, 0, 14},  {-2, 0, 9}, {-2, 0, 3}};
+    const std::vector<Point3> outline{{0, 0, 0},   {16, 0, 0}, {18, 0, 4}, {18, 0, 12},
+                                      {10, 0, 14}, {2, 0, 14}, {-2, 0, 9}, {-2, 0, 3}};
     const Point3 centre{8, 0, 7};
     constexpr int kRings = 6;
     const int up = obj.Normal({0, 1, 0});
@@ -135,14 +135,15 @@ void Floor(std::FILE* out, long long triangles)
     for (long long x = 0; x <= n; ++x) {
         for (long long z = 0; z <= n; ++z) {
             // No axis hint: the X axis is mirrored on import.
-            std::fprintf(out, "v %.4f 0.0000 %.4f\n", -0.1 * static_cast<double>(x), 0.1 * static_cast<double>(z));
+            std::fprintf(out, "v %.4f 0.0000 %.4f\n", -0.1 * static_cast<double>(x),
+                         0.1 * static_cast<double>(z));
         }
     }
     const auto id = [n](long long x, long long z) { return x * (n + 1) + z + 1; };
     for (long long x = 0; x < n; ++x) {
         for (long long z = 0; z < n; ++z) {
-            std::fprintf(out, "f %lld %lld %lld\nf %lld %lld %lld\n", id(x, z), id(x, z + 1), id(x + 1, z + 1), id(x, z),
-                         id(x + 1, z + 1), id(x + 1, z));
+            std::fprintf(out, "f %lld %lld %lld\nf %lld %lld %lld\n", id(x, z), id(x, z + 1),
+                         id(x + 1, z + 1), id(x, z), id(x + 1, z + 1), id(x + 1, z));
         }
     }
 }
