@@ -7,6 +7,7 @@
 namespace {
 
 constexpr double kCellsPerMetre = 100.0; // 1 cm cells
+constexpr double kCellOffset = 0.5;
 // The search box reaches a little beyond 1 cm: single-precision rounding can
 // accept a pair whose exact distance exceeds 1 cm by a few parts in ten million.
 constexpr double kSearchRadius = 0.0100001;
@@ -33,7 +34,10 @@ bool IsFinite(const MapPoint3& p)
 
 std::int64_t CellOf(double coordinate)
 {
-    const double scaled = std::floor(coordinate * kCellsPerMetre);
+    // Cell borders sit at half centimetres: coordinates on a centimetre grid
+    // (a floor at height 0, say) fall mid-cell, so a query spans three cells
+    // per axis instead of four.
+    const double scaled = std::floor(coordinate * kCellsPerMetre + kCellOffset);
     if (scaled >= static_cast<double>(kMaxCell)) {
         return kMaxCell;
     }

@@ -82,7 +82,7 @@ TEST(PositionWeldTest, GridPointsAtTheWeldDistanceStayApart)
     PositionWeld weld;
     for (int x = 0; x < 30; ++x) {
         for (int z = 0; z < 30; ++z) {
-            for (const float step : {0.01f, 0.0099999f, 0.0100001f}) {
+            for (const float step : {0.01f, 0.0099999f, 0.0100001f, 0.005f, 0.015f}) {
                 const MapPoint3 p{static_cast<float>(x) * step, 0, static_cast<float>(z) * step};
                 ASSERT_EQ(weld.Add(p), reference.Add(p));
             }
