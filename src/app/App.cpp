@@ -9,6 +9,7 @@
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/LogService.h"
+#include "services/MapLoaderService.h"
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SettingsService.h"
@@ -41,6 +42,7 @@ struct App::Graph
     std::unique_ptr<BridgeServerService> bridge;
     std::unique_ptr<HmdDeviceService> hmdDevices;
     std::unique_ptr<BroadcastService> broadcast;
+    std::unique_ptr<MapLoaderService> mapLoader;
     std::unique_ptr<ProcessLauncherService> processLauncher;
     std::unique_ptr<LaunchParameterRecordService> launchRecords;
     std::unique_ptr<IdGenerateSource> ids;
@@ -69,6 +71,7 @@ void App::Build()
     g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
     g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
+    g.mapLoader = std::make_unique<MapLoaderService>(*g.log, g.appFolders->ProgramFolder());
     g.processLauncher = std::make_unique<ProcessLauncherService>(*g.log, CreateProcessService());
     g.launchRecords = std::make_unique<LaunchParameterRecordService>(*g.log);
     g.ids = std::make_unique<IdGenerateSource>(IDGenerate::Shared());
