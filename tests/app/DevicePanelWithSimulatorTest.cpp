@@ -6,7 +6,7 @@
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
-#include "support/launch/WaitUntil.h"
+#include "support/EventLoopWait.h"
 #include "viewmodels/DevicePanelViewModel.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,7 @@ TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
     root->setParentItem(window.contentItem());
     root->setSize(QSizeF(880, 420));
     window.show();
-    WaitUntil([] { return false; }, std::chrono::milliseconds(100)); // let the view settle
+    Settle(100); // let the view settle
 
     simulator.kill();
     simulator.waitForFinished(5000);

@@ -3,6 +3,7 @@
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,22 +27,6 @@
 
 namespace {
 
-constexpr int kWaitLimitMs = 5000;
-
-// Runs the test thread's events until condition holds or the limit passes.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = kWaitLimitMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Keeps every line, from whichever thread it is logged.
 class RecordingLog final : public ILogService

@@ -1,6 +1,6 @@
 #include "services/BroadcastService.h"
 
-#include "EventLoopWait.h"
+#include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "FakeNetworkAdapterProvider.h"
 

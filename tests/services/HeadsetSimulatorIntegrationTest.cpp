@@ -1,6 +1,6 @@
 #include "SimulatedHeadset.h"
 
-#include "EventLoopWait.h"
+#include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "services/HmdDeviceService.h"
 #include "services/HmdRequestBuilder.h"

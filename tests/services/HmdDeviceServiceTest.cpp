@@ -1,6 +1,6 @@
 #include "services/HmdDeviceService.h"
 
-#include "EventLoopWait.h"
+#include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/StartupError.h"

@@ -3,6 +3,7 @@
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,21 +16,6 @@
 
 namespace {
 
-constexpr int kWaitLimitMs = 5000;
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > kWaitLimitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class RecordingLog final : public ILogService
 {

@@ -8,7 +8,7 @@
 // Runs the test thread's event loop until the condition holds or the limit
 // passes; returns whether the condition holds. The limit only guards against
 // a hang, it is not a measurement.
-inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 5000)
+inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
