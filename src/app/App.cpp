@@ -151,6 +151,7 @@ bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 
 bool LoadStartupErrorWindow(QQmlApplicationEngine& engine, const QString& operatorMessage)
 {
+    RegisterViewTypes();
     engine.rootContext()->setContextProperty(QStringLiteral("startupErrorMessage"), operatorMessage);
     engine.load(QUrl(QStringLiteral("qrc:/views/StartupErrorWindow.qml")));
     return !engine.rootObjects().isEmpty();

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quvan
+import "controls"
 
 // Shown instead of the main window when the console cannot start, for
 // example because setting.json is malformed.
@@ -21,7 +23,8 @@ ApplicationWindow {
 
         Text {
             text: "启动失败"
-            color: "#FF6B6B"
+            color: Theme.warningColor
+            font.family: Theme.fontFamily
             font.pixelSize: 18
             font.bold: true
         }
@@ -30,6 +33,7 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             color: "#FFFFFF"
+            font.family: Theme.fontFamily
             font.pixelSize: 14
             wrapMode: Text.Wrap
             elide: Text.ElideRight
@@ -37,9 +41,10 @@ ApplicationWindow {
             text: startupErrorMessage
         }
 
-        Button {
+        StyledButton {
             objectName: "quitButton"
             Layout.alignment: Qt.AlignRight
+            styleClass: "primary"
             text: "退出"
             onClicked: Qt.quit()
         }
