@@ -251,12 +251,11 @@ ServerLauncherConfig SettingsService::GetServerLauncherConfig()
         if (TextOf(bytes).isEmpty()) {
             return {};
         }
+        // Decode returns the entries already ordered by "Index".
         std::optional<ServerLauncherConfig> config = ServerLauncherConfigCodec::Decode(bytes);
         if (!config) {
             return {};
         }
-        std::stable_sort(config->ServerItems.begin(), config->ServerItems.end(),
-                         [](const ServerItemConfig& a, const ServerItemConfig& b) { return a.Index < b.Index; });
         return *config;
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error loading server launcher config: ") + FromUtf8(e.what()));

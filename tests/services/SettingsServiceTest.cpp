@@ -351,6 +351,19 @@ TEST_F(SettingsServiceTest, ContentNameCannotLeaveTheContentConfigFolder)
     capture.Stop();
 }
 
+TEST_F(SettingsServiceTest, LauncherConfigComesOrderedByIndex)
+{
+    auto service = Create();
+    WriteFile(m_folders->LocalAppDataFolder() + QStringLiteral("/Tessaplex/serverlauncherconfig.json"),
+              QByteArrayLiteral("{\"ServerItems\":[{\"Index\":3,\"Name\":\"c\"},{\"Index\":1,\"Name\":\"a\"},"
+                                "{\"Index\":2,\"Name\":\"b\"}]}"));
+    QStringList names;
+    for (const ServerItemConfig& item : service->GetServerLauncherConfig().ServerItems) {
+        names.append(item.Name);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
 TEST_F(SettingsServiceTest, LauncherConfigFallsBackToAnEmptyList)
 {
     auto service = Create();
