@@ -19,8 +19,6 @@
 
 namespace {
 
-const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
-
 QString EndPointText(const QHostAddress& address, quint16 port)
 {
     return address.toString() + QLatin1Char(':') + QString::number(port);
@@ -161,7 +159,7 @@ void HmdDeviceService::AcceptClientConnect()
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_connections[clientId] = Connection{socket, endPoint, {}};
+        m_connections[clientId] = Connection{socket, endPoint};
         const HmdSocketClientInfo info{clientId, endPoint};
         {
             QMutexLocker lock(&m_clientsMutex);
@@ -188,23 +186,9 @@ void HmdDeviceService::AcceptMsg(int clientId)
         return;
     }
     Connection& connection = it->second;
-    // Lines are cut on bytes and decoded whole, so a character split across
-    // two reads stays intact.
-    connection.pending += connection.socket->readAll();
     std::vector<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype end = connection.pending.indexOf(kLineEnd); end >= 0;
-         end = connection.pending.indexOf(kLineEnd, start)) {
-        if (end > start) {
-            lines.push_back(connection.pending.mid(start, end - start));
-        }
-        start = end + kLineEnd.size();
-    }
-    connection.pending.remove(0, start);
-    const bool overflow = connection.pending.size() > kMaxLineBytes;
-    if (overflow) {
-        connection.pending.clear();
-    }
+    const bool overflow =
+        connection.lines.Append(connection.socket->readAll(), lines) == HmdLineCutter::Result::Overflow;
     QTcpSocket* socket = connection.socket;
     const QString endPoint = connection.endPoint;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/HmdLineCutter.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/IHmdDeviceService.h"
 
@@ -71,7 +72,7 @@ private:
     {
         QTcpSocket* socket = nullptr;
         QString endPoint;
-        QByteArray pending; // bytes after the last CR LF
+        HmdLineCutter lines{kMaxLineBytes};
     };
     struct PendingRequest
     {

@@ -1,0 +1,39 @@
+// The bridge stream as the client reads it: frames cut from reads of any
+// size, snapshot bodies decoded.
+#include "FuzzInput.h"
+#include "messages.pb.h"
+#include "protocol/FrameDecoder.h"
+#include "protocol/SyncMessageCodec.h"
+
+namespace {
+constexpr std::int32_t kSnapshotMessageId = 501;
+constexpr std::int32_t kControlMessageId = 503;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FrameDecoder decoder;
+    bool failed = false;
+    ForEachRead(data, size, [&](const std::uint8_t* read, std::size_t length) {
+        if (failed) {
+            return;
+        }
+        decoder.Append(QByteArrayView(reinterpret_cast<const char*>(read), static_cast<qsizetype>(length)));
+        MessageInfo frame;
+        FrameDecoder::Status status;
+        while ((status = decoder.Next(frame)) == FrameDecoder::Status::Complete) {
+            try {
+                if (frame.MessageId == kSnapshotMessageId) {
+                    SyncMessageCodec::Decode<SyncContentData>(frame.Body);
+                } else if (frame.MessageId == kControlMessageId) {
+                    SyncMessageCodec::Decode<SyncContentControlData>(frame.Body);
+                }
+            } catch (const SyncMessageCodec::ParseError&) {
+                // Skipped; the connection stays.
+            }
+        }
+        // A framing error closes the connection: nothing after it is read.
+        failed = status == FrameDecoder::Status::Error;
+    });
+    return 0;
+}
