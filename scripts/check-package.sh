@@ -62,9 +62,10 @@ deb="$(scripts/package.sh "$@" | tail -n 1)"
 echo "check-package: installing $deb"
 
 home="$(mktemp -d)"
+operator_home="$(mktemp -d)"
 cleanup() {
   apt_get remove -y --purge "$PACKAGE" >/dev/null || true
-  rm -rf "$home"
+  rm -rf "$home" "$operator_home"
 }
 trap cleanup EXIT
 apt_get install -y "$deb" >/dev/null
@@ -78,14 +79,17 @@ fi
 config="$home/.config/$PACKAGE"
 state_logs="$home/.local/state/$PACKAGE/logs"
 mkdir -p "$home/work"
+# run_console HOME [COMMAND PREFIX...]: one start of the installed console for that home.
 run_console() {
-  env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
-    "$NETNS_RUN" bash "$PWD/scripts/check-package.sh" --inside "$home/work"
+  local user_home="$1"
+  shift
+  "$@" env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME HOME="$user_home" QT_QPA_PLATFORM=offscreen \
+    "$NETNS_RUN" bash "$PWD/scripts/check-package.sh" --inside "$user_home/work"
 }
 
 # First start: defaults are created in the user's configuration folder.
-run_console
-grep -q "\"response\"" "$home/work/answer.txt" && grep -q "$PROBE_UUID" "$home/work/answer.txt" ||
+run_console "$home"
+grep -q "\"response\"" "$home/work/answer.txt" && grep -qF "\"uuid\":\"$PROBE_UUID\"" "$home/work/answer.txt" ||
   fail "no answer to the headset on port $HEADSET_PORT: '$(cat "$home/work/answer.txt")'"
 [ -f "$config/setting.json" ] || fail "no setting.json in $config"
 [ "$(grep -c '": ' "$config/setting.json")" -eq 22 ] || fail "setting.json does not hold the 22 settings"
@@ -98,12 +102,28 @@ grep -q "then /usr/share/$PACKAGE" "$state_logs"/*.txt || fail "the installed sa
 # Restart after an edit: the settings and the first run's log stay.
 sed -i 's/"BridgeServerPort": 7799/"BridgeServerPort": 7800/' "$config/setting.json"
 sleep 1 # each run's log file is named after its start second
-run_console
+run_console "$home"
 grep -q '"BridgeServerPort": 7800' "$config/setting.json" || fail "the edited setting.json did not survive a restart"
 grep -q "load setting: " "$home/work/console.out" && grep -q '"BridgeServerPort": 7800' "$home/work/console.out" ||
   fail "the restarted console did not load the edited settings"
 [ "$(ls "$state_logs"/*.txt | wc -l)" -eq 2 ] || fail "expected one run log per start in $state_logs"
-grep -q "$PROBE_UUID" "$home/work/answer.txt" || fail "no answer to the headset after the restart"
+grep -qF "\"uuid\":\"$PROBE_UUID\"" "$home/work/answer.txt" || fail "no answer to the headset after the restart"
+
+# An operator who may not write to the program folder: the case the user's
+# folders are for (root above may write anywhere and is told by the installed tree).
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_operator=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  mkdir -p "$operator_home/work"
+  chown -R 65534:65534 "$operator_home"
+  if "${as_operator[@]}" "$NETNS_RUN" true 2>/dev/null; then
+    run_console "$operator_home" "${as_operator[@]}"
+    grep -qF "\"uuid\":\"$PROBE_UUID\"" "$operator_home/work/answer.txt" || fail "no answer to the headset for an operator"
+    [ -f "$operator_home/.config/$PACKAGE/setting.json" ] || fail "no setting.json in an operator's ~/.config/$PACKAGE"
+    ls "$operator_home/.local/state/$PACKAGE/logs/"*.txt >/dev/null 2>&1 || fail "no run log for an operator"
+  else
+    echo "check-package: no private network namespace for an unprivileged user here; operator start not checked"
+  fi
+fi
 
 echo "check-package: the console answered the headset: $(cat "$home/work/answer.txt")"
 echo "check-package: OK: $deb installs, keeps setting.json in ~/.config/$PACKAGE and logs in ~/.local/state/$PACKAGE/logs, answers a headset on port $HEADSET_PORT"
