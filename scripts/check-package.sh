@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Proves the Debian package on this machine: builds it, installs it with apt,
-# starts the installed console twice, offscreen and inside a private network
-# namespace, for a user whose home is a fresh folder, and checks that it keeps
-# setting.json and its run logs in that user's folders across the restart and
-# answers a headset on port 12345. Removes the package again at the end.
+# starts the installed console offscreen and inside a private network
+# namespace, for users whose homes are fresh folders (root twice, then an
+# unprivileged operator), and checks that it keeps setting.json and its run
+# logs in the user's folders across a restart and answers a headset on port
+# 12345. Removes the package again at the end.
 # Needs root (or sudo) for apt. Extra arguments go to scripts/package.sh.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+SCRIPT="$(realpath "$0")"
+cd "$(dirname "$SCRIPT")/.."
 
 readonly PACKAGE=quvan-console
 readonly HEADSET_PORT=12345
@@ -49,11 +51,12 @@ apt_get() {
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=300 "$@"
 }
 
+last_work=""
 fail() {
   echo "check-package: FAILED: $*" >&2
-  if [ -f "$home/work/console.out" ]; then
+  if [ -f "$last_work/console.out" ]; then
     echo "--- console output (last 30 lines)" >&2
-    tail -n 30 "$home/work/console.out" >&2
+    tail -n 30 "$last_work/console.out" >&2
   fi
   exit 1
 }
@@ -79,12 +82,15 @@ fi
 config="$home/.config/$PACKAGE"
 state_logs="$home/.local/state/$PACKAGE/logs"
 mkdir -p "$home/work"
-# run_console HOME [COMMAND PREFIX...]: one start of the installed console for that home.
+# run_console HOME [COMMAND PREFIX...]: one start of the installed console for
+# that home; the part inside the namespace is this script, copied into HOME.
 run_console() {
   local user_home="$1"
   shift
+  last_work="$user_home/work"
+  cp "$SCRIPT" "$user_home/check-package.sh"
   "$@" env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME HOME="$user_home" QT_QPA_PLATFORM=offscreen \
-    "$NETNS_RUN" bash "$PWD/scripts/check-package.sh" --inside "$user_home/work"
+    "$NETNS_RUN" bash "$user_home/check-package.sh" --inside "$user_home/work"
 }
 
 # First start: defaults are created in the user's configuration folder.
@@ -115,11 +121,12 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_operator=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   mkdir -p "$operator_home/work"
   chown -R 65534:65534 "$operator_home"
-  if "${as_operator[@]}" "$NETNS_RUN" true 2>/dev/null; then
+  if "${as_operator[@]}" "$NETNS_RUN" test -w "$operator_home/work" 2>/dev/null; then
     run_console "$operator_home" "${as_operator[@]}"
     grep -qF "\"uuid\":\"$PROBE_UUID\"" "$operator_home/work/answer.txt" || fail "no answer to the headset for an operator"
     [ -f "$operator_home/.config/$PACKAGE/setting.json" ] || fail "no setting.json in an operator's ~/.config/$PACKAGE"
     ls "$operator_home/.local/state/$PACKAGE/logs/"*.txt >/dev/null 2>&1 || fail "no run log for an operator"
+    echo "check-package: an unprivileged operator's start keeps its files in its own home too"
   else
     echo "check-package: no private network namespace for an unprivileged user here; operator start not checked"
   fi
