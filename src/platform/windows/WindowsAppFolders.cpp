@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+// windows.h first: the other two need its definitions.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 namespace {
 
