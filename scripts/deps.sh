@@ -12,6 +12,7 @@ PACKAGES=(
   qcoro-qt6-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
   fonts-noto-cjk xvfb xauth iproute2 libgl-dev
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

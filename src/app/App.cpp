@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "platform/AppFolderLayout.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
 #include "platform/ProcessServiceFactory.h"
@@ -16,13 +17,14 @@
 #include "viewmodels/BridgeSession.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
+#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/TipsViewModel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -67,11 +69,13 @@ void App::Build()
     g.appFolders = CreatePlatformAppFolders();
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
-    g.log = std::make_unique<LogService>();
+    g.log = std::make_unique<LogService>(g.appFolders->LogBaseFolder(),
+                                         [] { return QDateTime::currentDateTime(); });
+    g.log->Log(DescribeAppFolders(*g.appFolders));
     g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
     g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
-    g.mapLoader = std::make_unique<MapLoaderService>(*g.log, g.appFolders->ProgramFolder());
+    g.mapLoader = std::make_unique<MapLoaderService>(*g.log, g.appFolders->DataFolders());
     g.processLauncher = std::make_unique<ProcessLauncherService>(*g.log, CreateProcessService());
     g.launchRecords = std::make_unique<LaunchParameterRecordService>(*g.log);
     g.ids = std::make_unique<IdGenerateSource>(IDGenerate::Shared());

@@ -42,6 +42,8 @@ int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
+    // Lets Wayland desktops match the window to quvan-console.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     App app;

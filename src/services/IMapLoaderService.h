@@ -7,7 +7,8 @@
 
 // Loads the venue map: an OBJ mesh or a ".map" file, from the configured
 // path or, when none is configured, from the "MapData" folder beside the
-// program. Logs the outcome; answers nothing when no usable map was found.
+// program (an installed console: the user's data folder, then the installed
+// one). Logs the outcome; answers nothing when no usable map was found.
 class IMapLoaderService
 {
 public:

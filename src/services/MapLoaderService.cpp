@@ -1,5 +1,6 @@
 #include "services/MapLoaderService.h"
 
+#include "platform/AppFolderLayout.h"
 #include "protocol/MapFileCodec.h"
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
@@ -71,7 +72,12 @@ QList<MapPoint2> ToMapPoints(const QList<MapFilePoint>& points)
 } // namespace
 
 MapLoaderService::MapLoaderService(ILogService& log, QString programFolder)
-    : m_log(log), m_programFolder(std::move(programFolder))
+    : MapLoaderService(log, QStringList{std::move(programFolder)})
+{
+}
+
+MapLoaderService::MapLoaderService(ILogService& log, QStringList dataFolders)
+    : m_log(log), m_dataFolders(std::move(dataFolders))
 {
 }
 
@@ -115,18 +121,21 @@ std::optional<LoadedMapData> MapLoaderService::LoadMap(const QString& mapPath)
 std::optional<QString> MapLoaderService::ResolveMapPath(const QString& path) const
 {
     if (path.trimmed().isEmpty()) {
-        const QDir folder(QDir(m_programFolder).filePath(kMapFolder));
-        if (!folder.exists()) {
-            return std::nullopt;
-        }
-        // Sorted by name, as the Windows file system lists a folder, so the
-        // choice does not depend on the file system's order.
-        const QFileInfoList files =
-            folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-        for (const QString& extension : {kMapExtension, kObjExtension}) {
-            for (const QFileInfo& file : files) {
-                if (file.fileName().endsWith(extension, Qt::CaseInsensitive)) {
-                    return file.filePath();
+        // The first data folder whose MapData holds a map wins.
+        for (const QString& dataFolder : m_dataFolders) {
+            const QDir folder(QDir(dataFolder).filePath(kMapFolder));
+            if (!folder.exists()) {
+                continue;
+            }
+            // Sorted by name, as the Windows file system lists a folder, so the
+            // choice does not depend on the file system's order.
+            const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
+                                                             QDir::Name | QDir::IgnoreCase);
+            for (const QString& extension : {kMapExtension, kObjExtension}) {
+                for (const QFileInfo& file : files) {
+                    if (file.fileName().endsWith(extension, Qt::CaseInsensitive)) {
+                        return file.filePath();
+                    }
                 }
             }
         }
@@ -135,7 +144,7 @@ std::optional<QString> MapLoaderService::ResolveMapPath(const QString& path) con
     if (!QDir::isRelativePath(path)) {
         return path;
     }
-    return QDir(m_programFolder).filePath(path);
+    return FindInDataFolders(m_dataFolders, path);
 }
 
 std::optional<LoadedMapData> MapLoaderService::LoadMapFile(const QString& path) const

@@ -4,6 +4,8 @@
 #include "models/ObjMesh.h"
 #include "services/IMapLoaderService.h"
 
+#include <QStringList>
+
 class ILogService;
 
 // Reads venue maps from disk. Holds no state between calls: every call reads
@@ -18,6 +20,9 @@ public:
 
     // programFolder: the folder holding the executable (not the working folder).
     MapLoaderService(ILogService& log, QString programFolder);
+    // dataFolders: where MapData and relative map paths are looked up, first
+    // to last (the user's own folder before the installed one).
+    MapLoaderService(ILogService& log, QStringList dataFolders);
 
     std::optional<LoadedMapData> LoadMap(const QString& mapPath) override;
 
@@ -29,5 +34,5 @@ public:
 
 private:
     ILogService& m_log;
-    QString m_programFolder;
+    QStringList m_dataFolders;
 };

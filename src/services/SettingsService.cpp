@@ -1,5 +1,6 @@
 #include "services/SettingsService.h"
 
+#include "platform/AppFolderLayout.h"
 #include "protocol/ContentControlSettingCodec.h"
 #include "protocol/ContentExportCodec.h"
 #include "protocol/JsonReading.h"
@@ -91,7 +92,7 @@ SettingsService::SettingsService(std::shared_ptr<INetworkAdapterProvider> adapte
 
 QString SettingsService::SettingFilePath() const
 {
-    return QDir(m_folders->ProgramFolder()).filePath(kSettingFileName);
+    return QDir(m_folders->SettingsFolder()).filePath(kSettingFileName);
 }
 
 void SettingsService::LoadSetting()
@@ -137,6 +138,8 @@ void SettingsService::SaveSetting()
     const QString path = SettingFilePath();
     try {
         const std::string text = ContentControlSettingCodec::Encode(*m_setting);
+        // An installed console's per-user folder does not exist before its first save.
+        QDir().mkpath(QFileInfo(path).absolutePath());
         // Written to a temporary file beside setting.json and renamed over it,
         // so a crash or a full disk during the write never leaves a truncated
         // settings file behind.
@@ -208,8 +211,9 @@ bool SettingsService::IsVirtualAdapter(const NetworkAdapter& adapter) const
 
 std::optional<ContentExportData> SettingsService::LoadContentConfig(const QString& contentName)
 {
-    const QString folder = QDir(m_folders->ProgramFolder()).filePath(kContentConfigFolder);
-    const QString path = QDir(folder).filePath(contentName + QStringLiteral(".json"));
+    const QString relativePath =
+        kContentConfigFolder + QLatin1Char('/') + contentName + QStringLiteral(".json");
+    QString path = QDir(m_folders->DataFolders().value(0)).filePath(relativePath);
     if (contentName.isEmpty()) {
         return std::nullopt;
     }
@@ -217,6 +221,7 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
         if (!IsPlainFileName(contentName)) {
             throw std::invalid_argument("the content name is not a plain file name");
         }
+        path = FindInDataFolders(m_folders->DataFolders(), relativePath);
         if (!QFileInfo(path).isFile()) {
             return std::nullopt;
         }

@@ -6,10 +6,12 @@
 
 #include <memory>
 
-// setting.json beside the program, the LAN address of the PC, the stage export
-// files in ContentConfig and the content server list of the launcher. Reports
-// progress and failures on standard output, not through the log: the log
-// service may not exist yet when the settings are loaded.
+// setting.json (beside the program, or in the user's configuration folder when
+// installed), the LAN address of the PC, the stage export files in
+// ContentConfig (looked up in the data folders, first to last) and the content
+// server list of the launcher. Reports progress and failures on standard
+// output, not through the log: the log service may not exist yet when the
+// settings are loaded.
 class SettingsService final : public ISettingsService
 {
 public:

@@ -1,7 +1,11 @@
+#include "platform/linux/LinuxAppFolders.h"
 #include "platform/PlatformAppFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -51,7 +55,10 @@ struct DataHomeCase
     QString expected;
 };
 
-void PrintTo(const DataHomeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DataHomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LocalAppDataTest : public ::testing::TestWithParam<DataHomeCase>
 {
@@ -69,7 +76,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DataHomeCase{"Set", QByteArray("/srv/data"), QStringLiteral("/srv/data")},
                       DataHomeCase{"Unset", std::nullopt, QStringLiteral("/home/operator/.local/share")},
                       DataHomeCase{"Empty", QByteArray(""), QStringLiteral("/home/operator/.local/share")},
-                      DataHomeCase{"RelativeIsIgnored", QByteArray("data"), QStringLiteral("/home/operator/.local/share")}),
+                      DataHomeCase{"RelativeIsIgnored", QByteArray("data"),
+                                   QStringLiteral("/home/operator/.local/share")}),
     [](const ::testing::TestParamInfo<DataHomeCase>& info) { return std::string(info.param.name); });
+
+// A console laid out in temporary folders: <root>/prefix/bin holds the
+// executable, <root>/prefix/share/quvan-console the installed data, and the
+// user's XDG folders lie below <root>.
+class LinuxAppFoldersLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(Path("prefix/bin")));
+    }
+
+    void TearDown() override
+    {
+        // Let the temporary folder be removed again.
+        QFile::setPermissions(Path("prefix/bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString Path(const char* relative) const { return m_dir.filePath(QString::fromLatin1(relative)); }
+
+    QTemporaryDir m_dir;
+    const ScopedEnvironment m_home{"HOME", m_dir.filePath(QStringLiteral("home")).toUtf8()};
+    const ScopedEnvironment m_config{"XDG_CONFIG_HOME", std::nullopt};
+    const ScopedEnvironment m_state{"XDG_STATE_HOME", std::nullopt};
+    const ScopedEnvironment m_data{"XDG_DATA_HOME", std::nullopt};
+};
+
+TEST_F(LinuxAppFoldersLayoutTest, WritableFolderKeepsEverythingBesideTheProgram)
+{
+    const LinuxAppFolders folders(Path("prefix/bin"));
+    EXPECT_EQ(folders.SettingsFolder(), Path("prefix/bin"));
+    EXPECT_EQ(folders.LogBaseFolder(), QDir::currentPath());
+    EXPECT_EQ(folders.DataFolders(), QStringList{Path("prefix/bin")});
+}
+
+TEST_F(LinuxAppFoldersLayoutTest, InstalledTreeUsesTheUsersFolders)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("prefix/share/quvan-console")));
+    const LinuxAppFolders folders(Path("prefix/bin"));
+    EXPECT_EQ(folders.SettingsFolder(), Path("home/.config/quvan-console"));
+    EXPECT_EQ(folders.LogBaseFolder(), Path("home/.local/state/quvan-console"));
+    EXPECT_EQ(folders.DataFolders(),
+              (QStringList{Path("home/.local/share/quvan-console"), Path("prefix/share/quvan-console")}));
+}
+
+TEST_F(LinuxAppFoldersLayoutTest, InstalledTreeFollowsTheXdgVariables)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("prefix/share/quvan-console")));
+    const ScopedEnvironment config("XDG_CONFIG_HOME", Path("xdg/config").toUtf8());
+    const ScopedEnvironment state("XDG_STATE_HOME", Path("xdg/state").toUtf8());
+    const ScopedEnvironment data("XDG_DATA_HOME", QByteArray("relative/is/ignored"));
+    const LinuxAppFolders folders(Path("prefix/bin"));
+    EXPECT_EQ(folders.SettingsFolder(), Path("xdg/config/quvan-console"));
+    EXPECT_EQ(folders.LogBaseFolder(), Path("xdg/state/quvan-console"));
+    EXPECT_EQ(folders.DataFolders().value(0), Path("home/.local/share/quvan-console"));
+}
+
+TEST_F(LinuxAppFoldersLayoutTest, ReadOnlyFolderUsesTheUsersFolders)
+{
+    ASSERT_TRUE(QFile::setPermissions(Path("prefix/bin"), QFile::ReadOwner | QFile::ExeOwner));
+    if (QFileInfo(Path("prefix/bin")).isWritable()) {
+        GTEST_SKIP() << "this user may write to any folder (root)";
+    }
+    const LinuxAppFolders folders(Path("prefix/bin"));
+    EXPECT_EQ(folders.SettingsFolder(), Path("home/.config/quvan-console"));
+    EXPECT_EQ(folders.LogBaseFolder(), Path("home/.local/state/quvan-console"));
+    EXPECT_EQ(folders.DataFolders().value(0), Path("home/.local/share/quvan-console"));
+}
 
 } // namespace

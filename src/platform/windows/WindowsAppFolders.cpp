@@ -4,14 +4,50 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryFile>
 
+// windows.h first: the other two need its definitions.
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
-WindowsAppFolders::WindowsAppFolders() : m_programFolder(QCoreApplication::applicationDirPath()) {}
+namespace {
 
-QString WindowsAppFolders::ProgramFolder() const { return m_programFolder; }
+// Windows reports folders under C:\Program Files as writable by their
+// attributes even where the user may not create files; only trying tells.
+bool CanCreateFilesIn(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("write-probe-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+WindowsAppFolders::WindowsAppFolders() : WindowsAppFolders(QCoreApplication::applicationDirPath()) {}
+
+WindowsAppFolders::WindowsAppFolders(const QString& programFolder) : m_programFolder(programFolder)
+{
+    const QString appData = LocalAppDataFolder();
+    const QString userFolder =
+        appData.isEmpty() ? QString() : QDir(appData).filePath(QString::fromLatin1(kAppFolderName));
+
+    AppFolderCandidates candidates;
+    candidates.ProgramFolder = m_programFolder;
+    candidates.WorkingFolder = QDir::currentPath();
+    candidates.ProgramFolderWritable = CanCreateFilesIn(m_programFolder);
+    // An installer puts the sample data beside the executable.
+    candidates.InstalledDataFolder = m_programFolder;
+    candidates.UserConfigFolder = userFolder;
+    candidates.UserStateFolder = userFolder;
+    candidates.UserDataFolder = userFolder;
+    m_layout = ChooseAppFolderLayout(candidates);
+}
+
+QString WindowsAppFolders::ProgramFolder() const
+{
+    return m_programFolder;
+}
 
 QString WindowsAppFolders::LocalAppDataFolder() const
 {
@@ -23,6 +59,21 @@ QString WindowsAppFolders::LocalAppDataFolder() const
     // The caller frees the buffer even when the call failed.
     CoTaskMemFree(path);
     return folder;
+}
+
+QString WindowsAppFolders::SettingsFolder() const
+{
+    return m_layout.SettingsFolder;
+}
+
+QString WindowsAppFolders::LogBaseFolder() const
+{
+    return m_layout.LogBaseFolder;
+}
+
+QStringList WindowsAppFolders::DataFolders() const
+{
+    return m_layout.DataFolders;
 }
 
 #endif
