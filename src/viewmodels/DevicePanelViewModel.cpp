@@ -4,6 +4,7 @@
 #include "protocol/HRequestFunction.h"
 #include "protocol/LaunchParameterCodec.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSet>
@@ -32,10 +33,16 @@ QString OrEmpty(const QString& text)
 } // namespace
 
 DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent)
-    : ObservableObject(parent), m_services(std::move(services)), m_devices(new DeviceListModel(this))
+    : ObservableObject(parent), m_services(std::move(services)), m_devices(new DeviceListModel(this)),
+      m_livenessTimer(new QTimer(this))
 {
     if (!m_services.clock) {
         m_services.clock = [] { return QDateTime::currentDateTime(); };
+    }
+    if (!m_services.monotonicMs) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_services.monotonicMs = [started] { return started->elapsed(); };
     }
     m_contentId = m_services.ids.NextIntId();
 
@@ -53,6 +60,18 @@ DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent)
         [this](int clientId) { HandleDisconnected(clientId); }, Qt::QueuedConnection);
 
     RefreshConnectedDevices();
+
+    m_livenessTimer->setInterval(kLivenessIntervalMs);
+    connect(m_livenessTimer, &QTimer::timeout, this, &DevicePanelViewModel::RefreshLiveness);
+    m_livenessTimer->start();
+}
+
+void DevicePanelViewModel::RefreshLiveness()
+{
+    const std::int64_t now = m_services.monotonicMs();
+    for (DeviceItemViewModel* device : m_devices->Items()) {
+        device->RefreshLiveness(now);
+    }
 }
 
 // ---- device list ----
@@ -110,6 +129,8 @@ void DevicePanelViewModel::AddOrUpdateDevice(const HmdSocketClientInfo& client)
     DeviceItemViewModel* device = nullptr;
     if (index < 0) {
         device = new DeviceItemViewModel();
+        // A headset's silence is counted from its connection until it reports.
+        device->MarkReported(m_services.monotonicMs());
         m_devices->Append(device);
     } else {
         device = m_devices->At(index);
@@ -128,6 +149,7 @@ void DevicePanelViewModel::HandleStatusUpdate(int clientId, const HmdState& stat
     }
     DeviceItemViewModel* device = m_devices->At(index);
     device->UpdateDeviceInfo(state);
+    device->MarkReported(m_services.monotonicMs());
     MergeDevicesBySn(device);
 }
 

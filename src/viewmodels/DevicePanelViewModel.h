@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 
@@ -52,7 +53,12 @@ public:
         IIdSource& ids;
         // The current local time; tests pass a fixed one.
         std::function<QDateTime()> clock = {};
+        // A monotonic clock in milliseconds for how long headsets stay
+        // silent; tests pass one they move by hand.
+        std::function<std::int64_t()> monotonicMs = {};
     };
+
+    static constexpr int kLivenessIntervalMs = 1000;
 
     static inline const QString kVenueId = QStringLiteral("16944704615612511");
     static inline const QString kContentVersion = QStringLiteral("1.0.0");
@@ -115,6 +121,8 @@ public:
     void RefreshConnectedDevices();
     void AddOrUpdateDevice(const HmdSocketClientInfo& client);
     void MergeDevicesBySn(DeviceItemViewModel* device);
+    // Marks the rows whose headsets have gone silent; runs every second.
+    void RefreshLiveness();
 
     // Start flows, on the UI thread.
     QCoro::Task<void> StartGame();
@@ -176,4 +184,5 @@ private:
     std::int64_t m_contentId = 0;
     QPointer<AsyncCommand> m_startGameCommand;
     QPointer<AsyncCommand> m_startTestApkCommand;
+    QTimer* m_livenessTimer;
 };
