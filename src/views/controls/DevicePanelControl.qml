@@ -110,7 +110,13 @@ Item {
                         isSelected: selected
                         width: ListView.view.width
                         height: 36
-                        onClicked: if (root.vm) root.vm.SelectedDevice = device
+                        // Ctrl-click and Shift-click choose several headsets for one start.
+                        MouseArea {
+                            objectName: "rowClickArea"
+                            anchors.fill: parent
+                            z: 1
+                            onClicked: mouse => { if (root.vm) root.vm.ClickRow(row.device, mouse.modifiers) }
+                        }
 
                         contentItem: Rectangle {
                             color: Converters.BoolToColor(row.selected, "#164F86|Transparent")
