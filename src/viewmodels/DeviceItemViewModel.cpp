@@ -1,5 +1,6 @@
 #include "viewmodels/DeviceItemViewModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,4 +76,35 @@ QVariant DeviceItemViewModel::BatteryLevelValue() const
 QVariant DeviceItemViewModel::IsChargingValue() const
 {
     return m_isCharging ? QVariant(*m_isCharging) : QVariant();
+}
+
+int DeviceItemViewModel::BatteryPercent() const
+{
+    if (!m_batteryLevel || !std::isfinite(*m_batteryLevel)) {
+        return -1;
+    }
+    // Headsets report a fraction (0.75); a value above 1 is read as a percent.
+    const float level = *m_batteryLevel <= 1.0f ? *m_batteryLevel * 100.0f : *m_batteryLevel;
+    return static_cast<int>(std::lround(std::clamp(level, 0.0f, 100.0f)));
+}
+
+bool DeviceItemViewModel::IsBatteryLow() const
+{
+    const int percent = BatteryPercent();
+    return percent >= 0 && percent < kLowBatteryPercent;
+}
+
+void DeviceItemViewModel::MarkReported(std::int64_t reportedAtMs)
+{
+    m_lastReportMs = reportedAtMs;
+    RefreshLiveness(reportedAtMs);
+}
+
+void DeviceItemViewModel::RefreshLiveness(std::int64_t nowMs)
+{
+    const std::int64_t silentMs = std::max<std::int64_t>(0, nowMs - m_lastReportMs);
+    const bool stale = silentMs > kStaleAfterMs;
+    SET_PROPERTY(m_silentSeconds, stale ? static_cast<int>(silentMs / 1000) : 0,
+                 &DeviceItemViewModel::SilentSecondsChanged);
+    SET_PROPERTY(m_isStale, stale, &DeviceItemViewModel::IsStaleChanged);
 }

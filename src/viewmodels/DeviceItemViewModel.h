@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <optional>
 
 // One row of the device panel: a headset client of the headset server.
@@ -19,6 +20,13 @@ class DeviceItemViewModel final : public ObservableObject
     Q_PROPERTY(QVariant BatteryLevel READ BatteryLevelValue NOTIFY BatteryLevelChanged)
     Q_PROPERTY(QVariant IsCharging READ IsChargingValue NOTIFY IsChargingChanged)
     Q_PROPERTY(QString DeviceSnText READ DeviceSnText NOTIFY DeviceSnTextChanged)
+    // What the operator sees of the battery: a whole percent (-1 before the
+    // first report) and whether it is low enough to charge soon.
+    Q_PROPERTY(int BatteryPercent READ BatteryPercent NOTIFY BatteryLevelChanged)
+    Q_PROPERTY(bool IsBatteryLow READ IsBatteryLow NOTIFY BatteryLevelChanged)
+    // A headset that stopped reporting may be frozen or out of range.
+    Q_PROPERTY(bool IsStale READ IsStale NOTIFY IsStaleChanged)
+    Q_PROPERTY(int SilentSeconds READ SilentSeconds NOTIFY SilentSecondsChanged)
 
 public:
     using ObservableObject::ObservableObject;
@@ -46,6 +54,20 @@ public:
     // 7 as 007, 1234 as 1234.
     static QString FormatSequence(int clientId);
 
+    // Headsets report every second; five silent seconds is more than a
+    // dropped packet or two.
+    static constexpr std::int64_t kStaleAfterMs = 5000;
+    static constexpr int kLowBatteryPercent = 20;
+
+    int BatteryPercent() const;
+    bool IsBatteryLow() const;
+    bool IsStale() const { return m_isStale; }
+    int SilentSeconds() const { return m_silentSeconds; }
+    // Times on a monotonic clock in milliseconds: the row was heard from at
+    // reportedAtMs; RefreshLiveness tells how long ago that is at nowMs.
+    void MarkReported(std::int64_t reportedAtMs);
+    void RefreshLiveness(std::int64_t nowMs);
+
 Q_SIGNALS:
     void ClientIdChanged();
     void DeviceIdChanged();
@@ -55,6 +77,8 @@ Q_SIGNALS:
     void BatteryLevelChanged();
     void IsChargingChanged();
     void DeviceSnTextChanged();
+    void IsStaleChanged();
+    void SilentSecondsChanged();
 
 private:
     QVariant BatteryLevelValue() const;
@@ -70,4 +94,7 @@ private:
     bool m_isSelected = false;
     std::optional<float> m_batteryLevel;
     std::optional<bool> m_isCharging;
+    std::int64_t m_lastReportMs = 0;
+    bool m_isStale = false;
+    int m_silentSeconds = 0;
 };

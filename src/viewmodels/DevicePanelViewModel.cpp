@@ -1,10 +1,6 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
-#include "models/ContentArgsData.h"
-#include "protocol/HRequestFunction.h"
-#include "protocol/LaunchParameterCodec.h"
-
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSet>
 
@@ -15,9 +11,6 @@ namespace {
 const QString kNoDeviceSelected = QStringLiteral("启动失败：请至少选择一台设备");
 const QString kNoGameAnswer = QStringLiteral("启动失败：未收到设备启动回包");
 const QString kNoTestAnswer = QStringLiteral("启动失败：未收到测试包启动回包");
-const QString kServerMissing = QStringLiteral("启动失败：内容服务器不存在 ");
-const QString kServerStartFailed = QStringLiteral("启动失败：内容服务器启动失败");
-const QString kServerStarted = QStringLiteral("已启动内容服务器");
 
 bool IsBlank(const QString& text)
 {
@@ -29,15 +22,31 @@ QString OrEmpty(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+StartTarget TargetOf(const DeviceItemViewModel& device)
+{
+    return StartTarget{device.ClientId(), device.DeviceId(), device.SequenceText()};
+}
+
 } // namespace
 
 DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent)
-    : ObservableObject(parent), m_services(std::move(services)), m_devices(new DeviceListModel(this))
+    : ObservableObject(parent), m_services(std::move(services)), m_devices(new DeviceListModel(this)),
+      m_livenessTimer(new QTimer(this))
 {
     if (!m_services.clock) {
         m_services.clock = [] { return QDateTime::currentDateTime(); };
     }
+    if (!m_services.monotonicMs) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_services.monotonicMs = [started] { return started->elapsed(); };
+    }
     m_contentId = m_services.ids.NextIntId();
+    m_startFlow = new GameStartFlow(
+        GameStartFlow::Services{m_services.hmd, m_services.settings, m_services.processes, m_services.log,
+                                m_services.records, m_services.ids, m_services.clock},
+        this);
+    connect(m_startFlow, &GameStartFlow::OnToastRequested, this, &DevicePanelViewModel::OnToastRequested);
 
     // The headset server raises these on its network threads; queued
     // connections run every handler whole on the UI thread.
@@ -53,6 +62,18 @@ DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent)
         [this](int clientId) { HandleDisconnected(clientId); }, Qt::QueuedConnection);
 
     RefreshConnectedDevices();
+
+    m_livenessTimer->setInterval(kLivenessIntervalMs);
+    connect(m_livenessTimer, &QTimer::timeout, this, &DevicePanelViewModel::RefreshLiveness);
+    m_livenessTimer->start();
+}
+
+void DevicePanelViewModel::RefreshLiveness()
+{
+    const std::int64_t now = m_services.monotonicMs();
+    for (DeviceItemViewModel* device : m_devices->Items()) {
+        device->RefreshLiveness(now);
+    }
 }
 
 // ---- device list ----
@@ -70,18 +91,88 @@ int DevicePanelViewModel::IndexOfClient(int clientId) const
 
 void DevicePanelViewModel::SetSelectedDevice(DeviceItemViewModel* device)
 {
-    if (m_selectedDevice == device) {
-        return;
+    // A plain choice selects that one row only.
+    for (DeviceItemViewModel* item : m_devices->Items()) {
+        if (item != device) {
+            item->SetIsSelected(false);
+        }
     }
-    DeviceItemViewModel* previous = m_selectedDevice;
-    m_selectedDevice = device;
-    if (previous) {
-        previous->SetIsSelected(false);
-    }
+    SetPrimary(device);
     if (device) {
         device->SetIsSelected(true);
     }
+    Q_EMIT SelectedCountChanged();
+}
+
+void DevicePanelViewModel::SetPrimary(DeviceItemViewModel* device)
+{
+    if (m_selectedDevice == device) {
+        return;
+    }
+    m_selectedDevice = device;
     Q_EMIT SelectedDeviceChanged();
+}
+
+void DevicePanelViewModel::ToggleSelected(QObject* row)
+{
+    auto* device = qobject_cast<DeviceItemViewModel*>(row);
+    if (!device || m_devices->IndexOf(device) < 0) {
+        return;
+    }
+    device->SetIsSelected(!device->IsSelected());
+    if (device->IsSelected()) {
+        SetPrimary(device);
+    } else if (device == m_selectedDevice) {
+        const QList<DeviceItemViewModel*> rest = SelectedDevices();
+        SetPrimary(rest.isEmpty() ? nullptr : rest.front());
+    }
+    Q_EMIT SelectedCountChanged();
+}
+
+void DevicePanelViewModel::ClickRow(QObject* row, int modifiers)
+{
+    if (modifiers & Qt::ControlModifier) {
+        ToggleSelected(row);
+    } else if (modifiers & Qt::ShiftModifier) {
+        SelectRange(row);
+    } else {
+        SetSelectedDeviceObject(row);
+    }
+}
+
+void DevicePanelViewModel::SelectRange(QObject* row)
+{
+    auto* device = qobject_cast<DeviceItemViewModel*>(row);
+    const int to = device ? m_devices->IndexOf(device) : -1;
+    if (to < 0) {
+        return;
+    }
+    const int anchor = m_selectedDevice ? m_devices->IndexOf(m_selectedDevice) : -1;
+    if (anchor < 0) {
+        SetSelectedDevice(device);
+        return;
+    }
+    // The range runs from the last plain choice, which stays the anchor.
+    for (int i = 0; i < m_devices->Count(); ++i) {
+        m_devices->At(i)->SetIsSelected(i >= std::min(anchor, to) && i <= std::max(anchor, to));
+    }
+    Q_EMIT SelectedCountChanged();
+}
+
+QList<DeviceItemViewModel*> DevicePanelViewModel::SelectedDevices() const
+{
+    QList<DeviceItemViewModel*> selected;
+    for (DeviceItemViewModel* item : m_devices->Items()) {
+        if (item->IsSelected()) {
+            selected.append(item);
+        }
+    }
+    return selected;
+}
+
+int DevicePanelViewModel::SelectedCount() const
+{
+    return static_cast<int>(SelectedDevices().size());
 }
 
 void DevicePanelViewModel::RefreshConnectedDevices()
@@ -110,6 +201,8 @@ void DevicePanelViewModel::AddOrUpdateDevice(const HmdSocketClientInfo& client)
     DeviceItemViewModel* device = nullptr;
     if (index < 0) {
         device = new DeviceItemViewModel();
+        // A headset's silence is counted from its connection until it reports.
+        device->MarkReported(m_services.monotonicMs());
         m_devices->Append(device);
     } else {
         device = m_devices->At(index);
@@ -128,6 +221,7 @@ void DevicePanelViewModel::HandleStatusUpdate(int clientId, const HmdState& stat
     }
     DeviceItemViewModel* device = m_devices->At(index);
     device->UpdateDeviceInfo(state);
+    device->MarkReported(m_services.monotonicMs());
     MergeDevicesBySn(device);
 }
 
@@ -137,10 +231,20 @@ void DevicePanelViewModel::HandleDisconnected(int clientId)
     if (index < 0) {
         return;
     }
-    const bool wasSelected = m_devices->At(index) == m_selectedDevice;
+    DeviceItemViewModel* gone = m_devices->At(index);
+    const bool wasPrimary = gone == m_selectedDevice;
+    const bool wasSelected = gone->IsSelected();
     m_devices->RemoveAt(index);
+    if (wasPrimary) {
+        const QList<DeviceItemViewModel*> rest = SelectedDevices();
+        if (rest.isEmpty()) {
+            SetSelectedDevice(m_devices->Count() > 0 ? m_devices->At(0) : nullptr);
+        } else {
+            SetPrimary(rest.front());
+        }
+    }
     if (wasSelected) {
-        SetSelectedDevice(m_devices->Count() > 0 ? m_devices->At(0) : nullptr);
+        Q_EMIT SelectedCountChanged();
     }
 }
 
@@ -160,10 +264,17 @@ void DevicePanelViewModel::MergeDevicesBySn(DeviceItemViewModel* device)
         m_services.log.Log(QStringLiteral("Duplicate device SN detected: ") + serial +
                            QStringLiteral(", keeping client ") + QString::number(device->ClientId()) +
                            QStringLiteral(", removing client ") + QString::number(other->ClientId()));
+        const bool wasSelected = other->IsSelected();
+        if (wasSelected) {
+            device->SetIsSelected(true);
+        }
         if (other == m_selectedDevice) {
-            SetSelectedDevice(device);
+            SetPrimary(device);
         }
         m_devices->RemoveAt(i);
+        if (wasSelected) {
+            Q_EMIT SelectedCountChanged();
+        }
     }
 }
 
@@ -212,8 +323,24 @@ void DevicePanelViewModel::ReportFailure(const QString& text)
     Q_EMIT OnToastRequested(text, false);
 }
 
+LaunchForm DevicePanelViewModel::Form() const
+{
+    return LaunchForm{m_nickname, m_phone, m_roomName, m_languageType, m_avatar, m_selectedNetRoleIndex};
+}
+
+QString DevicePanelViewModel::ConfiguredPackage() const
+{
+    const ContentControlSetting* setting = m_services.settings.Setting();
+    return setting ? OrEmpty(setting->PackageName) : QStringLiteral("");
+}
+
 QCoro::Task<void> DevicePanelViewModel::StartGame()
 {
+    if (SelectedCount() > 1) {
+        auto many = StartGameOnMany();
+        co_await many;
+        co_return;
+    }
     const int teamCount = ParseTeamCount(m_teamCount);
     const QString teamName = QStringLiteral("T-") + m_teamId;
     if (!m_selectedDevice) {
@@ -223,26 +350,81 @@ QCoro::Task<void> DevicePanelViewModel::StartGame()
     }
     // The row may go away while the flow waits; its number does not change.
     QPointer<DeviceItemViewModel> device = m_selectedDevice;
-    const QString sequence = device->SequenceText();
+    const StartTarget target = TargetOf(*device);
 
-    if (!co_await EnsureContentServerStartedAsync()) {
+    auto serverCheck = m_startFlow->EnsureContentServerStartedAsync();
+    if (!co_await serverCheck) {
         co_return;
     }
     if (!device) {
         ReportFailure(kNoGameAnswer);
         co_return;
     }
-    const ContentControlSetting* setting = m_services.settings.Setting();
-    const QString packageName = setting ? OrEmpty(setting->PackageName) : QStringLiteral("");
-    auto start =
-        StartApkGame(device, teamName, m_teamId, QString::number(teamCount), m_contentId, packageName);
+    const TeamLaunch team{teamName, m_teamId, QString::number(teamCount), m_contentId, ConfiguredPackage(),
+                          {}};
+    auto start = m_startFlow->StartApkGame(target, team, Form());
     const bool answered = co_await start;
     if (answered) {
-        Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送启动游戏"),
-                                true);
+        Q_EMIT OnToastRequested(
+            QStringLiteral("已向设备 ") + target.sequenceText + QStringLiteral(" 发送启动游戏"), true);
         Q_EMIT OnGameStartedSuccessfully();
     } else {
         ReportFailure(kNoGameAnswer);
+    }
+}
+
+QCoro::Task<void> DevicePanelViewModel::StartGameOnMany()
+{
+    QList<StartTarget> targets;
+    for (const DeviceItemViewModel* device : SelectedDevices()) {
+        targets.append(TargetOf(*device));
+    }
+    auto serverCheck = m_startFlow->EnsureContentServerStartedAsync();
+    if (!co_await serverCheck) {
+        co_return;
+    }
+    // One team in one room: the content waits for as many players as start
+    // together, even when the form asks for fewer.
+    const int teamCount = std::max(ParseTeamCount(m_teamCount), static_cast<int>(targets.size()));
+    const TeamLaunch team{QStringLiteral("T-") + m_teamId,
+                          m_teamId,
+                          QString::number(teamCount),
+                          m_contentId,
+                          ConfiguredPackage(),
+                          m_startFlow->NextRoomId()};
+    const LaunchForm form = Form();
+
+    // Every headset's close-then-open runs at once; each task starts on creation.
+    std::vector<QCoro::Task<bool>> starts;
+    starts.reserve(static_cast<std::size_t>(targets.size()));
+    for (const StartTarget& target : targets) {
+        LaunchForm own = form;
+        if (!form.nickname.isEmpty()) {
+            own.nickname = form.nickname + QLatin1Char('-') + target.sequenceText;
+        }
+        starts.push_back(m_startFlow->StartApkGame(target, team, own));
+    }
+    QStringList failed;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const StartTarget& target = targets.at(static_cast<qsizetype>(i));
+        const bool answered = co_await starts[i];
+        m_services.log.Log(QStringLiteral("Game start on device ") + target.sequenceText +
+                           QStringLiteral(" (") + target.deviceId + QStringLiteral("): ") +
+                           (answered ? QStringLiteral("answered") : QStringLiteral("no answer")));
+        if (!answered) {
+            failed.append(target.sequenceText);
+        }
+    }
+    const int succeeded = static_cast<int>(targets.size() - failed.size());
+    if (failed.isEmpty()) {
+        Q_EMIT OnToastRequested(QStringLiteral("已向 %1 台设备发送启动游戏").arg(targets.size()), true);
+    } else {
+        ReportFailure(QStringLiteral("启动失败：设备 %1 未收到启动回包（成功 %2 台）")
+                          .arg(failed.join(QStringLiteral("、")))
+                          .arg(succeeded));
+    }
+    if (succeeded > 0) {
+        Q_EMIT OnGameStartedSuccessfully();
     }
 }
 
@@ -253,170 +435,15 @@ QCoro::Task<void> DevicePanelViewModel::StartTestApk()
         ReportFailure(kNoDeviceSelected);
         co_return;
     }
-    DeviceItemViewModel* device = m_selectedDevice;
-    const QString sequence = device->SequenceText();
+    const StartTarget target = TargetOf(*m_selectedDevice);
     const QString teamOriginId = QString::number(m_services.ids.NextId());
-    auto start =
-        StartApkGame(device, kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage);
+    const TeamLaunch team{kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage, {}};
+    auto start = m_startFlow->StartApkGame(target, team, Form());
     const bool answered = co_await start;
     if (answered) {
-        Q_EMIT OnToastRequested(QStringLiteral("已向设备 ") + sequence + QStringLiteral(" 发送QUVAN测试包"),
-                                true);
+        Q_EMIT OnToastRequested(
+            QStringLiteral("已向设备 ") + target.sequenceText + QStringLiteral(" 发送QUVAN测试包"), true);
     } else {
         ReportFailure(kNoTestAnswer);
     }
-}
-
-QCoro::Task<bool> DevicePanelViewModel::EnsureContentServerStartedAsync()
-{
-    const ContentControlSetting* setting = m_services.settings.Setting();
-    const QString path = setting ? setting->ContentExecutablePath : QString();
-    if (IsBlank(path)) {
-        co_return true; // no local server configured
-    }
-    if (!QFileInfo(path).isFile()) {
-        ReportFailure(kServerMissing + path);
-        co_return false;
-    }
-    const QString configuredName = setting->ProcessName;
-    const QString name = QFileInfo(IsBlank(configuredName) ? path : configuredName).completeBaseName();
-    if (!name.isEmpty() && m_services.processes.IsProcessAlive(name)) {
-        co_return true;
-    }
-    m_services.log.Log(QStringLiteral("Content server is not running, starting: ") + path);
-    auto start = m_services.processes.StartProcessAsync(path, QStringLiteral(""));
-    const auto started = co_await start;
-    if (started) {
-        Q_EMIT OnToastRequested(kServerStarted, true);
-        co_return true;
-    }
-    ReportFailure(kServerStartFailed);
-    co_return false;
-}
-
-QCoro::Task<bool> DevicePanelViewModel::StartApkGame(DeviceItemViewModel* device, QString teamName,
-                                                     QString teamOriginId, QString teamCount,
-                                                     std::int64_t contentId, QString packageName)
-{
-    // Everything read from the row is read before the first wait.
-    const int clientId = device->ClientId();
-    const QString deviceId = device->DeviceId();
-    const QString playerId = QString::number(m_services.ids.NextId());
-    const QString playerNick = m_nickname.isEmpty() ? QStringLiteral("P-") + deviceId : m_nickname;
-    const QString parameters =
-        GenLauncherParam(contentId, playerId, playerNick, teamName, teamOriginId, teamCount, deviceId, false);
-
-    const ContentControlSetting* setting = m_services.settings.Setting();
-    LaunchParameterRecord record;
-    record.ContentId = QString::number(contentId);
-    record.ContentName = setting ? OrEmpty(setting->ContentName) : QStringLiteral("");
-    record.TeamId = teamOriginId;
-    record.TeamName = teamName;
-    record.PlayerId = playerId;
-    record.PlayerName = playerNick;
-    record.DeviceId = deviceId;
-    record.CreatedAt = m_services.clock();
-    m_services.records.Record(record);
-
-    auto open = OpenApk(clientId, kPackageType, packageName, QStringLiteral(""), parameters);
-    co_return co_await open;
-}
-
-RPCRequest DevicePanelViewModel::BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
-                                              const std::optional<QString>& function)
-{
-    RPCRequestBase request;
-    request.params = std::move(params);
-    request.id = 0;
-    request.uuid = m_services.ids.NextStringId();
-    request.timeout = kRequestTimeoutSeconds;
-    // An unregistered kind goes out without "function".
-    request.function = function.value_or(QString());
-    return RPCRequest{request};
-}
-
-QCoro::Task<bool> DevicePanelViewModel::OpenApk(int clientId, QString type, QString packageName,
-                                                QString className, QString launcherParam)
-{
-    m_services.log.Log(QStringLiteral("Preparing to start game: Client:") + QString::number(clientId) +
-                       QStringLiteral(", apk:") + packageName + QStringLiteral(", launcherParam:") +
-                       launcherParam);
-
-    // Closing first makes the package start fresh with the new parameters;
-    // whether the close was answered does not matter.
-    auto close = m_services.hmd.SendRequest(
-        clientId, BuildRequest(CloseLibrary{type, packageName},
-                               HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>()));
-    co_await close;
-
-    auto open = m_services.hmd.SendRequest(
-        clientId, BuildRequest(OpenLibrary{type, packageName, className, launcherParam},
-                               HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>()));
-    const auto result = co_await open;
-    if (result && result->response) {
-        const RPCResponseBase& response = *result->response;
-        m_services.log.Log(QStringLiteral("Send start game response: clientid:") + QString::number(clientId) +
-                           QStringLiteral(", response code:") + QString::number(response.code) +
-                           QStringLiteral(" status:") +
-                           (response.data ? QString::number(response.data->status) : QString()));
-        co_return true;
-    }
-    m_services.log.Log(QStringLiteral("Send info to client: ") + QString::number(clientId) +
-                       QStringLiteral(", network disconnected...."));
-    co_return false;
-}
-
-QString DevicePanelViewModel::GenLauncherParam(std::int64_t contentId, const QString& playerOriginId,
-                                               const QString& playerNick, const QString& teamName,
-                                               const QString& teamOriginId, const QString& teamCount,
-                                               const QString& secretKey, bool asExecutable)
-{
-    const ContentControlSetting* setting = m_services.settings.Setting();
-    if (!setting) {
-        return QStringLiteral("");
-    }
-    const int startTime = m_services.clock().time().msecsSinceStartOfDay() / 1000;
-    const QString roomId = QString::number(m_services.ids.NextIntId());
-    const QString roomName = m_roomName.isEmpty() ? QStringLiteral("Room-") + roomId : m_roomName;
-
-    ContentArgsDataJsonData jsonData;
-    jsonData.ServerIP = setting->LogicServerIP;
-    jsonData.ServerPort = setting->LogicServerPort;
-    jsonData.BridgeServerIP = setting->BridgeServerIP;
-    jsonData.BridgeServerPort = setting->BridgeServerPort;
-    jsonData.FileUpdateURL = OrEmpty(setting->FileUpdateURL);
-    jsonData.Telephone = m_phone.isEmpty() ? kDefaultTelephone : m_phone;
-    jsonData.IconLink = kIconLink;
-    jsonData.MaxServerIP = setting->MaxServerIP;
-    jsonData.MaxServerPort = setting->MaxServerPort;
-    jsonData.MaxConfigUpdateURL = kMaxConfigUpdateUrl;
-    jsonData.AvatarResourceName = m_avatar;
-    jsonData.AvatarSkinResourceName = m_avatar;
-    jsonData.OriginX = setting->OriginX;
-    jsonData.OriginY = setting->OriginY;
-    jsonData.OriginRotation = setting->OriginRotation;
-    jsonData.Netrole = m_selectedNetRoleIndex == 0 ? QStringLiteral("server") : QStringLiteral("client");
-    jsonData.GameLength = setting->GameLength;
-    jsonData.GameWidth = setting->GameWidth;
-    jsonData.GameDuration = setting->GameDuration;
-
-    ContentArgsData args;
-    args.VenueID = kVenueId;
-    args.RoomID = roomId;
-    args.RoomName = roomName;
-    args.ContentID = QString::number(contentId);
-    args.ContentName = setting->ContentName;
-    args.ContentVersion = kContentVersion;
-    args.SecretKey = secretKey;
-    args.CheckFrequency = kCheckFrequency;
-    args.StartTime = QString::number(startTime);
-    args.TeamOriginID = teamOriginId;
-    args.TeamName = teamName;
-    args.TeamCount = teamCount;
-    args.PlayerOriginID = playerOriginId;
-    args.PlayerNick = playerNick;
-    args.LanguageType = m_languageType;
-    args.JsonData = jsonData;
-
-    return asExecutable ? LaunchParameterCodec::ToExeArgs(args) : LaunchParameterCodec::ToApkArgs(args);
 }

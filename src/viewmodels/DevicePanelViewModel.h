@@ -10,11 +10,13 @@
 #include "viewmodels/Command.h"
 #include "viewmodels/DeviceItemViewModel.h"
 #include "viewmodels/DeviceListModel.h"
+#include "viewmodels/GameStartFlow.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 
@@ -37,6 +39,7 @@ class DevicePanelViewModel final : public ObservableObject
     Q_PROPERTY(int SelectedNetRoleIndex READ SelectedNetRoleIndex WRITE SetSelectedNetRoleIndex NOTIFY
                    SelectedNetRoleIndexChanged)
     Q_PROPERTY(QString Avatar READ Avatar WRITE SetAvatar NOTIFY AvatarChanged)
+    Q_PROPERTY(int SelectedCount READ SelectedCount NOTIFY SelectedCountChanged)
     Q_PROPERTY(Command* StartGameCommand READ StartGameCommand CONSTANT)
     Q_PROPERTY(Command* StartTestApkCommand READ StartTestApkCommand CONSTANT)
 
@@ -52,27 +55,32 @@ public:
         IIdSource& ids;
         // The current local time; tests pass a fixed one.
         std::function<QDateTime()> clock = {};
+        // A monotonic clock in milliseconds for how long headsets stay
+        // silent; tests pass one they move by hand.
+        std::function<std::int64_t()> monotonicMs = {};
     };
 
-    static inline const QString kVenueId = QStringLiteral("16944704615612511");
-    static inline const QString kContentVersion = QStringLiteral("1.0.0");
-    static inline const QString kCheckFrequency = QStringLiteral("-1");
-    static inline const QString kDefaultTelephone = QStringLiteral("123456");
-    static inline const QString kIconLink = QStringLiteral("127.0.0.1/xxx");
-    static inline const QString kMaxConfigUpdateUrl =
-        QStringLiteral("http://127.0.0.1:8000/test/manifest.json");
-    static inline const QString kPackageType = QStringLiteral("apk");
+    static constexpr int kLivenessIntervalMs = 1000;
+
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
     static inline const QString kTestTeamName = QStringLiteral("QUVAN-Test");
     static inline const QString kTestTeamCount = QStringLiteral("1");
     static constexpr std::int64_t kTestContentId = 123456789;
-    static constexpr std::int32_t kRequestTimeoutSeconds = 10;
 
     explicit DevicePanelViewModel(Services services, QObject* parent = nullptr);
 
     DeviceListModel* Devices() const { return m_devices; }
     DeviceItemViewModel* SelectedDevice() const { return m_selectedDevice; }
+    // A plain click: this row only (null: none).
     void SetSelectedDevice(DeviceItemViewModel* device);
+    // Ctrl-click: adds or removes one row. Shift-click: the rows from the last
+    // plain choice to this one.
+    Q_INVOKABLE void ToggleSelected(QObject* row);
+    Q_INVOKABLE void SelectRange(QObject* row);
+    // A click on a row with the keyboard modifiers held (Qt::KeyboardModifiers).
+    Q_INVOKABLE void ClickRow(QObject* row, int modifiers);
+    QList<DeviceItemViewModel*> SelectedDevices() const;
+    int SelectedCount() const;
 
     QString Nickname() const { return m_nickname; }
     void SetNickname(const QString& v)
@@ -115,18 +123,14 @@ public:
     void RefreshConnectedDevices();
     void AddOrUpdateDevice(const HmdSocketClientInfo& client);
     void MergeDevicesBySn(DeviceItemViewModel* device);
+    // Marks the rows whose headsets have gone silent; runs every second.
+    void RefreshLiveness();
 
-    // Start flows, on the UI thread.
+    // Start flows, on the UI thread. With several rows selected, "启动游戏"
+    // starts them all as one team.
     QCoro::Task<void> StartGame();
     QCoro::Task<void> StartTestApk();
-    QCoro::Task<bool> EnsureContentServerStartedAsync();
-    QCoro::Task<bool> StartApkGame(DeviceItemViewModel* device, QString teamName, QString teamOriginId,
-                                   QString teamCount, std::int64_t contentId, QString packageName);
-    QCoro::Task<bool> OpenApk(int clientId, QString type, QString packageName, QString className,
-                              QString launcherParam);
-    QString GenLauncherParam(std::int64_t contentId, const QString& playerOriginId, const QString& playerNick,
-                             const QString& teamName, const QString& teamOriginId, const QString& teamCount,
-                             const QString& secretKey, bool asExecutable);
+    GameStartFlow& StartFlow() { return *m_startFlow; }
 
     // Leading and trailing blanks and a sign are allowed; anything else is 0.
     static int ParseTeamCount(const QString& text);
@@ -137,6 +141,7 @@ Q_SIGNALS:
     void OnRequestClose();
 
     void SelectedDeviceChanged();
+    void SelectedCountChanged();
     void NicknameChanged();
     void PhoneChanged();
     void TeamIdChanged();
@@ -158,9 +163,11 @@ private:
     void HandleDisconnected(int clientId);
     int IndexOfClient(int clientId) const;
     void ReportFailure(const QString& text);
+    void SetPrimary(DeviceItemViewModel* device);
     QCoro::Task<void> RunGuarded(QCoro::Task<void> flow, const char* what);
-    RPCRequest BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
-                            const std::optional<QString>& function);
+    QCoro::Task<void> StartGameOnMany();
+    LaunchForm Form() const;
+    QString ConfiguredPackage() const;
 
     Services m_services;
     DeviceListModel* m_devices;
@@ -176,4 +183,6 @@ private:
     std::int64_t m_contentId = 0;
     QPointer<AsyncCommand> m_startGameCommand;
     QPointer<AsyncCommand> m_startTestApkCommand;
+    GameStartFlow* m_startFlow = nullptr;
+    QTimer* m_livenessTimer;
 };

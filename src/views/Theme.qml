@@ -87,4 +87,8 @@ QtObject {
     readonly property var deviceListItem: ({ background: "#104271", alternate: "#0E3A68", selected: "#123C6E", hover: "#174B87" })
 
     readonly property color checkBoxText: "#D8E8F8"
+
+    // The device list's battery column and how a silent headset's row fades.
+    readonly property int batteryColumnWidth: 104
+    readonly property real staleOpacity: 0.45
 }

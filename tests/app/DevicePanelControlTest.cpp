@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,6 +19,7 @@
 #include <QQuickWindow>
 #include <QThread>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -157,3 +159,52 @@ TEST_F(DevicePanelControlTest, StartButtonFollowsItsCommand)
 }
 
 } // namespace
+
+namespace {
+
+// Clicks the middle of an item as the operator would, modifiers held.
+void Click(QQuickWindow& window, QQuickItem* item, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF local(item->width() / 2, item->height() / 2);
+    const QPointF scene = item->mapToScene(local);
+    const QPointF global = window.mapToGlobal(scene.toPoint());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, scene, scene, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    QCoreApplication::processEvents();
+}
+
+void CollectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& items)
+{
+    if (item->objectName() == name) {
+        items.append(item);
+    }
+    for (auto* child : item->childItems()) {
+        CollectItems(child, name, items);
+    }
+}
+
+} // namespace
+
+TEST_F(DevicePanelControlTest, CtrlAndShiftClicksSelectSeveralRows)
+{
+    QList<QQuickItem*> rows;
+    CollectItems(root.get(), QStringLiteral("rowClickArea"), rows);
+    ASSERT_EQ(rows.size(), 2);
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+
+    Click(window, rows[1], Qt::ControlModifier);
+    EXPECT_EQ(panel->SelectedCount(), 2);
+    Click(window, rows[0], Qt::NoModifier);
+    EXPECT_EQ(panel->SelectedCount(), 1);
+    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 1);
+    Click(window, rows[1], Qt::ShiftModifier);
+    EXPECT_EQ(panel->SelectedCount(), 2);
+    Click(window, rows[1], Qt::NoModifier);
+    EXPECT_EQ(panel->SelectedCount(), 1);
+    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 2);
+}

@@ -298,3 +298,78 @@ TEST_F(DevicePanelDeviceListTest, FormPropertiesNotifyOnlyOnChange)
 }
 
 } // namespace
+
+namespace {
+
+struct BatteryCase
+{
+    const char* name;
+    std::optional<float> level;
+    int percent;
+    bool low;
+};
+
+class DeviceBatteryCases : public testing::TestWithParam<BatteryCase>
+{
+};
+
+TEST_P(DeviceBatteryCases, ShowsThePercentAndFlagsALowBattery)
+{
+    const BatteryCase& c = GetParam();
+    DeviceItemViewModel row;
+    HmdState state;
+    state.headset_battery = c.level;
+    SignalCounter changed(&row, &DeviceItemViewModel::BatteryLevelChanged);
+    row.UpdateDeviceInfo(state);
+    EXPECT_EQ(row.BatteryPercent(), c.percent);
+    EXPECT_EQ(row.IsBatteryLow(), c.low);
+    EXPECT_EQ(changed.count(), c.level ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DeviceBatteryCases,
+    testing::Values(BatteryCase{"NotReported", std::nullopt, -1, false},
+                    BatteryCase{"Full", 1.0f, 100, false}, BatteryCase{"Fraction", 0.755f, 76, false},
+                    BatteryCase{"JustAboveLow", 0.2f, 20, false}, BatteryCase{"Low", 0.19f, 19, true},
+                    BatteryCase{"Empty", 0.0f, 0, true}, BatteryCase{"PercentReported", 55.0f, 55, false},
+                    BatteryCase{"Nan", std::numeric_limits<float>::quiet_NaN(), -1, false},
+                    BatteryCase{"AboveHundred", 250.0f, 100, false}),
+    [](const testing::TestParamInfo<BatteryCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST_F(DevicePanelDeviceListTest, SilentHeadsetTurnsStaleAfterFiveSecondsUntilItReportsAgain)
+{
+    std::int64_t nowMs = 1'000;
+    panel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
+        hmd, settings, processes, log, records, ids, {}, [&nowMs] { return nowMs; }});
+    Drain();
+    Connect(1);
+    Connect(2);
+    DeviceItemViewModel* first = Row(1);
+    DeviceItemViewModel* second = Row(2);
+    ASSERT_TRUE(first && second);
+    SignalCounter rowsChanged(panel->Devices(), &QAbstractItemModel::rowsInserted);
+
+    nowMs += 3'000;
+    Report(2, StateWithSn(QStringLiteral("SN2")));
+    nowMs += 2'000; // 5 s since the first headset connected: not yet
+    panel->RefreshLiveness();
+    EXPECT_FALSE(first->IsStale());
+    nowMs += 1'500;
+    panel->RefreshLiveness();
+    EXPECT_TRUE(first->IsStale());
+    EXPECT_EQ(first->SilentSeconds(), 6);
+    EXPECT_FALSE(second->IsStale()); // heard from 3.5 s ago
+    nowMs += 2'000;
+    panel->RefreshLiveness();
+    EXPECT_EQ(first->SilentSeconds(), 8);
+    EXPECT_TRUE(second->IsStale());
+
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    EXPECT_FALSE(first->IsStale());
+    EXPECT_EQ(first->SilentSeconds(), 0);
+    // The rows changed in place.
+    EXPECT_EQ(Row(1), first);
+    EXPECT_EQ(rowsChanged.count(), 0);
+}

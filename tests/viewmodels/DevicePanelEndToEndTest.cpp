@@ -190,7 +190,7 @@ TEST_F(DevicePanelEndToEndTest, StoppedContentServerIsStartedForReal)
     settings.setting->ContentExecutablePath = QStringLiteral("/usr/bin/true");
     settings.setting->ProcessName = QStringLiteral("no-such-content-server");
 
-    EXPECT_TRUE(QCoro::waitFor(realPanel.EnsureContentServerStartedAsync()));
+    EXPECT_TRUE(QCoro::waitFor(realPanel.StartFlow().EnsureContentServerStartedAsync()));
     EXPECT_EQ(realToasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已启动内容服务器"), true}}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Started process: /usr/bin/true")));
 }

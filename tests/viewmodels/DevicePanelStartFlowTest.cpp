@@ -324,7 +324,7 @@ TEST_F(ContentServerTest, RunningServerIsLookedUpByBareName)
         processes.asked.clear();
         processes.alive = {QString::fromLatin1(lookedUp)};
         settings.setting->ProcessName = QString::fromLatin1(processName);
-        EXPECT_TRUE(QCoro::waitFor(panel->EnsureContentServerStartedAsync())) << processName;
+        EXPECT_TRUE(QCoro::waitFor(panel->StartFlow().EnsureContentServerStartedAsync())) << processName;
         EXPECT_EQ(processes.asked, QStringList{QString::fromLatin1(lookedUp)}) << processName;
     }
     EXPECT_TRUE(processes.started.isEmpty());

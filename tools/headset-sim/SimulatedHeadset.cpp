@@ -25,6 +25,9 @@ SimulatedHeadset::SimulatedHeadset(SimulatedHeadsetOptions options, QObject* par
         if (m_options.dropAfter.count() > 0) {
             QTimer::singleShot(m_options.dropAfter, this, &SimulatedHeadset::Stop);
         }
+        if (m_options.silentAfter.count() > 0) {
+            QTimer::singleShot(m_options.silentAfter, &m_reportTimer, &QTimer::stop);
+        }
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         m_reportTimer.stop();

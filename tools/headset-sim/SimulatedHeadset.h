@@ -25,6 +25,9 @@ struct SimulatedHeadsetOptions
     std::chrono::milliseconds answerDelay{0};
     bool sendGarbage = false;
     std::chrono::milliseconds dropAfter{0}; // 0: keeps the connection
+    // Stops reporting, but keeps the connection, after this long (0: never),
+    // as a frozen headset does.
+    std::chrono::milliseconds silentAfter{0};
 };
 
 // A request the console sent to the headset, as the headset understood it.

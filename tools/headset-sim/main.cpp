@@ -2,7 +2,8 @@
 //
 //   headset-sim [--host 127.0.0.1] [--port 12345] [--count 3] [--interval 1000]
 //               [--never-answer] [--answer-delay MS] [--garbage] [--drop-after S]
-//               [--reuse-serial N] [--duration 60]
+//               [--reuse-serial N] [--duration 60] [--first N] [--battery 0.15]
+//               [--silent-after S]
 //
 // Each headset reports its state every interval and answers the console's
 // open/close requests; every request it receives is printed on one line.
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -67,6 +69,11 @@ int main(int argc, char* argv[])
     option("drop-after", "Drop the connection after this many seconds.", "s", "0");
     option("reuse-serial", "Headset N reports the serial number of headset 1.", "n", "0");
     option("duration", "Stop after this many seconds.", "s", "60");
+    option("first", "Number of the first headset (serial QVSIM<first>...), to run several simulators.", "n",
+           "1");
+    option("battery", "Battery level of every headset at start, 0 to 1 (default: 100 %, 90 %, ... 30 %).",
+           "level");
+    option("silent-after", "Stop reporting, but stay connected, after this many seconds.", "s", "0");
     parser.process(app);
 
     const int count = std::max(1, IntOption(parser, QStringLiteral("count"), kDefaultCount));
@@ -75,7 +82,10 @@ int main(int argc, char* argv[])
 
     std::vector<std::unique_ptr<SimulatedHeadset>> headsets;
     int running = count;
-    for (int i = 1; i <= count; ++i) {
+    const int first = std::max(1, IntOption(parser, QStringLiteral("first"), 1));
+    bool batteryOk = false;
+    const float battery = parser.value(QStringLiteral("battery")).toFloat(&batteryOk);
+    for (int i = first; i < first + count; ++i) {
         SimulatedHeadsetOptions o;
         o.host = parser.value(QStringLiteral("host"));
         o.port = static_cast<quint16>(IntOption(parser, QStringLiteral("port"), 12345));
@@ -84,7 +94,8 @@ int main(int argc, char* argv[])
         o.deviceIp = QStringLiteral("192.168.50.%1").arg(100 + i % 150);
         o.reportInterval =
             std::chrono::milliseconds(IntOption(parser, QStringLiteral("interval"), kDefaultIntervalMs));
-        o.battery = 1.0f - 0.1f * static_cast<float>(i % 8);
+        o.battery = batteryOk ? std::clamp(battery, 0.0f, 1.0f) : 1.0f - 0.1f * static_cast<float>(i % 8);
+        o.silentAfter = std::chrono::seconds(IntOption(parser, QStringLiteral("silent-after"), 0));
         o.neverAnswer = parser.isSet(QStringLiteral("never-answer"));
         o.answerDelay = std::chrono::milliseconds(IntOption(parser, QStringLiteral("answer-delay"), 0));
         o.sendGarbage = parser.isSet(QStringLiteral("garbage"));

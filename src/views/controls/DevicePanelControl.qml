@@ -80,6 +80,12 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "设备SN号"
                     }
+                    StyledText {
+                        styleClass: "label"
+                        x: parent.width - Theme.batteryColumnWidth
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "电量"
+                    }
                 }
 
                 ListView {
@@ -98,12 +104,19 @@ Item {
                         required property var model
                         readonly property var device: model.item
                         readonly property bool selected: device ? device.IsSelected : false
+                        readonly property bool stale: device ? device.IsStale : false
                         listClass: "device-list"
                         rowIndex: index
                         isSelected: selected
                         width: ListView.view.width
                         height: 36
-                        onClicked: if (root.vm) root.vm.SelectedDevice = device
+                        // Ctrl-click and Shift-click choose several headsets for one start.
+                        MouseArea {
+                            objectName: "rowClickArea"
+                            anchors.fill: parent
+                            z: 1
+                            onClicked: mouse => { if (root.vm) root.vm.ClickRow(row.device, mouse.modifiers) }
+                        }
 
                         contentItem: Rectangle {
                             color: Converters.BoolToColor(row.selected, "#164F86|Transparent")
@@ -136,6 +149,67 @@ Item {
                                     font.weight: Font.DemiBold
                                     elide: Text.ElideRight
                                     verticalAlignment: Text.AlignVCenter
+                                    opacity: row.stale ? Theme.staleOpacity : 1
+                                }
+                                // A headset that went silent shows for how long instead of its battery.
+                                StyledText {
+                                    objectName: "silentText"
+                                    visible: row.stale
+                                    Layout.preferredWidth: Theme.batteryColumnWidth
+                                    Layout.maximumWidth: Theme.batteryColumnWidth
+                                    text: "静默 " + (row.device ? row.device.SilentSeconds : 0) + " 秒"
+                                    color: Theme.warningColor
+                                    font.pixelSize: 11
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                                Item {
+                                    id: batteryCell
+                                    objectName: "batteryCell"
+                                    visible: !row.stale
+                                    Layout.preferredWidth: Theme.batteryColumnWidth
+                                    Layout.maximumWidth: Theme.batteryColumnWidth
+                                    Layout.fillHeight: true
+                                    readonly property int percent: row.device ? row.device.BatteryPercent : -1
+                                    readonly property color levelColor: row.device && row.device.IsBatteryLow
+                                                                        ? Theme.warningColor : Theme.accentColor
+                                    Row {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        spacing: 5
+                                        // The small bar: its fill follows the level.
+                                        Rectangle {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: 24
+                                            height: 10
+                                            color: "transparent"
+                                            border.width: 1
+                                            border.color: Theme.textMuted
+                                            radius: 2
+                                            Rectangle {
+                                                objectName: "batteryFill"
+                                                x: 2
+                                                y: 2
+                                                height: parent.height - 4
+                                                width: Math.max(0, batteryCell.percent) / 100 * (parent.width - 4)
+                                                color: batteryCell.levelColor
+                                            }
+                                        }
+                                        StyledText {
+                                            objectName: "batteryText"
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: batteryCell.percent >= 0 ? batteryCell.percent + "%" : "--"
+                                            color: batteryCell.levelColor
+                                            font.pixelSize: 11
+                                            font.weight: Font.DemiBold
+                                        }
+                                        StyledText {
+                                            objectName: "chargingMark"
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: row.device ? row.device.IsCharging === true : false
+                                            text: "充电"
+                                            color: Theme.accentColor
+                                            font.pixelSize: 10
+                                        }
+                                    }
                                 }
                             }
                         }

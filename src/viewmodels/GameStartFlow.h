@@ -1,0 +1,105 @@
+#pragma once
+
+#include "models/HmdMessages.h"
+#include "services/IHmdDeviceService.h"
+#include "services/IIdSource.h"
+#include "services/ILaunchParameterRecordService.h"
+#include "services/ILogService.h"
+#include "services/IProcessLauncherService.h"
+#include "services/ISettingsService.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <variant>
+
+#include <qcorotask.h>
+
+// The operator's launch form as one start reads it.
+struct LaunchForm
+{
+    QString nickname;
+    QString phone;
+    QString roomName;
+    QString languageType;
+    QString avatar;
+    int netRoleIndex = 0;
+};
+
+// The headset a start goes to, read from its row before the first wait, so
+// the row may go away meanwhile.
+struct StartTarget
+{
+    int clientId = 0;
+    QString deviceId;
+    QString sequenceText;
+};
+
+// What every player of one start shares.
+struct TeamLaunch
+{
+    QString teamName;
+    QString teamOriginId;
+    QString teamCount;
+    std::int64_t contentId = 0;
+    QString packageName;
+    // Drawn once for a team started on several headsets; empty: drawn per start.
+    QString roomId;
+};
+
+// Starting content on a headset: the content server check, the launch
+// parameters, the launch record, then close and open requests. Used by the
+// device panel for one headset and for several at once; all on the UI thread.
+class GameStartFlow final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        IHmdDeviceService& hmd;
+        ISettingsService& settings;
+        IProcessLauncherService& processes;
+        ILogService& log;
+        ILaunchParameterRecordService& records;
+        IIdSource& ids;
+        std::function<QDateTime()> clock;
+    };
+
+    static inline const QString kVenueId = QStringLiteral("16944704615612511");
+    static inline const QString kContentVersion = QStringLiteral("1.0.0");
+    static inline const QString kCheckFrequency = QStringLiteral("-1");
+    static inline const QString kDefaultTelephone = QStringLiteral("123456");
+    static inline const QString kIconLink = QStringLiteral("127.0.0.1/xxx");
+    static inline const QString kMaxConfigUpdateUrl =
+        QStringLiteral("http://127.0.0.1:8000/test/manifest.json");
+    static inline const QString kPackageType = QStringLiteral("apk");
+    static constexpr std::int32_t kRequestTimeoutSeconds = 10;
+
+    explicit GameStartFlow(Services services, QObject* parent = nullptr);
+
+    // Makes sure the configured content server runs; false ends the start.
+    QCoro::Task<bool> EnsureContentServerStartedAsync();
+    // Records the launch and opens the package on the headset; true when the
+    // open request was answered.
+    QCoro::Task<bool> StartApkGame(StartTarget device, TeamLaunch team, LaunchForm form);
+    QCoro::Task<bool> OpenApk(int clientId, QString type, QString packageName, QString className,
+                              QString launcherParam);
+    QString GenLauncherParam(std::int64_t contentId, const QString& playerOriginId, const QString& playerNick,
+                             const QString& teamName, const QString& teamOriginId, const QString& teamCount,
+                             const QString& secretKey, bool asExecutable, const LaunchForm& form,
+                             const QString& roomId = {});
+    QString NextRoomId();
+
+Q_SIGNALS:
+    void OnToastRequested(const QString& message, bool isSuccess);
+
+private:
+    void ReportFailure(const QString& text);
+    RPCRequest BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
+                            const std::optional<QString>& function);
+
+    Services m_services;
+};

@@ -1,0 +1,194 @@
+#include "viewmodels/DevicePanelViewModel.h"
+
+#include "protocol/JsonReading.h"
+#include "services/LaunchParameterRecordService.h"
+#include "support/RecordingLogService.h"
+#include "support/launch/FakeHmdDeviceService.h"
+#include "support/launch/FakeProcessLauncherService.h"
+#include "support/launch/FakeSettingsService.h"
+#include "support/launch/FixedIdSource.h"
+#include "support/launch/SignalCounter.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include <qcorotask.h>
+
+namespace {
+
+using Json = JsonReading::Json;
+
+const QDateTime kNow(QDate(2026, 5, 1), QTime(1, 0, 5));
+
+// Three reporting headsets, 001 to 003, with serials SN-1 to SN-3.
+class DevicePanelMultiStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings.setting->ContentName = QStringLiteral("Demo");
+        settings.setting->PackageName = QStringLiteral("com.quvan.demo");
+        for (int id = 1; id <= 3; ++id) {
+            hmd.clients.append({id, QStringLiteral("127.0.0.1:5000%1").arg(id)});
+        }
+        panel = std::make_unique<DevicePanelViewModel>(
+            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, [] { return kNow; }});
+        QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
+                         [this](const QString& m, bool ok) {
+                             toasts.append({m, ok});
+                         });
+        QCoreApplication::processEvents();
+        for (int id = 1; id <= 3; ++id) {
+            HmdState state;
+            state.equipment_sn = QStringLiteral("SN-%1").arg(id);
+            Q_EMIT hmd.OnDeviceStatusUpdate(id, state);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(panel->Devices()->Count(), 3);
+    }
+
+    DeviceItemViewModel* Row(int index) const { return panel->Devices()->At(index); }
+    QList<int> Selected() const
+    {
+        QList<int> ids;
+        for (const DeviceItemViewModel* d : panel->SelectedDevices()) {
+            ids.append(d->ClientId());
+        }
+        return ids;
+    }
+    // The launch parameters of every open request, by client number.
+    QMap<int, Json> OpenExtras() const
+    {
+        QMap<int, Json> extras;
+        for (const auto& sent : hmd.sent) {
+            if (const auto* open = std::get_if<OpenLibrary>(&sent.request.request->params)) {
+                extras.insert(sent.clientId, JsonReading::Parse(open->extra.toUtf8()));
+            }
+        }
+        return extras;
+    }
+
+    FakeHmdDeviceService hmd;
+    FakeSettingsService settings;
+    FakeProcessLauncherService processes;
+    RecordingLogService log;
+    LaunchParameterRecordService records{log, [] { return kNow; }};
+    FixedIdSource ids;
+    std::unique_ptr<DevicePanelViewModel> panel;
+    QList<std::pair<QString, bool>> toasts;
+};
+
+TEST_F(DevicePanelMultiStartTest, ClicksWithModifiersSelectSeveralRows)
+{
+    // The first row was chosen when it connected.
+    EXPECT_EQ(Selected(), QList<int>({1}));
+    SignalCounter count(panel.get(), &DevicePanelViewModel::SelectedCountChanged);
+
+    panel->ClickRow(Row(2), Qt::ControlModifier); // ctrl-click adds
+    EXPECT_EQ(Selected(), QList<int>({1, 3}));
+    EXPECT_EQ(panel->SelectedDevice(), Row(2));
+    panel->ToggleSelected(Row(0)); // ctrl-click removes
+    EXPECT_EQ(Selected(), QList<int>({3}));
+
+    panel->ClickRow(Row(0), Qt::NoModifier); // plain click: that row only, and the anchor
+    EXPECT_EQ(Selected(), QList<int>({1}));
+    panel->ClickRow(Row(2), Qt::ShiftModifier); // shift-click: the range from the anchor
+    EXPECT_EQ(Selected(), QList<int>({1, 2, 3}));
+    EXPECT_EQ(panel->SelectedDevice(), Row(0));
+    panel->SelectRange(Row(1));
+    EXPECT_EQ(Selected(), QList<int>({1, 2}));
+    EXPECT_EQ(panel->SelectedCount(), 2);
+    EXPECT_EQ(count.count(), 5);
+
+    // The anchor going away hands it to another selected row.
+    Q_EMIT hmd.OnDeviceDisconnected(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Selected(), QList<int>({2}));
+    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 2);
+}
+
+TEST_F(DevicePanelMultiStartTest, SeveralRowsStartAsOneTeamInOneRoom)
+{
+    panel->SetTeamId(QStringLiteral("7"));
+    panel->SetNickname(QStringLiteral("Ann"));
+    panel->SelectRange(Row(2));
+    SignalCounter started(panel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully);
+    QCoro::waitFor(panel->StartGame());
+
+    // A close and an open for every headset.
+    ASSERT_EQ(hmd.sent.size(), 6);
+    const QMap<int, Json> extras = OpenExtras();
+    ASSERT_EQ(extras.keys(), QList<int>({1, 2, 3}));
+    QSet<QString> players;
+    for (auto it = extras.begin(); it != extras.end(); ++it) {
+        const Json& extra = it.value();
+        EXPECT_EQ(extra["teamOriginID"].get<std::string>(), "7");
+        EXPECT_EQ(extra["teamName"].get<std::string>(), "T-7");
+        EXPECT_EQ(extra["roomID"].get<std::string>(), extras.first()["roomID"].get<std::string>());
+        EXPECT_EQ(extra["contentID"].get<std::string>(), "501");
+        // The team waits for every player that starts together.
+        EXPECT_EQ(extra["teamCount"].get<std::string>(), "3");
+        EXPECT_EQ(extra["playerNick"].get<std::string>(), "Ann-00" + std::to_string(it.key()));
+        players.insert(QString::fromStdString(extra["playerOriginID"].get<std::string>()));
+        EXPECT_TRUE(records.HasRecord(QStringLiteral("501"), QStringLiteral("7"),
+                                      QString::fromStdString(extra["playerOriginID"].get<std::string>())));
+    }
+    EXPECT_EQ(players.size(), 3);
+    EXPECT_EQ(toasts, (QList<std::pair<QString, bool>>{{QStringLiteral("已向 3 台设备发送启动游戏"), true}}));
+    EXPECT_EQ(started.count(), 1);
+    for (const char* sequence : {"001", "002", "003"}) {
+        EXPECT_EQ(log.CountStartingWith(
+                      QStringLiteral("[INFO] Game start on device %1").arg(QLatin1String(sequence))),
+                  1)
+            << sequence;
+    }
+}
+
+TEST_F(DevicePanelMultiStartTest, HeadsetsThatDoNotAnswerAreNamedInOneToast)
+{
+    panel->SelectRange(Row(2));
+    // 003 went away without the panel knowing yet: its requests get no answer.
+    hmd.clients.removeLast();
+    SignalCounter started(panel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully);
+    QCoro::waitFor(panel->StartGame());
+
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.front(), (std::pair<QString, bool>{
+                                  QStringLiteral("启动失败：设备 003 未收到启动回包（成功 2 台）"), false}));
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Game start on device 003 (SN-3): no answer")));
+}
+
+TEST_F(DevicePanelMultiStartTest, OneSelectedRowKeepsTheSingleStart)
+{
+    panel->SetSelectedDevice(Row(1));
+    QCoro::waitFor(panel->StartGame());
+    ASSERT_EQ(OpenExtras().keys(), QList<int>({2}));
+    EXPECT_EQ(toasts, (QList<std::pair<QString, bool>>{{QStringLiteral("已向设备 002 发送启动游戏"), true}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DevicePanelMultiStartTest, HeadsetsAreAskedAtOnceNotOneAfterAnother)
+{
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    hmd.timeout = std::chrono::milliseconds(20);
+    panel->SelectRange(Row(2));
+    QCoro::waitFor(panel->StartGame());
+
+    // Each headset's close went out before any headset's close had timed out.
+    ASSERT_EQ(hmd.sent.size(), 6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::holds_alternative<CloseLibrary>(hmd.sent[i].request.request->params)) << i;
+        EXPECT_EQ(hmd.sent[i].clientId, i + 1);
+    }
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_FALSE(toasts.front().second);
+}
+
+} // namespace
