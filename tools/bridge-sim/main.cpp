@@ -184,7 +184,8 @@ int main(int argc, char* argv[])
             venue = std::make_unique<SimulatedVenue>(std::move(stages), venueOptions);
             for (const QString& spec : parser.values(launchedTeam)) {
                 const QStringList ids = spec.split(QLatin1Char(','));
-                if (ids.size() < 3 || ids.size() > 4 || ids[0].isEmpty() || ids[1].isEmpty() || ids[2].isEmpty()) {
+                if (ids.size() < 3 || ids.size() > 4 || ids[0].isEmpty() || ids[1].isEmpty() ||
+                    ids[2].isEmpty()) {
                     return Fail(QStringLiteral("--launched-team needs content,team,player[,nick]"));
                 }
                 venue->AddLaunchedTeam(ids[0], ids[1], ids[2], ids.value(3, QStringLiteral("Launched")));
