@@ -120,6 +120,8 @@ Rectangle {
                 }
                 StyledComboBox {
                     objectName: "stageBox"
+                    // Stage and area names are longer than the quarter-width field.
+                    popup.width: Math.max(width, 220)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 34
@@ -129,6 +131,8 @@ Rectangle {
                 }
                 StyledComboBox {
                     objectName: "areaBox"
+                    // Stage and area names are longer than the quarter-width field.
+                    popup.width: Math.max(width, 220)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 34
