@@ -22,6 +22,8 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
+#include "viewmodels/TeamDetailViewModel.h"
+#include "viewmodels/TeamListViewModel.h"
 #include "viewmodels/TipsViewModel.h"
 
 #include <QDateTime>
@@ -55,6 +57,8 @@ struct App::Graph
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
     std::unique_ptr<ServerLauncherViewModel> serverLauncher;
+    std::unique_ptr<TeamListViewModel> teamList;
+    std::unique_ptr<TeamDetailViewModel> teamDetail;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -90,15 +94,27 @@ void App::Build()
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
+    g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
+    g.teamDetail = std::make_unique<TeamDetailViewModel>(
+        TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
+                                      [session = g.bridgeSession.get()] { return session->IsConnected(); }});
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
     panels.confirmDialog = g.confirmDialog.get();
     panels.log = g.logPanel.get();
     panels.devicePanel = g.devicePanel.get();
+    panels.teamList = g.teamList.get();
+    panels.teamDetail = g.teamDetail.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
+
+    // Every processed snapshot reaches the team column on the UI thread.
+    g.main->ConnectTeamPanels(*g.teamList, *g.teamDetail,
+                              [session = g.bridgeSession.get()] { return session->LatestSnapshot(); });
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.main.get(),
+                     &::MainViewModel::RefreshTeams);
 
     // The device panel reports its starts through the window's toast.
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnToastRequested, g.main.get(),

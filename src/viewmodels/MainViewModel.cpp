@@ -1,5 +1,9 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "messages.pb.h"
+#include "viewmodels/TeamDetailViewModel.h"
+#include "viewmodels/TeamListViewModel.h"
+
 #include <QMetaObject>
 #include <QTimer>
 #include <QVariant>
@@ -72,4 +76,72 @@ void MainViewModel::ShowToast(const QString& message, bool isSuccess)
             SetIsToastVisible(false);
         }
     });
+}
+
+void MainViewModel::ConnectTeamPanels(TeamListViewModel& list, TeamDetailViewModel& detail,
+                                      LatestSnapshotSource latest)
+{
+    m_teamList = &list;
+    m_teamDetail = &detail;
+    m_latestSnapshot = std::move(latest);
+    connect(&list, &TeamListViewModel::OnTeamSelected, this, &MainViewModel::OnTeamSelected);
+    connect(&list, &TeamListViewModel::OnTeamDeselected, this, &MainViewModel::OnTeamDeselected);
+    connect(&detail, &TeamDetailViewModel::OnTeamClosed, this, &MainViewModel::OnTeamClosed);
+    connect(&detail, &TeamDetailViewModel::OnToastRequested, this, &MainViewModel::OnToastRequested);
+}
+
+void MainViewModel::OnTeamSelected(TeamItemViewModel* team)
+{
+    if (!team || !m_teamDetail || !team->TeamData()) {
+        return;
+    }
+    m_teamDetail->OnChooseTeam(*team->TeamData(), team->ContentName());
+    if (!m_teamList || m_teamList->SelectedTeam() != team) {
+        return;
+    }
+    const std::shared_ptr<const SyncContentData> latest = m_latestSnapshot ? m_latestSnapshot() : nullptr;
+    if (!latest) {
+        return;
+    }
+    const std::string id = team->Id().toStdString();
+    for (const SyncTeamData& candidate : latest->teams()) {
+        if (candidate.id() == id) {
+            m_teamDetail->OnRefresh(candidate);
+            return;
+        }
+    }
+}
+
+void MainViewModel::OnTeamDeselected()
+{
+    if (m_teamDetail) {
+        m_teamDetail->SetIsVisible(false);
+        m_teamDetail->ClearCurrentTeam();
+    }
+}
+
+void MainViewModel::OnTeamClosed(const QString& teamId)
+{
+    if (m_teamList) {
+        m_teamList->MarkTeamClosed(teamId);
+    }
+}
+
+void MainViewModel::RefreshTeams(const std::shared_ptr<const SyncContentData>& snapshot)
+{
+    if (!snapshot || !m_teamList) {
+        return;
+    }
+    m_teamList->RefreshTeamDataCore(*snapshot);
+    TeamItemViewModel* selected = m_teamList->SelectedTeam();
+    if (!selected || !m_teamDetail) {
+        return;
+    }
+    const std::string id = selected->Id().toStdString();
+    for (const SyncTeamData& team : snapshot->teams()) {
+        if (team.id() == id) {
+            m_teamDetail->OnRefresh(team);
+            return;
+        }
+    }
 }

@@ -6,6 +6,12 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class SyncContentData;
+class TeamDetailViewModel;
+class TeamItemViewModel;
+class TeamListViewModel;
 
 // The window's own state: the selected tab, the toast, the bridge
 // connection dot, and the panel view models the views bind to.
@@ -99,6 +105,18 @@ public:
     QObject* Log() const { return m_panels.log; }
     QObject* Config() const { return m_panels.config; }
 
+    // The newest bridge snapshot, or null; read when a team is chosen.
+    using LatestSnapshotSource = std::function<std::shared_ptr<const SyncContentData>()>;
+    // Wires the team list and the team detail: choosing a card shows its
+    // detail, deselecting hides it, a closed team is marked in the list.
+    void ConnectTeamPanels(TeamListViewModel& list, TeamDetailViewModel& detail, LatestSnapshotSource latest);
+    void OnTeamSelected(TeamItemViewModel* team);
+    void OnTeamDeselected();
+    void OnTeamClosed(const QString& teamId);
+    // UI thread, with every processed snapshot: merges it into the team list
+    // and refreshes the chosen team's detail.
+    void RefreshTeams(const std::shared_ptr<const SyncContentData>& snapshot);
+
     Command* ToggleConfigCommand();
     Command* ToggleLogCommand();
     Command* ShowLaunchConfigTabCommand();
@@ -126,6 +144,9 @@ private:
     Command* LazyCommand(QPointer<Command>& slot, std::function<void()> action);
 
     Panels m_panels;
+    QPointer<TeamListViewModel> m_teamList;
+    QPointer<TeamDetailViewModel> m_teamDetail;
+    LatestSnapshotSource m_latestSnapshot;
     DelayScheduler m_scheduler;
     int m_selectedRightTabIndex = 0;
     bool m_isToastVisible = false;

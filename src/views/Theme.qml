@@ -91,4 +91,13 @@ QtObject {
     // The device list's battery column and how a silent headset's row fades.
     readonly property int batteryColumnWidth: 104
     readonly property real staleOpacity: 0.45
+
+    // Team cards: match / mismatch colour pairs for the converters, and the
+    // outline that marks the chosen card.
+    readonly property var teamCard: ({
+        background: "#0E3A68|#351B28", border: "#17517E|#D95B5B", bar: "#08D8B6|#D95B5B",
+        count: "#08D8B6|#FF9A9A", pill: "#0D3360", contentName: "#7A8FAF", warning: "#FFB4B4",
+        selectedOutline: "#8ED8FF", radius: 3, paddingH: 12, paddingV: 9, gap: 4
+    })
+    readonly property color teamDetailBg: "#172B54"
 }

@@ -28,6 +28,18 @@ SimulatedVenue::SimulatedVenue(StageList stages, Options options)
     }
 }
 
+void SimulatedVenue::AddLaunchedTeam(const QString& contentId, const QString& teamId, const QString& playerId,
+                                     const QString& playerNick)
+{
+    Team team;
+    team.Id = teamId;
+    team.Name = QStringLiteral("Launched ") + teamId;
+    team.ContentId = contentId;
+    team.PlayerId = playerId;
+    team.PlayerNick = playerNick;
+    m_teams.push_back(team);
+}
+
 QString SimulatedVenue::CommandName(std::int32_t cmd)
 {
     switch (cmd) {
@@ -83,7 +95,8 @@ SyncContentData SimulatedVenue::Snapshot(std::int64_t nowMs)
     SyncContentData content;
     content.set_id(m_contentId.toStdString());
     content.set_contentname(m_stages.ContentName.toStdString());
-    const int columns = static_cast<int>(std::ceil(std::sqrt(std::max(1, m_options.Teams))));
+    const int columns =
+        static_cast<int>(std::ceil(std::sqrt(std::max<double>(1.0, static_cast<double>(m_teams.size())))));
     const double cellW = m_options.AreaWidth / columns;
     const double cellL = m_options.AreaLength / columns;
     const double radius = 0.4 * std::min(cellW, cellL);
@@ -108,18 +121,25 @@ SyncContentData SimulatedVenue::Snapshot(std::int64_t nowMs)
         t->set_curstage(stage->Name.toStdString());
         t->set_curarea(stage->Areas.value(static_cast<qsizetype>(step)).toStdString());
         t->set_spantime(PlayMs(team, nowMs));
-        t->set_contentid(m_contentId.toStdString());
+        const QString contentId = team.ContentId.isEmpty() ? m_contentId : team.ContentId;
+        t->set_contentid(contentId.toStdString());
+        const int players = team.PlayerId.isEmpty() ? m_options.Players : 1;
 
         // Each team walks circles around the centre of its own cell.
         const double centreX = -m_options.AreaWidth / 2 + cellW * (static_cast<double>(i % columns) + 0.5);
         const double centreZ = -m_options.AreaLength / 2 + cellL * (static_cast<double>(i / columns) + 0.5);
         const double lap = static_cast<double>(PlayMs(team, nowMs)) / 1000.0 / kLapSeconds;
-        for (int j = 0; j < m_options.Players; ++j) {
-            const double angle = 2 * std::numbers::pi * (lap + static_cast<double>(j) / m_options.Players);
+        for (int j = 0; j < players; ++j) {
+            const double angle = 2 * std::numbers::pi * (lap + static_cast<double>(j) / players);
             SyncPlayerData* p = t->add_players();
-            p->set_id(std::to_string(100000 + (i + 1) * 100 + j + 1));
+            if (team.PlayerId.isEmpty()) {
+                p->set_id(std::to_string(100000 + (i + 1) * 100 + j + 1));
+                p->set_playernick(QStringLiteral("P%1-%2").arg(i + 1).arg(j + 1).toStdString());
+            } else {
+                p->set_id(team.PlayerId.toStdString());
+                p->set_playernick(team.PlayerNick.toStdString());
+            }
             p->set_prefabname("Avatar");
-            p->set_playernick(QStringLiteral("P%1-%2").arg(i + 1).arg(j + 1).toStdString());
             p->mutable_pos()->set_x(static_cast<float>(centreX + radius * std::cos(angle)));
             p->mutable_pos()->set_y(static_cast<float>(kEyeHeight));
             p->mutable_pos()->set_z(static_cast<float>(centreZ + radius * std::sin(angle)));
@@ -127,7 +147,7 @@ SyncContentData SimulatedVenue::Snapshot(std::int64_t nowMs)
             const double yaw = -angle;
             p->mutable_rotation()->set_y(static_cast<float>(std::sin(yaw / 2)));
             p->mutable_rotation()->set_w(static_cast<float>(std::cos(yaw / 2)));
-            p->set_contentid(m_contentId.toStdString());
+            p->set_contentid(contentId.toStdString());
             p->set_teamid(team.Id.toStdString());
             p->set_teamname(team.Name.toStdString());
         }
@@ -176,7 +196,11 @@ QString SimulatedVenue::Apply(const SyncContentControlData& command, std::int64_
         team->Closed = true;
         return QStringLiteral("closed; the team leaves the snapshots");
     case 5:
-        *team = Team{team->Id, team->Name, nowMs, -1, 0, 0, false};
+        team->StartMs = nowMs;
+        team->PausedAtMs = -1;
+        team->PausedTotalMs = 0;
+        team->StepOffset = 0;
+        team->Closed = false;
         return QStringLiteral("started from the first stage");
     case 6:
         return QStringLiteral("height reset");

@@ -24,6 +24,11 @@ public:
 
     SimulatedVenue(StageList stages, Options options);
 
+    // Adds a team of one player carrying the ids a console handed to a
+    // headset at launch, so that the console can match it to its launch record.
+    void AddLaunchedTeam(const QString& contentId, const QString& teamId, const QString& playerId,
+                         const QString& playerNick);
+
     // The content's state at nowMs (milliseconds since the run began).
     SyncContentData Snapshot(std::int64_t nowMs);
     // Applies a control command; returns what it did, for the console output.
@@ -41,6 +46,10 @@ private:
         std::int64_t PausedTotalMs = 0;
         std::int64_t StepOffset = 0; // area steps added by seeks
         bool Closed = false;
+        // A launched team: its one player, and the content id it was started with.
+        QString ContentId;
+        QString PlayerId;
+        QString PlayerNick;
     };
 
     std::int64_t PlayMs(const Team& team, std::int64_t nowMs) const;

@@ -90,8 +90,14 @@ int main(int argc, char* argv[])
         QStringLiteral("replay"),
         QStringLiteral("Serve the snapshots of a recording, with their timing, in a loop."),
         QStringLiteral("file"));
+    const QCommandLineOption launchedTeam(
+        QStringLiteral("launched-team"),
+        QStringLiteral("Add a team of one player with the ids a console launched it with, as the console "
+                       "logs them (\"Launch parameter recorded: content:C/..., team:T/..., player:P/...\"); "
+                       "repeatable."),
+        QStringLiteral("content,team,player[,nick]"));
     parser.addOptions({port, bind, rate, teams, players, areaSeconds, size, contentConfig, contentName,
-                       duration, outageAt, outageFor, quiet, record, replay});
+                       duration, outageAt, outageFor, quiet, record, replay, launchedTeam});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Recording file written by --record."),
                                  QStringLiteral("[FILE]"));
@@ -176,6 +182,14 @@ int main(int argc, char* argv[])
                 venueOptions.AreaLength = dims[1].toDouble();
             }
             venue = std::make_unique<SimulatedVenue>(std::move(stages), venueOptions);
+            for (const QString& spec : parser.values(launchedTeam)) {
+                const QStringList ids = spec.split(QLatin1Char(','));
+                if (ids.size() < 3 || ids.size() > 4 || ids[0].isEmpty() || ids[1].isEmpty() ||
+                    ids[2].isEmpty()) {
+                    return Fail(QStringLiteral("--launched-team needs content,team,player[,nick]"));
+                }
+                venue->AddLaunchedTeam(ids[0], ids[1], ids[2], ids.value(3, QStringLiteral("Launched")));
+            }
         }
     } catch (const std::exception& e) {
         return Fail(QString::fromUtf8(e.what()));

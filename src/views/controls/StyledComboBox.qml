@@ -42,7 +42,8 @@ ComboBox {
         id: option
         required property int index
         required property var modelData
-        width: control.width
+        // As wide as the list, which a view may make wider than the field.
+        width: ListView.view ? ListView.view.width : control.width
         highlighted: control.highlightedIndex === index
         hoverEnabled: true
         contentItem: Text {

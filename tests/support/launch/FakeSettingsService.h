@@ -2,6 +2,7 @@
 
 #include "services/ISettingsService.h"
 
+#include <QHash>
 #include <memory>
 
 // Settings held in memory; setting.json is never touched.
@@ -13,9 +14,15 @@ public:
     void SaveSetting() override {}
     QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
     bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
-    std::optional<ContentExportData> LoadContentConfig(const QString&) override { return std::nullopt; }
+    std::optional<ContentExportData> LoadContentConfig(const QString& contentName) override
+    {
+        const auto it = contentConfigs.constFind(contentName);
+        return it == contentConfigs.constEnd() ? std::nullopt : std::optional<ContentExportData>(*it);
+    }
     ServerLauncherConfig GetServerLauncherConfig() override { return serverLauncherConfig; }
 
     std::unique_ptr<ContentControlSetting> setting = std::make_unique<ContentControlSetting>();
     ServerLauncherConfig serverLauncherConfig;
+    // Stage exports by content name; a name not here has none.
+    QHash<QString, ContentExportData> contentConfigs;
 };

@@ -1,0 +1,30 @@
+#include "viewmodels/TeamItemViewModel.h"
+
+QString TeamItemViewModel::FormatPlayerCount(int count)
+{
+    return QString::number(count) + QStringLiteral("人");
+}
+
+void TeamItemViewModel::SetTeamData(const SyncTeamData& team, const QString& contentName, std::int64_t now)
+{
+    m_teamData = team;
+    SET_PROPERTY(m_id, QString::fromStdString(team.id()), &TeamItemViewModel::IdChanged);
+    SET_PROPERTY(m_teamName, QString::fromStdString(team.teamname()), &TeamItemViewModel::TeamNameChanged);
+    SET_PROPERTY(m_contentName, contentName, &TeamItemViewModel::ContentNameChanged);
+    SetPlayerCount(FormatPlayerCount(team.players_size()));
+    m_lastUpdateTime = now;
+}
+
+void TeamItemViewModel::RefreshTeamData(const SyncTeamData& team, std::int64_t now)
+{
+    m_teamData = team;
+    SetPlayerCount(FormatPlayerCount(team.players_size()));
+    m_lastUpdateTime = now;
+}
+
+void TeamItemViewModel::SetLaunchParameterMatched(bool matched)
+{
+    SET_PROPERTY(m_isLaunchParameterMatched, matched, &TeamItemViewModel::IsLaunchParameterMatchedChanged);
+    SET_PROPERTY(m_launchParameterWarning, matched ? QStringLiteral("") : kLaunchParameterWarning,
+                 &TeamItemViewModel::LaunchParameterWarningChanged);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "messages.pb.h"
+#include "viewmodels/ObservableObject.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// One card of the team list: a team the bridge reports with players.
+class TeamItemViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Id READ Id NOTIFY IdChanged)
+    Q_PROPERTY(QString TeamName READ TeamName NOTIFY TeamNameChanged)
+    Q_PROPERTY(QString ContentName READ ContentName NOTIFY ContentNameChanged)
+    Q_PROPERTY(QString PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
+    Q_PROPERTY(
+        bool IsLaunchParameterMatched READ IsLaunchParameterMatched NOTIFY IsLaunchParameterMatchedChanged)
+    Q_PROPERTY(
+        QString LaunchParameterWarning READ LaunchParameterWarning NOTIFY LaunchParameterWarningChanged)
+    Q_PROPERTY(bool IsSelected READ IsSelected NOTIFY IsSelectedChanged)
+
+public:
+    static inline const QString kLaunchParameterWarning =
+        QStringLiteral("队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数");
+
+    using ObservableObject::ObservableObject;
+
+    QString Id() const { return m_id; }
+    QString TeamName() const { return m_teamName; }
+    QString ContentName() const { return m_contentName; }
+    QString PlayerCount() const { return m_playerCount; }
+    bool IsLaunchParameterMatched() const { return m_isLaunchParameterMatched; }
+    QString LaunchParameterWarning() const { return m_launchParameterWarning; }
+    // Whether this card is the list's selected one; drives the card's highlight.
+    bool IsSelected() const { return m_isSelected; }
+
+    // The last team data received for this card; none before the first.
+    const std::optional<SyncTeamData>& TeamData() const { return m_teamData; }
+    // Monotonic milliseconds of the last report (creation time at first).
+    std::int64_t LastUpdateTime() const { return m_lastUpdateTime; }
+
+    // Fills a new card from the snapshot that first reported its team.
+    void SetTeamData(const SyncTeamData& team, const QString& contentName, std::int64_t now);
+    // Takes over a newer report: the data, the player count and the time;
+    // the id and the names stay as first seen.
+    void RefreshTeamData(const SyncTeamData& team, std::int64_t now);
+    void SetLaunchParameterMatched(bool matched);
+    void SetIsSelected(bool value)
+    {
+        SET_PROPERTY(m_isSelected, value, &TeamItemViewModel::IsSelectedChanged);
+    }
+
+    // 3 players as "3人".
+    static QString FormatPlayerCount(int count);
+
+Q_SIGNALS:
+    void IdChanged();
+    void TeamNameChanged();
+    void ContentNameChanged();
+    void PlayerCountChanged();
+    void IsLaunchParameterMatchedChanged();
+    void LaunchParameterWarningChanged();
+    void IsSelectedChanged();
+
+private:
+    void SetPlayerCount(const QString& value)
+    {
+        SET_PROPERTY(m_playerCount, value, &TeamItemViewModel::PlayerCountChanged);
+    }
+
+    QString m_id = QStringLiteral("");
+    QString m_teamName = QStringLiteral("");
+    QString m_contentName = QStringLiteral("");
+    QString m_playerCount = QStringLiteral("0人");
+    bool m_isLaunchParameterMatched = true;
+    QString m_launchParameterWarning = QStringLiteral("");
+    bool m_isSelected = false;
+    std::optional<SyncTeamData> m_teamData;
+    std::int64_t m_lastUpdateTime = 0;
+};

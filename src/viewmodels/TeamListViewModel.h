@@ -1,0 +1,81 @@
+#pragma once
+
+#include "messages.pb.h"
+#include "viewmodels/ObservableObject.h"
+#include "viewmodels/TeamItemViewModel.h"
+#include "viewmodels/TeamListModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class ILaunchParameterRecordService;
+class QTimer;
+
+// The teams the bridge reports, one card each in order of first appearance,
+// merged by team id; silent teams leave after 10 s, a team the operator
+// closed leaves 1 s after it stops being reported. Everything runs on the
+// UI thread.
+class TeamListViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* Teams READ TeamsObject CONSTANT)
+    Q_PROPERTY(
+        QObject* SelectedTeam READ SelectedTeamObject WRITE SetSelectedTeamObject NOTIFY SelectedTeamChanged)
+
+public:
+    // Monotonic milliseconds; tests pass a fake so expiry runs in no time.
+    using Clock = std::function<std::int64_t()>;
+
+    static constexpr int kCheckIntervalMs = 250;
+    static constexpr std::int64_t kSilentTeamLifetimeMs = 10'000;
+    static constexpr std::int64_t kClosedTeamLifetimeMs = 1'000;
+
+    explicit TeamListViewModel(ILaunchParameterRecordService& records, Clock clock = {},
+                               QObject* parent = nullptr);
+
+    TeamListModel* Teams() const { return m_teams; }
+    TeamItemViewModel* SelectedTeam() const { return m_selectedTeam; }
+    // Selecting another card (or none) raises OnTeamSelected or OnTeamDeselected.
+    void SetSelectedTeam(TeamItemViewModel* team);
+    // The card's press: selects it, or deselects it when it is the selected one.
+    Q_INVOKABLE void ToggleSelection(QObject* card);
+
+    TeamItemViewModel* FindTeam(const QString& id) const { return m_teamsById.value(id); }
+    bool IsTeamClosed(const QString& id) const { return m_closedTeams.contains(id); }
+
+    // Merges one snapshot into the list; UI thread.
+    void RefreshTeamDataCore(const SyncContentData& snapshot);
+    // Records that the operator closed this team; a blank id is ignored.
+    void MarkTeamClosed(const QString& teamId);
+    // The 250 ms check: drops silent and closed teams.
+    void CheckTimerTick();
+    void RemoveTeamCore(TeamItemViewModel* team);
+
+    // True when every player of the team was launched from this console
+    // with these content, team and player ids; false for a team without players.
+    bool IsLaunchParameterMatched(const SyncContentData& snapshot, const SyncTeamData& team) const;
+    // The player's content id, else the team's, else the snapshot's.
+    static QString GetContentId(const SyncContentData& snapshot, const SyncTeamData& team,
+                                const SyncPlayerData& player);
+
+Q_SIGNALS:
+    void SelectedTeamChanged();
+    void OnTeamSelected(TeamItemViewModel* team);
+    void OnTeamDeselected();
+
+private:
+    QObject* TeamsObject() const { return m_teams; }
+    QObject* SelectedTeamObject() const { return m_selectedTeam; }
+    void SetSelectedTeamObject(QObject* team) { SetSelectedTeam(qobject_cast<TeamItemViewModel*>(team)); }
+
+    ILaunchParameterRecordService& m_records;
+    Clock m_clock;
+    TeamListModel* m_teams;
+    QPointer<TeamItemViewModel> m_selectedTeam;
+    QHash<QString, TeamItemViewModel*> m_teamsById;
+    QHash<QString, std::int64_t> m_closedTeams;
+    QTimer* m_timer;
+};

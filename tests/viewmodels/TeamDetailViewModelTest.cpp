@@ -1,0 +1,444 @@
+#include "viewmodels/TeamDetailViewModel.h"
+#include "FakeBridgeServerService.h"
+#include "QtPrinters.h"
+#include "TeamSnapshotBuilder.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
+#include "support/launch/FakeHmdDeviceService.h"
+#include "support/launch/FakeSettingsService.h"
+#include "support/launch/FixedIdSource.h"
+#include "support/launch/SignalCounter.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+ContentExportData DemoQuestExport()
+{
+    ContentExportData data;
+    data.ContentName = QStringLiteral("DemoQuest");
+    StageExportData s1;
+    s1.StageName = QStringLiteral("Lobby");
+    for (const char* area : {"Gate", "Hall"}) {
+        StageAreaExportData a;
+        a.AreaName = QString::fromLatin1(area);
+        s1.AreaList.append(a);
+    }
+    StageExportData s2;
+    s2.StageName = QStringLiteral("Cave");
+    StageAreaExportData deep;
+    deep.AreaName = QStringLiteral("Deep");
+    s2.AreaList.append(deep);
+    StageExportData s3;
+    s3.StageName = QStringLiteral("Finale"); // no areas
+    data.StageList = {s1, s2, s3};
+    return data;
+}
+
+class TeamDetailViewModelTest : public ::testing::Test
+{
+protected:
+    TeamDetailViewModelTest()
+    {
+        settings.contentConfigs.insert(QStringLiteral("DemoQuest"), DemoQuestExport());
+        settings.setting->PackageName = QStringLiteral("com.quvan.demo");
+        QObject::connect(&detail, &TeamDetailViewModel::OnTeamClosed,
+                         [this](const QString& id) { closedTeams.append(id); });
+        QObject::connect(&detail, &TeamDetailViewModel::OnToastRequested,
+                         [this](const QString& text, bool ok) {
+                             toasts.push_back({text, ok});
+                         });
+    }
+
+    SyncTeamData Team(const std::string& contentId = "content-1")
+    {
+        SyncContentData s = Snapshot();
+        SyncTeamData* team = AddTeam(s, "t1", "Alpha", {{"p1", "Ann"}, {"p2", "Bob"}}, contentId);
+        team->set_curstage("Lobby");
+        team->set_curarea("Gate");
+        team->set_spantime(83000);
+        return *team;
+    }
+
+    void RunClose()
+    {
+        detail.CloseCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([this] { return detail.CloseCommand()->CanExecute(); }));
+    }
+
+    struct Toast
+    {
+        QString text;
+        bool success;
+    };
+
+    FakeBridgeServerService bridge;
+    FakeSettingsService settings;
+    RecordingLogService log;
+    FakeHmdDeviceService hmd;
+    FixedIdSource ids;
+    bool bridgeUp = true;
+    TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [this] { return bridgeUp; }}};
+    QStringList closedTeams;
+    std::vector<Toast> toasts;
+};
+
+// ---- shown values ----
+
+TEST_F(TeamDetailViewModelTest, ChoosingTeamShowsItsValuesAndStages)
+{
+    EXPECT_FALSE(detail.IsVisible());
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    EXPECT_TRUE(detail.IsVisible());
+    EXPECT_EQ(detail.TeamName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(detail.ContentName(), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(detail.TeamStage(), QStringLiteral("Lobby-Gate"));
+    EXPECT_EQ(detail.TeamProcess(), QStringLiteral("83000"));
+    EXPECT_EQ(detail.TeamMembers(), QStringLiteral("Ann:Bob"));
+    EXPECT_EQ(detail.Stages(),
+              (QStringList{QStringLiteral("Lobby"), QStringLiteral("Cave"), QStringLiteral("Finale")}));
+    EXPECT_EQ(detail.Areas(), (QStringList{QStringLiteral("Gate"), QStringLiteral("Hall")}));
+    EXPECT_EQ(detail.SelectedStageIndex(), 0);
+    EXPECT_EQ(detail.SelectedAreaIndex(), 0);
+}
+
+TEST_F(TeamDetailViewModelTest, RefreshAddsMillisecondSuffixAndFollowsProgress)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    SyncTeamData newer = Team();
+    newer.set_spantime(84000);
+    newer.set_curarea("Hall");
+    detail.OnRefresh(Team());
+    EXPECT_EQ(detail.TeamProcess(), QStringLiteral("83000-ms"));
+    detail.OnRefresh(newer);
+    EXPECT_EQ(detail.TeamProcess(), QStringLiteral("84000-ms"));
+    EXPECT_EQ(detail.TeamStage(), QStringLiteral("Lobby-Hall"));
+}
+
+TEST_F(TeamDetailViewModelTest, RefreshRewritesMembersOnlyWhenTheCountChanges)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    SignalCounter members(&detail, &TeamDetailViewModel::TeamMembersChanged);
+    SyncTeamData renamed = Team();
+    renamed.mutable_players(0)->set_playernick("Anna");
+    detail.OnRefresh(renamed);
+    EXPECT_EQ(detail.TeamMembers(), QStringLiteral("Ann:Bob"));
+    EXPECT_EQ(members.count(), 0);
+
+    SyncPlayerData* third = renamed.add_players();
+    third->set_playernick("Cid");
+    detail.OnRefresh(renamed);
+    EXPECT_EQ(detail.TeamMembers(), QStringLiteral("Anna:Bob:Cid"));
+    EXPECT_EQ(members.count(), 1);
+}
+
+TEST_F(TeamDetailViewModelTest, RefreshWhileHiddenChangesNothing)
+{
+    detail.OnRefresh(Team());
+    EXPECT_EQ(detail.TeamProcess(), QStringLiteral(""));
+    EXPECT_EQ(detail.TeamStage(), QStringLiteral(""));
+}
+
+TEST_F(TeamDetailViewModelTest, MembersJoinNicknamesWithColons)
+{
+    SyncContentData s = Snapshot();
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(*AddTeam(s, "a", "A", {})), QStringLiteral(""));
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(*AddTeam(s, "b", "B", {{"p", "Solo"}})),
+              QStringLiteral("Solo"));
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(*AddTeam(s, "c", "C", {{"p", "X"}, {"q", "Y"}, {"r", "Z"}})),
+              QStringLiteral("X:Y:Z"));
+}
+
+TEST_F(TeamDetailViewModelTest, ChangingStageRefillsAreasAndSelectsTheFirst)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.SetSelectedAreaIndex(1);
+    SignalCounter areas(&detail, &TeamDetailViewModel::AreasChanged);
+    detail.SetSelectedStageIndex(1);
+    EXPECT_EQ(detail.Areas(), QStringList{QStringLiteral("Deep")});
+    EXPECT_EQ(detail.SelectedAreaIndex(), 0);
+    detail.SetSelectedStageIndex(1); // same value: nothing
+    EXPECT_EQ(areas.count(), 1);
+    detail.SetSelectedStageIndex(2);
+    EXPECT_TRUE(detail.Areas().isEmpty());
+    detail.SetSelectedStageIndex(7);
+    EXPECT_TRUE(detail.Areas().isEmpty());
+}
+
+TEST_F(TeamDetailViewModelTest, ContentWithoutStageExportLeavesListsEmptyAndLogsOnce)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("Unknown"));
+    EXPECT_TRUE(detail.Stages().isEmpty());
+    EXPECT_TRUE(detail.Areas().isEmpty());
+    EXPECT_TRUE(
+        log.Contains(QStringLiteral("[ERROR] Error: Setting stage dropdown exception, bridge server content "
+                                    "name: Unknown, does not match local content config")));
+    detail.Seek();
+    EXPECT_TRUE(bridge.commands.isEmpty());
+}
+
+TEST_F(TeamDetailViewModelTest, SettingSameIndexNotifiesNothing)
+{
+    SignalCounter changed(&detail, &TeamDetailViewModel::SelectedAreaIndexChanged);
+    detail.SetSelectedAreaIndex(2);
+    detail.SetSelectedAreaIndex(2);
+    EXPECT_EQ(detail.SelectedAreaIndex(), 2);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// ---- the six commands ----
+
+struct CommandCase
+{
+    const char* name;
+    Command* (*command)(TeamDetailViewModel&);
+    std::int32_t cmd;
+    QString json;
+};
+
+class TeamDetailCommandTest : public TeamDetailViewModelTest,
+                              public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(TeamDetailCommandTest, SendsCodeAndDataForTheChosenTeam)
+{
+    const CommandCase& c = GetParam();
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.SetSelectedStageIndex(0);
+    detail.SetSelectedAreaIndex(1);
+    Command* command = c.command(detail);
+    command->Execute();
+    ASSERT_TRUE(WaitUntil([command] { return command->CanExecute(); }));
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0], (FakeBridgeServerService::SentCommand{
+                                      QStringLiteral("content-1"), QStringLiteral("t1"), c.cmd, c.json}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TeamDetailCommandTest,
+    ::testing::Values(
+        CommandCase{"Play", [](TeamDetailViewModel& d) -> Command* { return d.PlayCommand(); }, 5,
+                    QStringLiteral("{}")},
+        CommandCase{"Pause", [](TeamDetailViewModel& d) -> Command* { return d.PauseCommand(); }, 1,
+                    QStringLiteral("{}")},
+        CommandCase{"Resume", [](TeamDetailViewModel& d) -> Command* { return d.ResumeCommand(); }, 2,
+                    QStringLiteral("{}")},
+        CommandCase{"Close", [](TeamDetailViewModel& d) -> Command* { return d.CloseCommand(); }, 4,
+                    QStringLiteral("{}")},
+        CommandCase{"Seek", [](TeamDetailViewModel& d) -> Command* { return d.SeekCommand(); }, 3,
+                    QStringLiteral(R"({"stageName":"Lobby","areaName":"Hall"})")},
+        CommandCase{"SetHeight", [](TeamDetailViewModel& d) -> Command* { return d.SetHeightCommand(); }, 6,
+                    QStringLiteral("{}")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TeamDetailViewModelTest, CommandsAreCreatedOnceAndKept)
+{
+    EXPECT_EQ(detail.PlayCommand(), detail.PlayCommand());
+    EXPECT_EQ(detail.CloseCommand(), detail.CloseCommand());
+    EXPECT_NE(static_cast<Command*>(detail.PauseCommand()), static_cast<Command*>(detail.ResumeCommand()));
+}
+
+TEST_F(TeamDetailViewModelTest, SeekWithoutAreasSendsEmptyAreaName)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.SetSelectedStageIndex(2);
+    detail.Seek();
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0].jsonData, QStringLiteral(R"({"stageName":"Finale","areaName":""})"));
+}
+
+TEST_F(TeamDetailViewModelTest, SeekWithNegativeStageIndexSendsNothing)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.SetSelectedStageIndex(-1);
+    detail.Seek();
+    EXPECT_TRUE(bridge.commands.isEmpty());
+}
+
+TEST_F(TeamDetailViewModelTest, ContentIdFallsBackToFirstPlayerThatHasOne)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha",
+            {{"p1", "A", ""}, {"p2", "B", " "}, {"p3", "C", "from-p3"}, {"p4", "D", "from-p4"}}, "  ");
+    detail.OnChooseTeam(s.teams(0), QStringLiteral("DemoQuest"));
+    detail.Pause();
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0].contentId, QStringLiteral("from-p3"));
+}
+
+TEST_F(TeamDetailViewModelTest, TeamWithoutContentIdSendsNothingAndLogsOneError)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1", "A", ""}, {"p2", "B", ""}}, "");
+    detail.OnChooseTeam(s.teams(0), QStringLiteral("DemoQuest"));
+    const int errorsBefore = log.CountStartingWith(QStringLiteral("[ERROR]"));
+    detail.Play();
+    EXPECT_TRUE(bridge.commands.isEmpty());
+    EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR]")), errorsBefore + 1);
+    EXPECT_TRUE(log.Contains(QStringLiteral(
+        "[ERROR] Cannot send control command 5: contentID or teamID is empty. contentID:, teamID:t1")));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_FALSE(toasts[0].success);
+}
+
+TEST_F(TeamDetailViewModelTest, BlankJsonBecomesEmptyObject)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    EXPECT_TRUE(detail.SendTeamControlCommand(6, QStringLiteral(" ")));
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0].jsonData, QStringLiteral("{}"));
+}
+
+TEST_F(TeamDetailViewModelTest, AfterDeselectionEveryCommandDoesNothing)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.ClearCurrentTeam();
+    detail.Play();
+    detail.Pause();
+    detail.Resume();
+    detail.Seek();
+    detail.SetHeight();
+    RunClose();
+    EXPECT_TRUE(bridge.commands.isEmpty());
+    EXPECT_TRUE(closedTeams.isEmpty());
+    EXPECT_TRUE(hmd.sent.isEmpty());
+}
+
+// ---- a command the bridge cannot take ----
+
+TEST_F(TeamDetailViewModelTest, CommandWhileBridgeDownIsReportedNotDropped)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    bridgeUp = false;
+    detail.Pause();
+    EXPECT_TRUE(bridge.commands.isEmpty());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, QStringLiteral("指令未发送：桥接服务器未连接"));
+    EXPECT_FALSE(toasts[0].success);
+    EXPECT_TRUE(log.Contains(QStringLiteral(
+        "[ERROR] Control command 1 for team t1 not sent: the bridge server is not connected")));
+}
+
+TEST_F(TeamDetailViewModelTest, FailedWriteIsReportedWithItsReason)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    bridge.failSends = true;
+    EXPECT_FALSE(detail.SendTeamControlCommand(5, QStringLiteral("{}")));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, QStringLiteral("指令未发送：发送失败"));
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("[ERROR] Control command 5 for team t1 not sent: write failed: broken pipe")));
+}
+
+TEST_F(TeamDetailViewModelTest, LongTeamIdIsQuotedShortInTheLog)
+{
+    SyncContentData s = Snapshot();
+    const std::string longId(10'000, 'x');
+    AddTeam(s, longId, "Alpha", {{"p1"}}, "c");
+    detail.OnChooseTeam(s.teams(0), QStringLiteral("DemoQuest"));
+    bridgeUp = false;
+    detail.Play();
+    for (const QString& line : log.Lines()) {
+        EXPECT_LT(line.size(), 400) << line.left(80).toStdString();
+    }
+}
+
+// ---- close ----
+
+TEST_F(TeamDetailViewModelTest, CloseIsAnnouncedEvenWhenTheCommandWasNotSent)
+{
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    bridgeUp = false;
+    RunClose();
+    EXPECT_TRUE(bridge.commands.isEmpty());
+    EXPECT_EQ(closedTeams, QStringList{QStringLiteral("t1")});
+    ASSERT_EQ(toasts.size(), 1u);
+}
+
+TEST_F(TeamDetailViewModelTest, CloseClosesEveryPackageOnEveryHeadsetInOrder)
+{
+    hmd.clients = {{7, QStringLiteral("10.0.0.7:5000")}, {9, QStringLiteral("10.0.0.9:5000")}};
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    RunClose();
+    EXPECT_EQ(closedTeams, QStringList{QStringLiteral("t1")});
+    ASSERT_EQ(hmd.sent.size(), 4);
+    const std::vector<std::pair<int, QString>> expected = {{7, QStringLiteral("com.quvan.demo")},
+                                                           {7, QStringLiteral("com.quvan.test")},
+                                                           {9, QStringLiteral("com.quvan.demo")},
+                                                           {9, QStringLiteral("com.quvan.test")}};
+    for (int i = 0; i < 4; ++i) {
+        const RPCRequestBase& request = *hmd.sent[i].request.request;
+        EXPECT_EQ(hmd.sent[i].clientId, expected[i].first);
+        EXPECT_EQ(std::get<CloseLibrary>(request.params),
+                  (CloseLibrary{QStringLiteral("apk"), expected[i].second}));
+        EXPECT_EQ(request.timeout, 10);
+        EXPECT_EQ(request.function, QStringLiteral("module/closeLibrary"));
+        EXPECT_EQ(request.uuid, QStringLiteral("u%1").arg(i + 1));
+    }
+    EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Sent closeLibrary com.quvan.test to device 9")));
+}
+
+TEST_F(TeamDetailViewModelTest, FailingHeadsetIsLoggedAndTheLoopGoesOn)
+{
+    hmd.clients = {{7, QStringLiteral("10.0.0.7:5000")}};
+    hmd.mode = FakeHmdDeviceService::AnswerMode::Throw;
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    RunClose();
+    EXPECT_EQ(hmd.sent.size(), 2);
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("[ERROR] Failed to send closeLibrary com.quvan.demo to device 7: socket gone")));
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("[ERROR] Failed to send closeLibrary com.quvan.test to device 7: socket gone")));
+}
+
+TEST_F(TeamDetailViewModelTest, CloseStaysDisabledWhileHeadsetsAreAwaited)
+{
+    hmd.clients = {{7, QStringLiteral("10.0.0.7:5000")}};
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.CloseCommand()->Execute();
+    EXPECT_FALSE(detail.CloseCommand()->CanExecute());
+    detail.CloseCommand()->Execute(); // ignored while running
+    ASSERT_TRUE(WaitUntil([this] { return detail.CloseCommand()->CanExecute(); }));
+    EXPECT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(closedTeams.size(), 1);
+    EXPECT_EQ(hmd.sent.size(), 2);
+}
+
+struct PackageCase
+{
+    const char* name;
+    QString setting;
+    bool hasSettings;
+    QStringList expected;
+};
+
+class ClosePackagesTest : public TeamDetailViewModelTest, public ::testing::WithParamInterface<PackageCase>
+{
+};
+
+TEST_P(ClosePackagesTest, ConfiguredPackageThenTestPackageWithoutBlanksOrRepeats)
+{
+    if (GetParam().hasSettings) {
+        settings.setting->PackageName = GetParam().setting;
+    } else {
+        settings.setting.reset();
+    }
+    EXPECT_EQ(detail.ClosePackages(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, ClosePackagesTest,
+    ::testing::Values(
+        PackageCase{"configured",
+                    QStringLiteral("com.a"),
+                    true,
+                    {QStringLiteral("com.a"), QStringLiteral("com.quvan.test")}},
+        PackageCase{"sameAsTest", QStringLiteral("com.quvan.test"), true, {QStringLiteral("com.quvan.test")}},
+        PackageCase{"blank", QStringLiteral("  "), true, {QStringLiteral("com.quvan.test")}},
+        PackageCase{"noSettings", QString(), false, {QStringLiteral("com.quvan.test")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,435 @@
+#include "viewmodels/TeamListViewModel.h"
+#include "QtPrinters.h"
+#include "TeamSnapshotBuilder.h"
+#include "services/LaunchParameterRecordService.h"
+#include "support/RecordingLogService.h"
+#include "support/launch/SignalCounter.h"
+
+#include <QAbstractItemModel>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const QString kWarning = QStringLiteral("队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数");
+
+class TeamListViewModelTest : public ::testing::Test
+{
+protected:
+    void Record(const QString& content, const QString& team, const QString& player)
+    {
+        LaunchParameterRecord record;
+        record.ContentId = content;
+        record.TeamId = team;
+        record.PlayerId = player;
+        record.CreatedAt = QDateTime::currentDateTime();
+        records.Record(record);
+    }
+    TeamItemViewModel* Card(int row) const { return list.Teams()->At(row); }
+    QStringList Ids() const
+    {
+        QStringList ids;
+        for (const auto* card : list.Teams()->Items()) {
+            ids.append(card->Id());
+        }
+        return ids;
+    }
+
+    RecordingLogService log;
+    LaunchParameterRecordService records{log};
+    std::int64_t nowMs = 1'000'000;
+    TeamListViewModel list{records, [this] { return nowMs; }};
+};
+
+// ---- merge ----
+
+TEST_F(TeamListViewModelTest, NewTeamBecomesCardWithPlayerCountAndContentName)
+{
+    SyncContentData s = Snapshot("DemoQuest");
+    AddTeam(s, "t1", "Alpha", {{"p1"}, {"p2"}, {"p3"}});
+    list.RefreshTeamDataCore(s);
+
+    ASSERT_EQ(list.Teams()->Count(), 1);
+    EXPECT_EQ(Card(0)->Id(), QStringLiteral("t1"));
+    EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(Card(0)->ContentName(), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("3人"));
+    ASSERT_TRUE(Card(0)->TeamData().has_value());
+    EXPECT_EQ(Card(0)->TeamData()->id(), "t1");
+    EXPECT_EQ(Card(0)->LastUpdateTime(), nowMs);
+}
+
+TEST_F(TeamListViewModelTest, LaterReportUpdatesCountInPlaceAndKeepsNamesAndOrder)
+{
+    SyncContentData first = Snapshot("DemoQuest");
+    AddTeam(first, "t1", "Alpha", {{"p1"}, {"p2"}, {"p3"}});
+    AddTeam(first, "t2", "Beta", {{"q1"}});
+    list.RefreshTeamDataCore(first);
+    TeamItemViewModel* alpha = Card(0);
+
+    SyncContentData second = Snapshot("OtherContent");
+    AddTeam(second, "t2", "Beta renamed", {{"q1"}});
+    AddTeam(second, "t1", "Alpha renamed", {{"p1"}, {"p2"}, {"p3"}, {"p4"}});
+    nowMs += 500;
+    list.RefreshTeamDataCore(second);
+
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    EXPECT_EQ(Card(0), alpha);
+    EXPECT_EQ(alpha->PlayerCount(), QStringLiteral("4人"));
+    EXPECT_EQ(alpha->TeamName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(alpha->ContentName(), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(alpha->TeamData()->players_size(), 4);
+    EXPECT_EQ(alpha->LastUpdateTime(), nowMs);
+}
+
+TEST_F(TeamListViewModelTest, TeamWithoutPlayersIsNeitherAddedNorRefreshed)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "empty", "Nobody", {});
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(Ids(), QStringList{QStringLiteral("t1")});
+
+    nowMs += 3000;
+    SyncContentData drained = Snapshot();
+    AddTeam(drained, "t1", "Alpha", {});
+    list.RefreshTeamDataCore(drained);
+    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("1人"));
+    EXPECT_EQ(Card(0)->LastUpdateTime(), nowMs - 3000);
+}
+
+// Player counts and progress change the card's properties; the list itself
+// only ever inserts and removes rows.
+TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
+{
+    QAbstractItemModel* model = list.Teams();
+    SignalCounter inserted(model, &QAbstractItemModel::rowsInserted);
+    SignalCounter removed(model, &QAbstractItemModel::rowsRemoved);
+    SignalCounter reset(model, &QAbstractItemModel::modelReset);
+    SignalCounter layout(model, &QAbstractItemModel::layoutChanged);
+    SignalCounter changed(model, &QAbstractItemModel::dataChanged);
+
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"q1"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(inserted.count(), 2);
+    TeamItemViewModel* alpha = Card(0);
+    SignalCounter counts(alpha, &TeamItemViewModel::PlayerCountChanged);
+    SignalCounter names(alpha, &TeamItemViewModel::TeamNameChanged);
+
+    for (int i = 0; i < 20; ++i) {
+        SyncContentData next = Snapshot();
+        SyncTeamData* a = AddTeam(next, "t1", "Alpha", {{"p1"}, {"p2"}});
+        a->set_spantime(i * 100);
+        a->set_curstage(QStringLiteral("S%1").arg(i).toStdString());
+        AddTeam(next, "t2", "Beta", {{"q1"}});
+        nowMs += 100;
+        list.RefreshTeamDataCore(next);
+    }
+
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(Card(0), alpha);
+    EXPECT_EQ(counts.count(), 1); // 1人 -> 2人 once, then unchanged
+    EXPECT_EQ(names.count(), 0);
+}
+
+// ---- launch check ----
+
+TEST_F(TeamListViewModelTest, UnrecordedPlayerShowsWarningUntilRecordExists)
+{
+    SyncContentData s = Snapshot("DemoQuest", "content-1");
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_FALSE(Card(0)->IsLaunchParameterMatched());
+    EXPECT_EQ(Card(0)->LaunchParameterWarning(), kWarning);
+
+    Record(QStringLiteral("content-1"), QStringLiteral("t1"), QStringLiteral("p1"));
+    SignalCounter matched(Card(0), &TeamItemViewModel::IsLaunchParameterMatchedChanged);
+    list.RefreshTeamDataCore(s);
+    EXPECT_TRUE(Card(0)->IsLaunchParameterMatched());
+    EXPECT_EQ(Card(0)->LaunchParameterWarning(), QStringLiteral(""));
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(matched.count(), 1);
+}
+
+TEST_F(TeamListViewModelTest, EveryPlayerMustBeRecorded)
+{
+    Record(QStringLiteral("c"), QStringLiteral("t1"), QStringLiteral("p1"));
+    SyncContentData s = Snapshot("DemoQuest", "c");
+    AddTeam(s, "t1", "Alpha", {{"p1"}, {"p2"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_FALSE(Card(0)->IsLaunchParameterMatched());
+
+    Record(QStringLiteral("c"), QStringLiteral("t1"), QStringLiteral("p2"));
+    list.RefreshTeamDataCore(s);
+    EXPECT_TRUE(Card(0)->IsLaunchParameterMatched());
+}
+
+struct ContentIdCase
+{
+    const char* name;
+    std::string playerContentId;
+    std::string teamContentId;
+    std::string snapshotId;
+    QString expected;
+};
+
+class ContentIdFallback : public ::testing::TestWithParam<ContentIdCase>
+{
+};
+
+TEST_P(ContentIdFallback, PlayerThenTeamThenSnapshot)
+{
+    const ContentIdCase& c = GetParam();
+    SyncContentData s = Snapshot("DemoQuest", c.snapshotId);
+    SyncTeamData* team = AddTeam(s, "t1", "Alpha", {{"p1", "P", c.playerContentId}}, c.teamContentId);
+    EXPECT_EQ(TeamListViewModel::GetContentId(s, *team, team->players(0)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContentIdFallback,
+                         ::testing::Values(ContentIdCase{"player", "cp", "ct", "cs", QStringLiteral("cp")},
+                                           ContentIdCase{"blankPlayer", "  ", "ct", "cs",
+                                                         QStringLiteral("ct")},
+                                           ContentIdCase{"emptyPlayer", "", "ct", "cs", QStringLiteral("ct")},
+                                           ContentIdCase{"blankTeam", "", " \t", "cs", QStringLiteral("cs")},
+                                           ContentIdCase{"none", "", "", "", QStringLiteral("")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TeamListViewModelTest, LaunchCheckUsesPlayerContentIdBeforeTeamAndSnapshot)
+{
+    Record(QStringLiteral("from-player"), QStringLiteral("t1"), QStringLiteral("p1"));
+    Record(QStringLiteral("from-team"), QStringLiteral("t1"), QStringLiteral("p2"));
+    SyncContentData s = Snapshot("DemoQuest", "from-snapshot");
+    AddTeam(s, "t1", "Alpha", {{"p1", "A", "from-player"}, {"p2", "B", ""}}, "from-team");
+    EXPECT_TRUE(list.IsLaunchParameterMatched(s, s.teams(0)));
+
+    SyncContentData other = Snapshot("DemoQuest", "from-snapshot");
+    AddTeam(other, "t1", "Alpha", {{"p2", "B", ""}}, "");
+    EXPECT_FALSE(list.IsLaunchParameterMatched(other, other.teams(0)));
+}
+
+// ---- expiry ----
+
+TEST_F(TeamListViewModelTest, SilentTeamLeavesJustAfterTenSeconds)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"q1"}});
+    list.RefreshTeamDataCore(s);
+
+    SyncContentData onlyBeta = Snapshot();
+    AddTeam(onlyBeta, "t2", "Beta", {{"q1"}});
+    nowMs += 5000;
+    list.RefreshTeamDataCore(onlyBeta);
+
+    nowMs += 5000; // exactly 10 s since Alpha's last report
+    list.CheckTimerTick();
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    nowMs += 250;
+    list.CheckTimerTick();
+    EXPECT_EQ(Ids(), QStringList{QStringLiteral("t2")});
+    EXPECT_EQ(list.FindTeam(QStringLiteral("t1")), nullptr);
+}
+
+TEST_F(TeamListViewModelTest, TeamWhosePlayersLeftExpiresTenSecondsAfterLastRefresh)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    SyncContentData drained = Snapshot();
+    AddTeam(drained, "t1", "Alpha", {});
+    for (int i = 0; i < 40; ++i) {
+        nowMs += 250;
+        list.RefreshTeamDataCore(drained);
+        list.CheckTimerTick();
+    }
+    EXPECT_EQ(list.Teams()->Count(), 1); // 10 s: not yet
+    nowMs += 250;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.Teams()->Count(), 0);
+}
+
+TEST_F(TeamListViewModelTest, ClosedTeamStaysWhileReportedAndLeavesOneSecondAfter)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    list.MarkTeamClosed(QStringLiteral("t1"));
+    for (int i = 0; i < 12; ++i) {
+        nowMs += 250;
+        list.RefreshTeamDataCore(s);
+        list.CheckTimerTick();
+    }
+    ASSERT_EQ(list.Teams()->Count(), 1);
+
+    nowMs += 1000;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.Teams()->Count(), 1);
+    nowMs += 250;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.Teams()->Count(), 0);
+    EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("t1")));
+}
+
+TEST_F(TeamListViewModelTest, BlankClosedTeamIdIsIgnored)
+{
+    list.MarkTeamClosed(QStringLiteral(""));
+    list.MarkTeamClosed(QStringLiteral("  "));
+    list.MarkTeamClosed(QString());
+    EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("")));
+    EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("  ")));
+}
+
+TEST_F(TeamListViewModelTest, TeamComingBackAfterRemovalGetsNewCardAtTheEnd)
+{
+    SyncContentData both = Snapshot();
+    AddTeam(both, "t1", "Alpha", {{"p1"}});
+    AddTeam(both, "t2", "Beta", {{"q1"}});
+    list.RefreshTeamDataCore(both);
+    SyncContentData onlyBeta = Snapshot();
+    AddTeam(onlyBeta, "t2", "Beta", {{"q1"}});
+    nowMs += 10'001;
+    list.RefreshTeamDataCore(onlyBeta);
+    list.CheckTimerTick();
+    list.RefreshTeamDataCore(both);
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t2"), QStringLiteral("t1")}));
+}
+
+// ---- selection ----
+
+TEST_F(TeamListViewModelTest, PressSelectsThenDeselectsAndAnotherCardSwitches)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"q1"}});
+    list.RefreshTeamDataCore(s);
+    std::vector<QObject*> selected;
+    int deselected = 0;
+    QObject::connect(&list, &TeamListViewModel::OnTeamSelected,
+                     [&](TeamItemViewModel* t) { selected.push_back(t); });
+    QObject::connect(&list, &TeamListViewModel::OnTeamDeselected, [&] { ++deselected; });
+    SignalCounter changed(&list, &TeamListViewModel::SelectedTeamChanged);
+
+    list.ToggleSelection(Card(0));
+    EXPECT_EQ(list.SelectedTeam(), Card(0));
+    EXPECT_TRUE(Card(0)->IsSelected());
+    list.ToggleSelection(Card(1));
+    EXPECT_EQ(list.SelectedTeam(), Card(1));
+    EXPECT_FALSE(Card(0)->IsSelected());
+    list.ToggleSelection(Card(1));
+    EXPECT_EQ(list.SelectedTeam(), nullptr);
+    list.SetSelectedTeam(nullptr); // the same value: nothing
+
+    EXPECT_EQ(selected, (std::vector<QObject*>{Card(0), Card(1)}));
+    EXPECT_EQ(deselected, 1);
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(TeamListViewModelTest, RemovingSelectedCardDeselectsIt)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    list.SetSelectedTeam(Card(0));
+    int deselected = 0;
+    QObject::connect(&list, &TeamListViewModel::OnTeamDeselected, [&] { ++deselected; });
+    nowMs += 10'001;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.SelectedTeam(), nullptr);
+    EXPECT_EQ(deselected, 1);
+}
+
+// ---- odd and hostile snapshots ----
+
+TEST_F(TeamListViewModelTest, EmptyTeamIdsShareOneCard)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "", "First", {{"p1"}});
+    AddTeam(s, "", "Second", {{"p2"}, {"p3"}});
+    list.RefreshTeamDataCore(s);
+    ASSERT_EQ(list.Teams()->Count(), 1);
+    EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("First"));
+    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("2人"));
+    list.MarkTeamClosed(QStringLiteral(""));
+    EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("")));
+}
+
+TEST_F(TeamListViewModelTest, SameTeamTwiceInOneSnapshotIsOneCardWithTheLaterData)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"q1"}});
+    AddTeam(s, "t1", "Alpha again", {{"p1"}, {"p2"}, {"p3"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("3人"));
+}
+
+TEST_F(TeamListViewModelTest, PlayerUnderTwoTeamsCountsInBoth)
+{
+    Record(QStringLiteral("c"), QStringLiteral("t1"), QStringLiteral("p1"));
+    SyncContentData s = Snapshot("DemoQuest", "c");
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    ASSERT_EQ(list.Teams()->Count(), 2);
+    EXPECT_EQ(Card(1)->PlayerCount(), QStringLiteral("1人"));
+    EXPECT_TRUE(Card(0)->IsLaunchParameterMatched());
+    EXPECT_FALSE(Card(1)->IsLaunchParameterMatched()); // launched for t1, not for t2
+}
+
+TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
+{
+    SignalCounter inserted(list.Teams(), &QAbstractItemModel::rowsInserted);
+    SignalCounter reset(list.Teams(), &QAbstractItemModel::modelReset);
+    SyncContentData s = Snapshot();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = QString::number(i).toStdString();
+        AddTeam(s, QStringLiteral("team-%1").arg(i).toStdString(), n, {{n}});
+    }
+    list.RefreshTeamDataCore(s);
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(list.Teams()->Count(), 1000);
+    EXPECT_EQ(inserted.count(), 1000);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(Card(999)->Id(), QStringLiteral("team-999"));
+    nowMs += 10'001;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.Teams()->Count(), 0);
+}
+
+TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)
+{
+    const std::string longName(10'000, 'N');
+    const std::string control = std::string("bad\x01\x1b[2J\nname\0tail", 20);
+    SyncContentData s = Snapshot(longName);
+    AddTeam(s, longName, control, {{"p1", control}});
+    list.RefreshTeamDataCore(s);
+    ASSERT_EQ(list.Teams()->Count(), 1);
+    EXPECT_EQ(Card(0)->Id().size(), 10'000);
+    EXPECT_EQ(Card(0)->ContentName().size(), 10'000);
+    EXPECT_EQ(Card(0)->TeamName(), QString::fromStdString(control));
+}
+
+// ---- the list model ----
+
+TEST_F(TeamListViewModelTest, ModelExposesCardsUnderItemRole)
+{
+    SyncContentData s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    TeamListModel* model = list.Teams();
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->roleNames().value(TeamListModel::ItemRole), QByteArrayLiteral("item"));
+    EXPECT_EQ(model->data(model->index(0), TeamListModel::ItemRole).value<QObject*>(), Card(0));
+    EXPECT_FALSE(model->data(model->index(0), Qt::DisplayRole).isValid());
+    EXPECT_EQ(model->item(5), nullptr);
+}
+
+} // namespace
