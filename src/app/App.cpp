@@ -16,9 +16,10 @@
 #include "viewmodels/BridgeSession.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
+#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/DevicePanelViewModel.h"
+#include "viewmodels/PlayerMapViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/TipsViewModel.h"
@@ -53,6 +54,7 @@ struct App::Graph
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
     std::unique_ptr<ServerLauncherViewModel> serverLauncher;
+    std::unique_ptr<PlayerMapViewModel> playerMap;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -81,20 +83,31 @@ void App::Build()
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
     BridgeSession::Options bridgeOptions;
     bridgeOptions.ProcessingThread = g.networkThread->Thread();
-    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
+    g.bridgeSession =
+        std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
+    g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
     panels.confirmDialog = g.confirmDialog.get();
     panels.log = g.logPanel.get();
     panels.devicePanel = g.devicePanel.get();
+    panels.playerMap = g.playerMap.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
+
+    // Every processed snapshot moves the players on the live map (both on the UI thread).
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.playerMap.get(),
+                     [map = g.playerMap.get()](const std::shared_ptr<const SyncContentData>& snapshot) {
+                         if (snapshot) {
+                             map->UpdatePlayersCore(*snapshot);
+                         }
+                     });
 
     // The device panel reports its starts through the window's toast.
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnToastRequested, g.main.get(),
@@ -113,19 +126,23 @@ void App::Initialize()
     g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
-::MainViewModel* App::MainView() const { return m_graph->main.get(); }
+::MainViewModel* App::MainView() const
+{
+    return m_graph->main.get();
+}
 
 void RegisterViewTypes()
 {
     static const bool registered = [] {
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
-        qmlRegisterSingletonType<Converters>("Quvan", 1, 0, "Converters",
-                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
+        qmlRegisterSingletonType<Converters>(
+            "Quvan", 1, 0, "Converters", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
         // The panel views this build holds; an absent one leaves its area empty.
         qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
             QJSValue files = js->newObject();
-            files.setProperty(QStringLiteral("controls"),
-                              js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
+            files.setProperty(
+                QStringLiteral("controls"),
+                js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
             return files;
         });
         qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",

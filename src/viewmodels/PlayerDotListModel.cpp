@@ -33,11 +33,11 @@ QVariant PlayerDotListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> PlayerDotListModel::roleNames() const
 {
     QHash<int, QByteArray> names = ViewModelListModel::roleNames();
-    names.insert(PlayerIdRole, QByteArrayLiteral("PlayerId"));
-    names.insert(PlayerNameRole, QByteArrayLiteral("PlayerName"));
-    names.insert(LabelCanvasXRole, QByteArrayLiteral("LabelCanvasX"));
-    names.insert(LabelCanvasYRole, QByteArrayLiteral("LabelCanvasY"));
-    names.insert(CoordinateTextRole, QByteArrayLiteral("CoordinateText"));
+    names.insert(PlayerIdRole, QByteArrayLiteral("playerId"));
+    names.insert(PlayerNameRole, QByteArrayLiteral("playerName"));
+    names.insert(LabelCanvasXRole, QByteArrayLiteral("labelCanvasX"));
+    names.insert(LabelCanvasYRole, QByteArrayLiteral("labelCanvasY"));
+    names.insert(CoordinateTextRole, QByteArrayLiteral("coordinateText"));
     return names;
 }
 

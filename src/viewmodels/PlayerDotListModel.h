@@ -4,7 +4,8 @@
 #include "viewmodels/ViewModelListModel.h"
 
 // The live map's players as rows: besides the dot itself ("item"), the values
-// a marker shows are roles, so that a move reaches the view as one
+// a marker shows are roles ("playerName", "coordinateText", "labelCanvasX",
+// "labelCanvasY"), so that a move reaches the view as one
 // dataChanged of the row and the marker's delegate stays in place.
 class PlayerDotListModel final : public ViewModelListModel
 {
