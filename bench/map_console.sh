@@ -18,7 +18,7 @@ BUILD="$(realpath "${BUILD_DIR:-build}")"
 NETNS_RUN="${NETNS_RUN:-../shared/netns-run}"
 MODE="${1:?usage: map_console.sh shots OUT_DIR [MAP_PATH] | cpu [RATE] [TEAMS] [PLAYERS] [WINDOW_S]}"
 shift
-export BUILD MODE
+export BUILD MODE SHOW_MAP="${SHOW_MAP:-1}"
 if [ "$MODE" = shots ]; then
   OUT="$(realpath "${1:?OUT_DIR}")"; MAP="${2:-}"
   mkdir -p "$OUT"
@@ -99,7 +99,7 @@ trap restore EXIT
     "$BUILD/src/app/quvan-console" > /dev/null 2>&1 &
     console=$!
     sleep 4
-    show_map_tab
+    if [ "${SHOW_MAP:-1}" = 1 ]; then show_map_tab; fi
     sleep 6   # connected (2 s wait) and drawing players
     c0=$(ticks $console); s0=$(ticks $sim); t0=$(date +%s.%N)
     sleep "$WINDOW"

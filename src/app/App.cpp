@@ -26,6 +26,9 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -147,8 +150,53 @@ void RegisterViewTypes()
     Q_UNUSED(registered);
 }
 
+namespace {
+
+// Whether OpenGL here is drawn by the CPU (a PC without a graphics processor).
+bool IsSoftwareOpenGl()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    if (!context.create()) {
+        return false;
+    }
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) {
+        return false;
+    }
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name ? name : "").toLower();
+    context.doneCurrent();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("swrast") ||
+           renderer.contains("software rasterizer");
+}
+
+// OpenGL drawn by the CPU repaints the whole window for every moved marker;
+// Qt Quick's own software renderer repaints only the changed parts, at a
+// fraction of the cost. A graphics processor keeps the default. Runs before
+// the first window; an explicit QT_QUICK_BACKEND choice wins.
+void ChooseSceneGraphBackend()
+{
+    static const bool chosen = [] {
+        if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND") ||
+            QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) {
+            return false;
+        }
+        if (IsSoftwareOpenGl()) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }
+        return false;
+    }();
+    Q_UNUSED(chosen);
+}
+
+} // namespace
+
 bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 {
+    ChooseSceneGraphBackend();
     RegisterViewTypes();
     engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), viewModel);
     engine.load(QUrl(QStringLiteral("qrc:/views/MainWindow.qml")));
