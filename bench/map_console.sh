@@ -18,7 +18,9 @@ BUILD="$(realpath "${BUILD_DIR:-build}")"
 NETNS_RUN="${NETNS_RUN:-../shared/netns-run}"
 MODE="${1:?usage: map_console.sh shots OUT_DIR [MAP_PATH] | cpu [RATE] [TEAMS] [PLAYERS] [WINDOW_S]}"
 shift
-export BUILD MODE SHOW_MAP="${SHOW_MAP:-1}"
+# SHOW_MAP=0 leaves the launch tab on screen; CPU_SHOT=FILE saves the screen
+# at the end of the CPU window.
+export BUILD MODE SHOW_MAP="${SHOW_MAP:-1}" CPU_SHOT="${CPU_SHOT:-}"
 if [ "$MODE" = shots ]; then
   OUT="$(realpath "${1:?OUT_DIR}")"; MAP="${2:-}"
   mkdir -p "$OUT"
@@ -104,7 +106,7 @@ trap restore EXIT
     c0=$(ticks $console); s0=$(ticks $sim); t0=$(date +%s.%N)
     sleep "$WINDOW"
     c1=$(ticks $console); s1=$(ticks $sim); t1=$(date +%s.%N)
-    import -window root /tmp/map_console_cpu_end.png || true
+    if [ -n "$CPU_SHOT" ]; then import -window root "$CPU_SHOT" || true; fi
     hz=$(getconf CLK_TCK)
     awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v t0="$t0" -v t1="$t1" -v hz="$hz" \
         -v rate="$RATE" -v teams="$TEAMS" -v players="$PLAYERS" "BEGIN {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -15,7 +17,14 @@ class FakeMapLoaderService final : public IMapLoaderService
 public:
     std::optional<LoadedMapData> LoadMap(const QString& mapPath) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        if (m_hold) {
+            // A slow venue mesh: answers once released, or after a limit that
+            // only guards against a hang.
+            m_holding = true;
+            m_released.wait_for(lock, std::chrono::seconds(10), [this] { return !m_hold; });
+            m_holding = false;
+        }
         m_paths.append(mapPath);
         m_threads.append(QThread::currentThread());
         const auto found = m_maps.constFind(mapPath);
@@ -33,6 +42,25 @@ public:
         std::lock_guard lock(m_mutex);
         return m_paths;
     }
+    // The next loads wait until Release.
+    void Hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_hold = true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hold = false;
+        }
+        m_released.notify_all();
+    }
+    bool IsHolding() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
     QList<QThread*> Threads() const
     {
         std::lock_guard lock(m_mutex);
@@ -41,6 +69,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_hold = false;
+    bool m_holding = false;
     QHash<QString, LoadedMapData> m_maps;
     QStringList m_paths;
     QList<QThread*> m_threads;

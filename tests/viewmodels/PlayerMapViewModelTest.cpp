@@ -125,6 +125,29 @@ TEST_F(PlayerMapViewModelTest, ConfiguredPathIsLoadedOffTheUiThread)
     EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: hall.map"));
 }
 
+TEST_F(PlayerMapViewModelTest, UiThreadKeepsWorkingWhileAMapLoads)
+{
+    loader.Add(QStringLiteral("/big.obj"), RectangleMap(10, 8));
+    Create();
+    loader.Hold();
+    map->LoadMap(QStringLiteral("/big.obj"));
+    ASSERT_TRUE(WaitUntil([&] { return loader.IsHolding(); }));
+    // The loader is still busy, yet snapshots and queued work go on.
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{0.0f, 0.0f}}}}));
+    bool queuedWorkRan = false;
+    QMetaObject::invokeMethod(
+        map.get(), [&] { queuedWorkRan = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitUntil([&] { return queuedWorkRan; }));
+    EXPECT_TRUE(loader.IsHolding());
+    EXPECT_FALSE(map->HasMapBoundary());
+    EXPECT_EQ(map->PlayerCount(), 1);
+
+    loader.Release();
+    ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
+    // The player follows the new projection.
+    EXPECT_NEAR(map->Players()->Dot(0)->CanvasX(), 12.5 - 5, 1e-9);
+}
+
 TEST_F(PlayerMapViewModelTest, LoadedMapFillsTheCanvasWithoutMargin)
 {
     loader.Add(QStringLiteral("/venue/hall.map"), RectangleMap(10, 8));
