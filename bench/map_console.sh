@@ -7,7 +7,8 @@
 #       they move, then 2.5 s and 4.5 s after the bridge has stopped.
 #   bench/map_console.sh cpu [RATE_HZ] [TEAMS] [PLAYERS] [WINDOW_S]
 #       whole-process CPU of the console (user + system ticks of /proc/PID/stat)
-#       over the window, default 60 snapshots/s of 10 x 10 over 60 s.
+#       over the window, default 60 snapshots/s of 10 x 10 over 60 s; MAP=PATH
+#       chooses the map as below.
 #
 # MAP_PATH is written into setting.json beside the console for the run (relative
 # paths are taken from the program folder); the file is restored afterwards.
@@ -26,7 +27,7 @@ if [ "$MODE" = shots ]; then
   mkdir -p "$OUT"
   export OUT MAP
 else
-  export RATE="${1:-60}" TEAMS="${2:-10}" PLAYERS="${3:-10}" WINDOW="${4:-60}" MAP=""
+  export RATE="${1:-60}" TEAMS="${2:-10}" PLAYERS="${3:-10}" WINDOW="${4:-60}" MAP="${MAP:-}"
 fi
 
 SETTING="$BUILD/src/app/setting.json"
