@@ -54,6 +54,7 @@ trap restore EXIT
 
 "$NETNS_RUN" xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
   set -euo pipefail
+  cd "$BUILD/src/app"   # the console writes its logs folder into the working folder
   ticks() { awk "{print \$14 + \$15}" "/proc/$1/stat"; }
   show_map_tab() {
     local wid

@@ -148,6 +148,17 @@ public:
         m_timer->start();
     }
 
+    // On the bridge thread, before it ends: sockets and timers go where they live.
+    void Stop()
+    {
+        qDeleteAll(m_clients);
+        m_clients.clear();
+        delete m_timer;
+        m_timer = nullptr;
+        delete m_server;
+        m_server = nullptr;
+    }
+
 private:
     void Send()
     {
@@ -339,7 +350,10 @@ int main(int argc, char* argv[])
     QTimer::singleShot(4000 + options.seconds * 1000, &application, &QGuiApplication::quit);
     QGuiApplication::exec();
 
-    QMetaObject::invokeMethod(&bridge, [&bridgeThread] { bridgeThread.quit(); });
+    QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
+        bridge.Stop();
+        bridgeThread.quit();
+    });
     bridgeThread.wait();
 
     std::lock_guard lock(frameMutex);
