@@ -20,6 +20,7 @@
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/PlayerMapViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/TeamDetailViewModel.h"
@@ -29,6 +30,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QIcon>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -59,6 +63,7 @@ struct App::Graph
     std::unique_ptr<ServerLauncherViewModel> serverLauncher;
     std::unique_ptr<TeamListViewModel> teamList;
     std::unique_ptr<TeamDetailViewModel> teamDetail;
+    std::unique_ptr<PlayerMapViewModel> playerMap;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -98,6 +103,7 @@ void App::Build()
     g.teamDetail = std::make_unique<TeamDetailViewModel>(
         TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
                                       [session = g.bridgeSession.get()] { return session->IsConnected(); }});
+    g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
@@ -106,6 +112,7 @@ void App::Build()
     panels.devicePanel = g.devicePanel.get();
     panels.teamList = g.teamList.get();
     panels.teamDetail = g.teamDetail.get();
+    panels.playerMap = g.playerMap.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
@@ -115,6 +122,13 @@ void App::Build()
                               [session = g.bridgeSession.get()] { return session->LatestSnapshot(); });
     QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.main.get(),
                      &::MainViewModel::RefreshTeams);
+    // Every processed snapshot moves the players on the live map (both on the UI thread).
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.playerMap.get(),
+                     [map = g.playerMap.get()](const std::shared_ptr<const SyncContentData>& snapshot) {
+                         if (snapshot) {
+                             map->UpdatePlayersCore(*snapshot);
+                         }
+                     });
 
     // The device panel reports its starts through the window's toast.
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnToastRequested, g.main.get(),
@@ -155,8 +169,54 @@ void RegisterViewTypes()
     Q_UNUSED(registered);
 }
 
+namespace {
+
+// Whether OpenGL here is drawn by the CPU (a PC without a graphics
+// processor), or cannot be had at all.
+bool IsSoftwareOpenGl()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    if (!context.create()) {
+        return true;
+    }
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) {
+        return true;
+    }
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name ? name : "").toLower();
+    context.doneCurrent();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("swrast") ||
+           renderer.contains("software rasterizer");
+}
+
+// OpenGL drawn by the CPU repaints the whole window for every moved marker;
+// Qt Quick's own software renderer repaints only the changed parts, at a
+// fraction of the cost. A graphics processor keeps the default. Runs before
+// the first window; an explicit QT_QUICK_BACKEND choice wins.
+void ChooseSceneGraphBackend()
+{
+    static const bool chosen = [] {
+        if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND") ||
+            QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) {
+            return false;
+        }
+        if (IsSoftwareOpenGl()) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }
+        return false;
+    }();
+    Q_UNUSED(chosen);
+}
+
+} // namespace
+
 bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 {
+    ChooseSceneGraphBackend();
     RegisterViewTypes();
     engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), viewModel);
     engine.load(QUrl(QStringLiteral("qrc:/views/MainWindow.qml")));

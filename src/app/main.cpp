@@ -2,13 +2,8 @@
 #include "services/StartupError.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <cstdio>
 #include <exception>
@@ -41,32 +36,6 @@ int ReportStartupFailure(const QString& operatorMessage, const char* detail)
     return kStartupFailedExitCode;
 }
 
-// Without a GPU, OpenGL is emulated on the CPU and the scene graph redraws and
-// presents the whole window for every change: the team detail's elapsed time
-// alone then costs more than a tenth of a core. Qt Quick's software renderer
-// repaints and presents only what changed. An explicit Qt backend choice wins.
-void PreferSoftwareRendererWithoutGpu()
-{
-#if defined(Q_OS_LINUX)
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
-        return;
-    }
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    bool emulated = true;
-    if (context.create() && context.makeCurrent(&surface)) {
-        const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-        const QByteArray name = QByteArray(renderer ? renderer : "").toLower();
-        emulated = name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast");
-        context.doneCurrent();
-    }
-    if (emulated) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-#endif
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -76,7 +45,6 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the window to quvan-console.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    PreferSoftwareRendererWithoutGpu();
 
     App app;
     try {

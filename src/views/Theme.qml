@@ -100,4 +100,22 @@ QtObject {
         selectedOutline: "#8ED8FF", radius: 3, paddingH: 12, paddingV: 9, gap: 4
     })
     readonly property color teamDetailBg: "#172B54"
+
+    // The live venue map. Colours with four bytes are #AARRGGBB.
+    readonly property var map: ({
+        background: "#0C1730", radius: 3,
+        gridLine: "#1C355D", gridOpacity: 0.25, gridCells: 4,
+        playerCountDot: "#08D8B6", playerCountText: "#D8E8F8", statusText: "#7A8FAF",
+        boundary: "#DCE6F1", boundaryWidth: 3,
+        areaFill: "#08D8B633", areaStroke: "#08D8B6", areaStrokeWidth: 1,
+        sideLabelBackground: "#0C1730DD", sideLabelText: "#18E06E", sideLabelRadius: 2,
+        sideLabelMinWidth: 54, sideLabelHeight: 20,
+        locate: "#56A6FF", locateLineWidth: 3, locateMarkerSize: 9, locateLabelText: "#DCE6F1",
+        areaTitleText: "#FFFFFF", sizeLabelText: "#18E06E",
+        playerName: "#FFFFFF", badgeBackground: "#0C1730DD", badgeText: "#8ED8FF", badgeRadius: 3,
+        playerDot: "#FF3B30", playerDotBorder: "#FFFFFF", haloOpacity: 0.25,
+        emptyText: "#7A8FAF"
+    })
+    // Wheel zoom: one notch scales by zoomStep, kept within [minZoom, maxZoom].
+    readonly property var mapZoom: ({ step: 1.12, min: 0.5, max: 4.0 })
 }

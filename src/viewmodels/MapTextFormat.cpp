@@ -1,0 +1,27 @@
+#include "viewmodels/MapTextFormat.h"
+
+#include <cmath>
+
+namespace {
+
+double RoundToTenths(double value)
+{
+    // Adding 0.0 turns a rounded -0 into +0.
+    return std::round(value * 10.0) / 10.0 + 0.0;
+}
+
+} // namespace
+
+QString MapTextFormat::OneDecimal(double value)
+{
+    return QString::number(RoundToTenths(value), 'f', 1);
+}
+
+QString MapTextFormat::UpToOneDecimal(double value)
+{
+    QString text = OneDecimal(value);
+    if (text.endsWith(QLatin1String(".0"))) {
+        text.chop(2);
+    }
+    return text;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QObject>
+
+// A list of view models a QML view repeats over: one role, "item", holding
+// the row's object. Rows change in place (inserted and removed one by one),
+// so a view keeps the delegates of the rows that stay. The list owns its rows.
+class ViewModelListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count NOTIFY CountChanged)
+public:
+    enum Role
+    {
+        ItemRole = Qt::UserRole + 1,
+        FirstCustomRole
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int Count() const { return static_cast<int>(m_items.size()); }
+    QObject* At(int index) const { return m_items.at(index); }
+    Q_INVOKABLE QObject* item(int index) const;
+    const QList<QObject*>& Items() const { return m_items; }
+
+    void Append(QObject* item);
+    // Removes the row and deletes its object later, so that notifications
+    // still queued for it find it alive.
+    void RemoveAt(int index);
+    // Removes every row, last to first; never a model reset.
+    void Clear();
+
+Q_SIGNALS:
+    void CountChanged();
+
+private:
+    QList<QObject*> m_items;
+};

@@ -1,0 +1,362 @@
+#include "app/App.h"
+#include "services/MapLoaderService.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
+#include "support/launch/FakeSettingsService.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/PlayerMapViewModel.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The map tab over a real live map view model and a real map file, with a
+// right-button catcher underneath to see which presses the map leaves alone.
+const QByteArray kHarness = R"(
+import QtQuick
+Item {
+    width: 900
+    height: 620
+    property alias control: loader.item
+    property alias rightPresses: under.presses
+    MouseArea {
+        id: under
+        property int presses: 0
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: presses++
+    }
+    Loader {
+        id: loader
+        anchors.fill: parent
+        source: "qrc:/views/controls/PlayerMapControl.qml"
+    }
+}
+)";
+
+// A 10 m x 8 m hall without obstacles; its locate point is a corner.
+const QByteArray kHallMap = R"({
+  "ArcadePoly": [ { "x": 0, "y": 0 }, { "x": 10, "y": 0 }, { "x": 10, "y": 8 }, { "x": 0, "y": 8 } ]
+})";
+
+const QColor kDotRed(0xFF, 0x3B, 0x30);
+
+SyncContentData OnePlayerAt(float x, float z, const char* id = "p1")
+{
+    SyncContentData content;
+    SyncPlayerData* player = content.add_teams()->add_players();
+    player->set_id(id);
+    player->set_playernick("Alice");
+    player->mutable_pos()->set_x(x);
+    player->mutable_pos()->set_z(z);
+    return content;
+}
+
+bool Near(QColor a, QColor b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class PlayerMapControlTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        mapPath = folder.filePath(QStringLiteral("hall.map"));
+        QFile file(mapPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kHallMap);
+        file.close();
+        settings.setting->MapFilePath = mapPath;
+        loader = std::make_unique<MapLoaderService>(log, folder.path());
+        map = std::make_unique<PlayerMapViewModel>(settings, *loader);
+        ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
+        MainViewModel::Panels panels;
+        panels.playerMap = map.get();
+        main = std::make_unique<MainViewModel>(panels);
+
+        RegisterViewTypes();
+        engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), main.get());
+        QQmlComponent component(&engine);
+        component.setData(kHarness, QUrl(QStringLiteral("qrc:/tests/PlayerMapHarness.qml")));
+        harness.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(harness, nullptr) << component.errorString().toStdString();
+        control = harness->property("control").value<QQuickItem*>();
+        ASSERT_NE(control, nullptr);
+        mapBorder = control->findChild<QQuickItem*>(QStringLiteral("MapBorder"));
+        ASSERT_NE(mapBorder, nullptr);
+        window.setColor(QColor(0x11, 0x1C, 0x3E));
+        window.resize(900, 620);
+        harness->setParentItem(window.contentItem());
+        window.show();
+        Settle();
+    }
+
+    void TearDown() override { harness.reset(); }
+
+    // Where a world point's dot centre lies inside "MapBorder" at zoom 1:
+    // the projection fits the hall into the area, and the dot's centre is
+    // 5 pixels left of and 9 above the projected point.
+    QPointF ExpectedDotCentre(double x, double z) const
+    {
+        const double w = mapBorder->width();
+        const double h = mapBorder->height();
+        const double scale = std::min(w / 10.0, h / 8.0);
+        const double offsetX = (w / scale) * 0.5 - 5.0;
+        const double offsetZ = (h / scale) * 0.5 - 4.0;
+        return {(x + offsetX) * scale - 5.0, h - scale * (z + offsetZ) - 9.0};
+    }
+
+    QColor PixelAt(const QImage& image, QPointF inMapBorder) const
+    {
+        const QPointF scene = mapBorder->mapToScene(inMapBorder);
+        return image.pixelColor(qRound(scene.x() - 0.5), qRound(scene.y() - 0.5));
+    }
+
+    void Wheel(QPointF inMapBorder, int deltaY)
+    {
+        const QPointF scene = mapBorder->mapToScene(inMapBorder);
+        QWheelEvent event(scene, scene, QPoint(), QPoint(0, deltaY), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+
+    void Mouse(QEvent::Type type, QPointF inMapBorder, Qt::MouseButton button)
+    {
+        const QPointF scene = mapBorder->mapToScene(inMapBorder);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, scene, scene, scene, type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+
+    double Zoom() const { return control->property("zoom").toDouble(); }
+    QPointF Pan() const
+    {
+        return {control->property("panX").toDouble(), control->property("panY").toDouble()};
+    }
+
+    QList<QQuickItem*> Markers() const
+    {
+        QList<QQuickItem*> markers;
+        Collect(control, markers);
+        return markers;
+    }
+
+    static void Collect(QQuickItem* item, QList<QQuickItem*>& markers)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == QLatin1String("playerMarker")) {
+                markers.append(child);
+            }
+            Collect(child, markers);
+        }
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QTemporaryDir folder;
+    QString mapPath;
+    RecordingLogService log;
+    FakeSettingsService settings;
+    std::unique_ptr<MapLoaderService> loader;
+    std::unique_ptr<PlayerMapViewModel> map;
+    std::unique_ptr<MainViewModel> main;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> harness;
+    QQuickItem* control = nullptr;
+    QQuickItem* mapBorder = nullptr;
+};
+
+TEST_F(PlayerMapControlTest, ReportsTheMapAreaSizeToTheViewModel)
+{
+    EXPECT_GT(mapBorder->width(), 0);
+    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->MapHeight(), mapBorder->height());
+}
+
+TEST_F(PlayerMapControlTest, DotIsDrawnWhereTheProjectionPutsIt)
+{
+    map->UpdatePlayersCore(OnePlayerAt(2, 3));
+    Settle();
+    const QPointF centre = ExpectedDotCentre(2, 3);
+    QImage image = window.grabWindow();
+    EXPECT_TRUE(Near(PixelAt(image, centre), kDotRed)) << PixelAt(image, centre).name().toStdString();
+    // Beyond the halo there is no red: the check above could fail.
+    EXPECT_FALSE(Near(PixelAt(image, centre + QPointF(20, 0)), kDotRed, 40));
+
+    // One wheel step up about a known pointer: the content point c is now
+    // drawn at c * 1.12 + (p - p * 1.12).
+    const QPointF pointer(100, 50);
+    Wheel(pointer, 120);
+    Settle();
+    ASSERT_DOUBLE_EQ(Zoom(), 1.12);
+    const QPointF zoomed = centre * 1.12 + (pointer - pointer * 1.12);
+    image = window.grabWindow();
+    EXPECT_TRUE(Near(PixelAt(image, zoomed), kDotRed)) << PixelAt(image, zoomed).name().toStdString();
+    EXPECT_FALSE(Near(PixelAt(image, centre), kDotRed, 40));
+
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/player-map-zoomed.png"));
+    }
+}
+
+TEST_F(PlayerMapControlTest, ShowsCountStatusAndTheEmptyHint)
+{
+    auto* count = control->findChild<QQuickItem*>(QStringLiteral("playerCountText"));
+    auto* status = control->findChild<QQuickItem*>(QStringLiteral("mapStatusText"));
+    auto* empty = control->findChild<QQuickItem*>(QStringLiteral("noPlayersText"));
+    ASSERT_TRUE(count && status && empty);
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("玩家 0"));
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("地图: hall.map"));
+    EXPECT_TRUE(empty->isVisible());
+    map->UpdatePlayersCore(OnePlayerAt(1, 1));
+    Settle();
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("玩家 1"));
+    EXPECT_FALSE(empty->isVisible());
+}
+
+TEST_F(PlayerMapControlTest, SnapshotMovesTheMarkerWithoutRebuildingIt)
+{
+    map->UpdatePlayersCore(OnePlayerAt(1, 1));
+    Settle();
+    ASSERT_EQ(Markers().size(), 1);
+    QQuickItem* marker = Markers().constFirst();
+    const double x = marker->x();
+    map->UpdatePlayersCore(OnePlayerAt(3, 1));
+    Settle();
+    ASSERT_EQ(Markers().size(), 1);
+    EXPECT_EQ(Markers().constFirst(), marker);
+    EXPECT_GT(marker->x(), x);
+    EXPECT_DOUBLE_EQ(marker->x(), map->Players()->Dot(0)->LabelCanvasX());
+}
+
+struct WheelCase
+{
+    int steps;
+    int delta;
+    double zoom;
+};
+
+class WheelZoomTest : public PlayerMapControlTest, public ::testing::WithParamInterface<WheelCase>
+{
+};
+
+TEST_P(WheelZoomTest, StepsAreClampedToHalfAndFour)
+{
+    for (int i = 0; i < GetParam().steps; ++i) {
+        Wheel(QPointF(100, 50), GetParam().delta);
+    }
+    EXPECT_NEAR(Zoom(), GetParam().zoom, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WheelZoomTest,
+                         ::testing::Values(WheelCase{12, 120, std::pow(1.12, 12)}, WheelCase{13, 120, 4.0},
+                                           WheelCase{20, 120, 4.0}, WheelCase{6, -120, std::pow(1.12, -6)},
+                                           WheelCase{7, -120, 0.5}, WheelCase{10, -120, 0.5},
+                                           // A wheel turn without vertical movement zooms out.
+                                           WheelCase{1, 0, 1 / 1.12}));
+
+TEST_F(PlayerMapControlTest, WheelKeepsThePointUnderThePointer)
+{
+    Wheel(QPointF(100, 50), 120);
+    EXPECT_NEAR(Zoom(), 1.12, 1e-12);
+    EXPECT_NEAR(Pan().x(), -12, 1e-9);
+    EXPECT_NEAR(Pan().y(), -6, 1e-9);
+}
+
+TEST_F(PlayerMapControlTest, LeftDragPansAndRightDragIsLeftAlone)
+{
+    Mouse(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(230, 220), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(250, 190), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(250, 190), Qt::LeftButton);
+    EXPECT_EQ(Pan(), QPointF(50, -10));
+    Mouse(QEvent::MouseMove, QPointF(300, 300), Qt::LeftButton);
+    EXPECT_EQ(Pan(), QPointF(50, -10));
+
+    Mouse(QEvent::MouseButtonPress, QPointF(200, 200), Qt::RightButton);
+    Mouse(QEvent::MouseMove, QPointF(260, 260), Qt::RightButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(260, 260), Qt::RightButton);
+    EXPECT_EQ(Pan(), QPointF(50, -10));
+    EXPECT_EQ(harness->property("rightPresses").toInt(), 1);
+}
+
+TEST_F(PlayerMapControlTest, ResizeAndReloadKeepZoomAndPan)
+{
+    Wheel(QPointF(100, 50), 120);
+    Mouse(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(210, 205), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(210, 205), Qt::LeftButton);
+    const QPointF pan = Pan();
+
+    harness->setSize(QSizeF(1000, 700));
+    Settle();
+    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->MapHeight(), mapBorder->height());
+    bool finished = false;
+    QObject::connect(map.get(), &PlayerMapViewModel::MapLoadFinished, [&] { finished = true; });
+    map->LoadMap();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_NEAR(Zoom(), 1.12, 1e-12);
+    EXPECT_EQ(Pan(), pan);
+}
+
+TEST_F(PlayerMapControlTest, BecomingVisibleQueuesASizeUpdate)
+{
+    control->setVisible(false);
+    map->SetMapSize(10, 10);
+    control->setVisible(true);
+    EXPECT_DOUBLE_EQ(map->MapWidth(), 10);
+    Settle();
+    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
+}
+
+TEST_F(PlayerMapControlTest, UnreadableMapShowsTheFallback)
+{
+    QFile file(mapPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not json");
+    file.close();
+    bool finished = false;
+    QObject::connect(map.get(), &PlayerMapViewModel::MapLoadFinished, [&] { finished = true; });
+    map->LoadMap();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    Settle();
+    auto* status = control->findChild<QQuickItem*>(QStringLiteral("mapStatusText"));
+    auto* venue = control->findChild<QQuickItem*>(QStringLiteral("venueLayer"));
+    ASSERT_TRUE(status && venue);
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("未加载地图"));
+    EXPECT_FALSE(venue->isVisible());
+    EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR] Failed to load map: ") + mapPath), 1);
+}
+
+} // namespace

@@ -1,0 +1,546 @@
+#include "viewmodels/PlayerMapViewModel.h"
+
+#include "FakeMapLoaderService.h"
+#include "QtPrinters.h"
+#include "support/EventLoopWait.h"
+#include "support/launch/FakeSettingsService.h"
+#include "support/launch/SignalCounter.h"
+#include "viewmodels/MapPolygonViewModel.h"
+#include "viewmodels/MapSegmentLabelViewModel.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+inline void PrintTo(const QPointF& p, std::ostream* os)
+{
+    *os << '(' << p.x() << ", " << p.y() << ')';
+}
+
+struct PlayerAt
+{
+    std::string id;
+    std::string nick;
+    std::optional<std::pair<float, float>> xz;
+};
+
+// One team per inner list, players in order.
+SyncContentData Snapshot(const std::vector<std::vector<PlayerAt>>& teams)
+{
+    SyncContentData content;
+    content.set_contentname("DemoQuest");
+    int teamNumber = 0;
+    for (const auto& players : teams) {
+        SyncTeamData* team = content.add_teams();
+        team->set_id("team-" + std::to_string(++teamNumber));
+        for (const PlayerAt& p : players) {
+            SyncPlayerData* player = team->add_players();
+            player->set_id(p.id);
+            player->set_playernick(p.nick);
+            if (p.xz) {
+                player->mutable_pos()->set_x(p.xz->first);
+                player->mutable_pos()->set_y(1.7f);
+                player->mutable_pos()->set_z(p.xz->second);
+            }
+        }
+    }
+    return content;
+}
+
+LoadedMapData RectangleMap(float length, float width)
+{
+    LoadedMapData map;
+    map.Boundary = {{0, 0}, {length, 0}, {length, width}, {0, width}};
+    return map;
+}
+
+class PlayerMapViewModelTest : public ::testing::Test
+{
+protected:
+    // Builds the view model and lets its first (configured) load finish.
+    void Create()
+    {
+        map = std::make_unique<PlayerMapViewModel>(settings, loader, [this] { return now; });
+        WaitForLoads(1);
+    }
+
+    // Loads path and waits until its result is applied.
+    void Load(const std::optional<QString>& path)
+    {
+        SignalCounter finished(map.get(), &PlayerMapViewModel::MapLoadFinished);
+        map->LoadMap(path);
+        ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+    }
+
+    void WaitForLoads(int count)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return loader.Paths().size() == count; }));
+        // The result reaches the UI thread through a queued notification.
+        Settle(20);
+    }
+
+    PlayerDotViewModel* Dot(int row) const { return map->Players()->Dot(row); }
+    MapSegmentLabelViewModel* Label(int row) const
+    {
+        return qobject_cast<MapSegmentLabelViewModel*>(map->BoundarySegmentLabels()->At(row));
+    }
+
+    FakeSettingsService settings;
+    FakeMapLoaderService loader;
+    QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0));
+    std::unique_ptr<PlayerMapViewModel> map;
+};
+
+TEST_F(PlayerMapViewModelTest, WithoutMapTheWorldOriginIsTheCanvasCentre)
+{
+    Create();
+    EXPECT_EQ(map->MapStatus(), QStringLiteral("未加载地图"));
+    EXPECT_FALSE(map->HasMapBoundary());
+    EXPECT_TRUE(map->BoundaryPoints().isEmpty());
+    EXPECT_EQ(map->BoundarySegmentLabels()->Count(), 0);
+
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{0.0f, 0.0f}}}}));
+    ASSERT_EQ(map->PlayerCount(), 1);
+    EXPECT_DOUBLE_EQ(Dot(0)->CanvasX(), 195);
+    EXPECT_DOUBLE_EQ(Dot(0)->CanvasY(), 145);
+    EXPECT_DOUBLE_EQ(Dot(0)->LabelCanvasX(), 137);
+    EXPECT_DOUBLE_EQ(Dot(0)->LabelCanvasY(), 89);
+    EXPECT_EQ(map->ExperienceAreaPoints(), (QList<QPointF>{{125, 225}, {275, 225}, {275, 75}, {125, 75}}));
+    EXPECT_FALSE(map->HasLocatePoint());
+}
+
+TEST_F(PlayerMapViewModelTest, ConfiguredPathIsLoadedOffTheUiThread)
+{
+    settings.setting->MapFilePath = QStringLiteral("maps/hall.map");
+    loader.Add(QStringLiteral("maps/hall.map"), RectangleMap(10, 8));
+    Create();
+    ASSERT_EQ(loader.Paths(), QStringList{QStringLiteral("maps/hall.map")});
+    EXPECT_NE(loader.Threads().constFirst(), QThread::currentThread());
+    EXPECT_TRUE(map->HasMapBoundary());
+    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: hall.map"));
+}
+
+TEST_F(PlayerMapViewModelTest, UiThreadKeepsWorkingWhileAMapLoads)
+{
+    loader.Add(QStringLiteral("/big.obj"), RectangleMap(10, 8));
+    Create();
+    loader.Hold();
+    map->LoadMap(QStringLiteral("/big.obj"));
+    ASSERT_TRUE(WaitUntil([&] { return loader.IsHolding(); }));
+    // The loader is still busy, yet snapshots and queued work go on.
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{0.0f, 0.0f}}}}));
+    bool queuedWorkRan = false;
+    QMetaObject::invokeMethod(
+        map.get(), [&] { queuedWorkRan = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitUntil([&] { return queuedWorkRan; }));
+    EXPECT_TRUE(loader.IsHolding());
+    EXPECT_FALSE(map->HasMapBoundary());
+    EXPECT_EQ(map->PlayerCount(), 1);
+
+    loader.Release();
+    ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
+    // The player follows the new projection.
+    EXPECT_NEAR(map->Players()->Dot(0)->CanvasX(), 12.5 - 5, 1e-9);
+}
+
+TEST_F(PlayerMapViewModelTest, LoadedMapFillsTheCanvasWithoutMargin)
+{
+    loader.Add(QStringLiteral("/venue/hall.map"), RectangleMap(10, 8));
+    Create();
+    Load(QStringLiteral("/venue/hall.map"));
+    EXPECT_EQ(map->BoundaryPoints(), (QList<QPointF>{{12.5, 300}, {387.5, 300}, {387.5, 0}, {12.5, 0}}));
+    ASSERT_EQ(map->BoundarySegmentLabels()->Count(), 4);
+    EXPECT_EQ(Label(0)->Text(), QStringLiteral("10m"));
+    EXPECT_DOUBLE_EQ(Label(0)->X(), 173);
+    EXPECT_DOUBLE_EQ(Label(0)->Y(), 278);
+    EXPECT_EQ(Label(1)->Text(), QStringLiteral("8m"));
+    // The right side's label is kept 2 pixels inside the canvas.
+    EXPECT_DOUBLE_EQ(Label(1)->X(), 344);
+    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: hall.map"));
+}
+
+struct SideCase
+{
+    float length;
+    const char* label; // nullptr: no label
+};
+
+class SideLabelTest : public PlayerMapViewModelTest, public ::testing::WithParamInterface<SideCase>
+{
+};
+
+TEST_P(SideLabelTest, LabelsSidesOfHalfAMetreOrMore)
+{
+    const SideCase c = GetParam();
+    // A long strip: two sides of the tested length, two of 20 m.
+    LoadedMapData strip;
+    strip.Boundary = {{0, 0}, {c.length, 0}, {c.length, 20}, {0, 20}};
+    loader.Add(QStringLiteral("/strip.map"), strip);
+    Create();
+    Load(QStringLiteral("/strip.map"));
+    QStringList texts;
+    for (QObject* item : map->BoundarySegmentLabels()->Items()) {
+        texts.append(qobject_cast<MapSegmentLabelViewModel*>(item)->Text());
+    }
+    QStringList expected;
+    if (c.label) {
+        expected = {QString::fromUtf8(c.label), QStringLiteral("20m"), QString::fromUtf8(c.label),
+                    QStringLiteral("20m")};
+    } else {
+        expected = {QStringLiteral("20m"), QStringLiteral("20m")};
+    }
+    EXPECT_EQ(texts, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SideLabelTest,
+                         ::testing::Values(SideCase{0.49f, nullptr}, SideCase{0.5f, "0.5m"},
+                                           SideCase{3.25f, "3.3m"}, SideCase{10.0f, "10m"}));
+
+TEST_F(PlayerMapViewModelTest, ObjLocatePointPointsTwoMetresAhead)
+{
+    LoadedMapData obj = RectangleMap(10, 8);
+    obj.LocatePoint = MapPoint2{0, 0};
+    obj.LocateForward = MapPoint2{0, 1};
+    loader.Add(QStringLiteral("/venue.obj"), obj);
+    Create();
+    Load(QStringLiteral("/venue.obj"));
+    ASSERT_TRUE(map->HasLocatePoint());
+    // Float world values projected in doubles: equal to well below a pixel.
+    constexpr double kPixel = 1e-9;
+    EXPECT_NEAR(*map->LocatePointCanvasX(), 12.5, kPixel);
+    EXPECT_NEAR(*map->LocatePointCanvasY(), 300, kPixel);
+    EXPECT_NEAR(*map->LocateForwardCanvasX(), 12.5, kPixel);
+    EXPECT_NEAR(*map->LocateForwardCanvasY(), 225, kPixel);
+    EXPECT_NEAR(map->LocatePointX(), 8, kPixel);
+    EXPECT_NEAR(map->LocatePointY(), 295.5, kPixel);
+    EXPECT_NEAR(map->LocateLabelX(), 24.5, kPixel);
+    EXPECT_NEAR(map->LocateLabelY(), 276, kPixel);
+    EXPECT_EQ(map->LocateVectorStart(), QPointF(12.5, 300));
+    EXPECT_EQ(map->LocateVectorEnd(), QPointF(12.5, 225));
+    EXPECT_EQ(map->LocateArrowPoints(), (QList<QPointF>{{12.5, 225}, {18.5, 239}, {6.5, 239}}));
+}
+
+TEST_F(PlayerMapViewModelTest, LocatePointWithoutDirectionPointsEightyPixelsRight)
+{
+    LoadedMapData file = RectangleMap(10, 8);
+    file.LocatePoint = MapPoint2{0, 0};
+    loader.Add(QStringLiteral("/venue.map"), file);
+    Create();
+    Load(QStringLiteral("/venue.map"));
+    EXPECT_DOUBLE_EQ(map->LocateVectorX2(), 92.5);
+    EXPECT_DOUBLE_EQ(map->LocateVectorY2(), 300);
+}
+
+TEST_F(PlayerMapViewModelTest, LocateNotificationsFollowInTheirOrder)
+{
+    LoadedMapData obj = RectangleMap(10, 8);
+    obj.LocatePoint = MapPoint2{0, 0};
+    obj.LocateForward = MapPoint2{0, 1};
+    loader.Add(QStringLiteral("/venue.obj"), obj);
+    Create();
+    QStringList order;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(map.get(), signal, map.get(),
+                         [&order, name] { order.append(QString::fromUtf8(name)); });
+    };
+    record(&PlayerMapViewModel::HasLocatePointChanged, "HasLocatePoint");
+    record(&PlayerMapViewModel::LocatePointXChanged, "LocatePointX");
+    record(&PlayerMapViewModel::LocatePointYChanged, "LocatePointY");
+    record(&PlayerMapViewModel::LocateLabelXChanged, "LocateLabelX");
+    record(&PlayerMapViewModel::LocateLabelYChanged, "LocateLabelY");
+    record(&PlayerMapViewModel::LocateVectorX2Changed, "LocateVectorX2");
+    record(&PlayerMapViewModel::LocateVectorY2Changed, "LocateVectorY2");
+    record(&PlayerMapViewModel::LocateVectorStartChanged, "LocateVectorStart");
+    record(&PlayerMapViewModel::LocateVectorEndChanged, "LocateVectorEnd");
+    record(&PlayerMapViewModel::LocateArrowPointsChanged, "LocateArrowPoints");
+    Load(QStringLiteral("/venue.obj"));
+    EXPECT_EQ(order, (QStringList{"HasLocatePoint", "LocatePointX", "LocatePointY", "LocateLabelX",
+                                  "LocateLabelY", "LocateVectorX2", "LocateVectorY2", "LocateVectorStart",
+                                  "LocateVectorEnd", "LocateArrowPoints"}));
+}
+
+TEST_F(PlayerMapViewModelTest, ExperienceAreaTurnsCounterClockwiseAboutTheOrigin)
+{
+    settings.setting->GameLength = 4;
+    settings.setting->GameWidth = 2;
+    settings.setting->OriginX = 1;
+    settings.setting->OriginY = 2;
+    settings.setting->OriginRotation = 90;
+    Create();
+    // Fallback scale min(400 / 8, 300 / 4) = 50; the world origin at (200, 150).
+    // Local (-2, -1) turns to world (2, 0), (2, -1) to (2, 4), (2, 1) to (0, 4), (-2, 1) to (0, 0).
+    const QList<QPointF> area = map->ExperienceAreaPoints();
+    const QList<QPointF> expected{{300, 150}, {300, -50}, {200, -50}, {200, 150}};
+    ASSERT_EQ(area.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(area[i].x(), expected[i].x(), 1e-9) << i;
+        EXPECT_NEAR(area[i].y(), expected[i].y(), 1e-9) << i;
+    }
+    EXPECT_EQ(map->SizeLabelText(), QStringLiteral("4m x 2m"));
+}
+
+TEST_F(PlayerMapViewModelTest, MapThatCannotBeLoadedFallsBack)
+{
+    loader.Add(QStringLiteral("/venue/hall.map"), RectangleMap(10, 8));
+    Create();
+    Load(QStringLiteral("/venue/hall.map"));
+    ASSERT_TRUE(map->HasMapBoundary());
+    ASSERT_EQ(map->Obstacles()->Count(), 0);
+    Load(QStringLiteral("/venue/missing.map"));
+    EXPECT_FALSE(map->HasMapBoundary());
+    EXPECT_EQ(map->MapStatus(), QStringLiteral("未加载地图"));
+    EXPECT_TRUE(map->BoundaryPoints().isEmpty());
+    EXPECT_EQ(map->BoundarySegmentLabels()->Count(), 0);
+    EXPECT_FALSE(map->HasLocatePoint());
+    EXPECT_EQ(map->ExperienceAreaPoints().constFirst(), QPointF(125, 225));
+}
+
+TEST_F(PlayerMapViewModelTest, NewerLoadSupersedesOneInFlight)
+{
+    loader.Add(QStringLiteral("/a.map"), RectangleMap(10, 8));
+    loader.Add(QStringLiteral("/b.map"), RectangleMap(20, 8));
+    Create();
+    SignalCounter finished(map.get(), &PlayerMapViewModel::MapLoadFinished);
+    map->LoadMap(QStringLiteral("/a.map"));
+    map->LoadMap(QStringLiteral("/b.map"));
+    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+    Settle(50);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: b.map"));
+}
+
+TEST_F(PlayerMapViewModelTest, ObstaclesOfThreePointsOrMoreAreDrawn)
+{
+    LoadedMapData venue = RectangleMap(10, 8);
+    venue.Obstacles = {{{1, 1}, {2, 1}}, {{1, 1}, {2, 1}, {2, 2}}};
+    loader.Add(QStringLiteral("/venue.map"), venue);
+    Create();
+    Load(QStringLiteral("/venue.map"));
+    ASSERT_EQ(map->Obstacles()->Count(), 1);
+    EXPECT_EQ(qobject_cast<MapPolygonViewModel*>(map->Obstacles()->At(0))->Points(),
+              (QList<QPointF>{{50, 262.5}, {87.5, 262.5}, {87.5, 225}}));
+}
+
+TEST_F(PlayerMapViewModelTest, SmallSizeChangeRecomputesNothing)
+{
+    loader.Add(QStringLiteral("/venue.map"), RectangleMap(10, 8));
+    Create();
+    Load(QStringLiteral("/venue.map"));
+    SignalCounter boundary(map.get(), &PlayerMapViewModel::BoundaryPointsChanged);
+    SignalCounter width(map.get(), &PlayerMapViewModel::MapWidthChanged);
+    SignalCounter labelsRemoved(map->BoundarySegmentLabels(), &QAbstractItemModel::rowsRemoved);
+    map->SetMapSize(400.09, 299.91);
+    EXPECT_EQ(boundary.count(), 0);
+    EXPECT_EQ(width.count(), 0);
+    EXPECT_EQ(labelsRemoved.count(), 0);
+    EXPECT_DOUBLE_EQ(map->MapWidth(), 400);
+
+    map->SetMapSize(800, 600);
+    EXPECT_EQ(width.count(), 1);
+    EXPECT_EQ(map->BoundaryPoints().constFirst(), QPointF(25, 600));
+}
+
+TEST_F(PlayerMapViewModelTest, CanvasOfNoSizeKeepsTheShapes)
+{
+    loader.Add(QStringLiteral("/venue.map"), RectangleMap(10, 8));
+    Create();
+    Load(QStringLiteral("/venue.map"));
+    const QList<QPointF> before = map->BoundaryPoints();
+    map->SetMapSize(0, 300);
+    EXPECT_EQ(map->BoundaryPoints(), before);
+}
+
+TEST_F(PlayerMapViewModelTest, ResizeMovesThePlayers)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{2.0f, 1.0f}}}}));
+    map->SetMapSize(800, 600);
+    // Fallback scale 30, origin at (400, 300).
+    EXPECT_DOUBLE_EQ(Dot(0)->CanvasX(), 400 + 60 - 5);
+    EXPECT_DOUBLE_EQ(Dot(0)->CanvasY(), 300 - 30 - 5);
+}
+
+TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
+{
+    Create();
+    QAbstractItemModel* rows = map->Players();
+    SignalCounter inserted(rows, &QAbstractItemModel::rowsInserted);
+    SignalCounter removed(rows, &QAbstractItemModel::rowsRemoved);
+    SignalCounter reset(rows, &QAbstractItemModel::modelReset);
+    SignalCounter changed(rows, &QAbstractItemModel::dataChanged);
+    SignalCounter count(map.get(), &PlayerMapViewModel::PlayerCountChanged);
+    SignalCounter has(map.get(), &PlayerMapViewModel::HasPlayersChanged);
+
+    map->UpdatePlayersCore(
+        Snapshot({{{"p1", "Alice", std::pair{1.0f, 1.0f}}, {"p2", "Bob", std::pair{2.0f, 2.0f}}},
+                  {{"p3", "Cleo", std::pair{3.0f, 3.0f}}}}));
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_EQ(count.count(), 1);
+    EXPECT_EQ(has.count(), 1);
+    ASSERT_EQ(map->PlayerCount(), 3);
+    EXPECT_EQ(Dot(2)->PlayerName(), QStringLiteral("Cleo"));
+    PlayerDotViewModel* bob = Dot(1);
+
+    // Everyone moves, Bob is renamed: changed rows, nothing inserted or removed.
+    const int changedBefore = changed.count();
+    map->UpdatePlayersCore(
+        Snapshot({{{"p1", "Alice", std::pair{1.5f, 1.0f}}, {"p2", "Bobby", std::pair{2.5f, 2.0f}}},
+                  {{"p3", "Cleo", std::pair{3.5f, 3.0f}}}}));
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count() - changedBefore, 3);
+    EXPECT_EQ(count.count(), 1);
+    EXPECT_EQ(Dot(1), bob);
+    EXPECT_EQ(bob->PlayerName(), QStringLiteral("Bobby"));
+    EXPECT_EQ(rows->data(rows->index(1, 0), PlayerDotListModel::PlayerNameRole).toString(),
+              QStringLiteral("Bobby"));
+    EXPECT_EQ(rows->data(rows->index(1, 0), PlayerDotListModel::CoordinateTextRole).toString(),
+              QStringLiteral("X 2.5  Z 2.0m"));
+    EXPECT_DOUBLE_EQ(rows->data(rows->index(1, 0), PlayerDotListModel::LabelCanvasXRole).toDouble(),
+                     bob->LabelCanvasX());
+
+    // Standing still changes no row; one newcomer inserts one row at the end.
+    const int changedStill = changed.count();
+    map->UpdatePlayersCore(
+        Snapshot({{{"p1", "Alice", std::pair{1.5f, 1.0f}}, {"p4", "Dan", std::pair{0.0f, 0.0f}}}}));
+    EXPECT_EQ(changed.count(), changedStill);
+    EXPECT_EQ(inserted.count(), 4);
+    EXPECT_EQ(count.count(), 2);
+    EXPECT_EQ(Dot(3)->PlayerId(), QStringLiteral("p4"));
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(PlayerMapViewModelTest, PlayerUnderTwoTeamsIsOneDot)
+{
+    Create();
+    map->UpdatePlayersCore(
+        Snapshot({{{"p1", "Alice", std::pair{1.0f, 1.0f}}}, {{"p1", "Alice", std::pair{4.0f, 2.0f}}}}));
+    ASSERT_EQ(map->PlayerCount(), 1);
+    EXPECT_FLOAT_EQ(Dot(0)->WorldX(), 4);
+    EXPECT_FLOAT_EQ(Dot(0)->WorldZ(), 2);
+}
+
+TEST_F(PlayerMapViewModelTest, MissingPositionPutsTheDotAtTheWorldOrigin)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{3.0f, 3.0f}}}}));
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::nullopt}}}));
+    EXPECT_FLOAT_EQ(Dot(0)->WorldX(), 0);
+    EXPECT_FLOAT_EQ(Dot(0)->WorldZ(), 0);
+    EXPECT_DOUBLE_EQ(Dot(0)->CanvasX(), 195);
+    EXPECT_EQ(Dot(0)->CoordinateText(), QStringLiteral("X 0.0  Z 0.0m"));
+}
+
+struct ExpiryCase
+{
+    int silentMs;
+    bool kept;
+};
+
+class PlayerExpiryTest : public PlayerMapViewModelTest, public ::testing::WithParamInterface<ExpiryCase>
+{
+};
+
+TEST_P(PlayerExpiryTest, SilentPlayersLeaveAfterThreeSeconds)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"stays", "A", std::pair{0.0f, 0.0f}}}}));
+    const QDateTime start = now;
+    now = start.addMSecs(3000 - GetParam().silentMs);
+    map->UpdatePlayersCore(Snapshot({{{"tested", "B", std::pair{1.0f, 0.0f}}}}));
+    now = start.addMSecs(3000);
+    SignalCounter removed(map->Players(), &QAbstractItemModel::rowsRemoved);
+    SignalCounter count(map.get(), &PlayerMapViewModel::PlayerCountChanged);
+    map->CleanupExpiredPlayers();
+    QStringList ids;
+    for (int i = 0; i < map->PlayerCount(); ++i) {
+        ids.append(Dot(i)->PlayerId());
+    }
+    if (GetParam().kept) {
+        EXPECT_EQ(ids, (QStringList{"stays", "tested"}));
+        EXPECT_EQ(removed.count(), 0);
+        EXPECT_EQ(count.count(), 0);
+    } else {
+        EXPECT_EQ(ids, QStringList{"stays"});
+        EXPECT_EQ(removed.count(), 1);
+        EXPECT_EQ(count.count(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Silence, PlayerExpiryTest,
+                         ::testing::Values(ExpiryCase{2900, true}, ExpiryCase{3000, true},
+                                           ExpiryCase{3500, false}));
+
+TEST_F(PlayerMapViewModelTest, ExpiredPlayerComesBackAsANewRow)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{0.0f, 0.0f}}}}));
+    now = now.addSecs(4);
+    map->CleanupExpiredPlayers();
+    EXPECT_FALSE(map->HasPlayers());
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{0.0f, 0.0f}}}}));
+    EXPECT_EQ(map->PlayerCount(), 1);
+}
+
+struct SizeTextCase
+{
+    float length;
+    float width;
+    const char* text;
+};
+
+class SizeLabelTextTest : public PlayerMapViewModelTest, public ::testing::WithParamInterface<SizeTextCase>
+{
+};
+
+TEST_P(SizeLabelTextTest, FormatsBothSizes)
+{
+    settings.setting->GameLength = GetParam().length;
+    settings.setting->GameWidth = GetParam().width;
+    Create();
+    EXPECT_EQ(map->SizeLabelText(), QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeLabelTextTest,
+                         ::testing::Values(SizeTextCase{10, 10, "10m x 10m"},
+                                           SizeTextCase{7.25f, 3.5f, "7.3m x 3.5m"},
+                                           SizeTextCase{12.04f, 0.96f, "12m x 1m"}));
+
+TEST_F(PlayerMapViewModelTest, GameSizeNotifiesOnlyOnChange)
+{
+    Create();
+    SignalCounter length(map.get(), &PlayerMapViewModel::GameLengthChanged);
+    SignalCounter text(map.get(), &PlayerMapViewModel::SizeLabelTextChanged);
+    map->SetGameLength(12);
+    EXPECT_EQ(length.count(), 1);
+    EXPECT_EQ(text.count(), 1);
+    map->SetGameLength(12);
+    EXPECT_EQ(length.count(), 1);
+    EXPECT_EQ(text.count(), 1);
+}
+
+TEST_F(PlayerMapViewModelTest, CoordinateTextHasOneDecimalEach)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{-1.25f, 12.0f}}}}));
+    EXPECT_EQ(Dot(0)->CoordinateText(), QStringLiteral("X -1.3  Z 12.0m"));
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{-0.04f, 0.05f}}}}));
+    EXPECT_EQ(Dot(0)->CoordinateText(), QStringLiteral("X 0.0  Z 0.1m"));
+}
+
+TEST_F(PlayerMapViewModelTest, TimerDropsSilentPlayers)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{0.0f, 0.0f}}}}));
+    now = now.addSecs(5);
+    // The real 1 s timer runs the cleanup; the limit only guards against a hang.
+    EXPECT_TRUE(WaitUntil([&] { return !map->HasPlayers(); }, 5000));
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// Measures the live map in the console's own window and object graph.
+//
+//   map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] [--load-map FILE]
+//
+// An in-process bridge on its own thread listens where the settings point the
+// console (127.0.0.1:7799 by default) and sends K x P player snapshots at HZ.
+// The first player's X carries the snapshot's number. The time a snapshot's
+// frame is written to the loopback socket counts as its arrival.
+//
+// "On screen" is frame-swap timing: the number of the newest snapshot in the
+// players' rows is taken while the scene graph synchronises (the UI thread is
+// blocked then), and the frame that follows is stamped when it is swapped.
+// Reported per shown snapshot: arrival -> swap. Reported per sent snapshot:
+// arrival -> first swap showing it or a newer one (the bridge session's 100 ms
+// throttle skips most snapshots at high rates).
+//
+// --load-map FILE loads that map 3 s into the run, as the configuration panel
+// would, and reports the longest pause between swapped frames and of a 10 ms
+// UI-thread timer while it loads.
+//
+// It binds the headset port and broadcasts like the console: run it inside
+// the private network namespace (netns-run), offscreen or under Xvfb.
+#include "app/App.h"
+#include "protocol/FrameWriter.h"
+#include "protocol/SyncMessageCodec.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/PlayerMapViewModel.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kSnapshotMessageId = 501;
+constexpr quint16 kBridgePort = 7799;
+constexpr int kLoadAtMs = 3000;
+constexpr int kProbeIntervalMs = 10;
+// The first player's X is the snapshot number / 1000 (exact in a float up to
+// well beyond a run's snapshots).
+constexpr double kSequenceScale = 1000.0;
+
+QElapsedTimer g_clock;
+
+qint64 NowNs()
+{
+    return g_clock.nsecsElapsed();
+}
+
+struct Options
+{
+    int seconds = 30;
+    int rate = 60;
+    int teams = 10;
+    int players = 10;
+    QString loadMap;
+};
+
+bool Parse(const QStringList& args, Options& o)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (i + 1 >= args.size()) {
+            return false;
+        }
+        const QString v = args.at(++i);
+        if (a == QLatin1String("--seconds")) {
+            o.seconds = v.toInt();
+        } else if (a == QLatin1String("--rate")) {
+            o.rate = v.toInt();
+        } else if (a == QLatin1String("--teams")) {
+            o.teams = v.toInt();
+        } else if (a == QLatin1String("--players")) {
+            o.players = v.toInt();
+        } else if (a == QLatin1String("--load-map")) {
+            o.loadMap = v;
+        } else {
+            return false;
+        }
+    }
+    return o.seconds > 0 && o.rate > 0 && o.teams > 0 && o.players > 0;
+}
+
+// Arrival times by snapshot number, written by the bridge thread.
+class SendLog
+{
+public:
+    void Record(int seq, qint64 ns)
+    {
+        std::lock_guard lock(m_mutex);
+        if (static_cast<int>(m_sent.size()) <= seq) {
+            m_sent.resize(seq + 1, -1);
+        }
+        m_sent[seq] = ns;
+    }
+    qint64 At(int seq) const
+    {
+        std::lock_guard lock(m_mutex);
+        return seq >= 0 && seq < static_cast<int>(m_sent.size()) ? m_sent[seq] : -1;
+    }
+    int Count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_sent.size());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<qint64> m_sent;
+};
+
+// The bridge stand-in, living on its own thread.
+class Bridge final : public QObject
+{
+public:
+    Bridge(const Options& options, SendLog& log) : m_options(options), m_log(log) {}
+
+    void Start()
+    {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(QHostAddress::LocalHost, kBridgePort)) {
+            std::fprintf(stderr, "map-latency: cannot listen on 127.0.0.1:%d\n", kBridgePort);
+            return;
+        }
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                socket->setParent(this);
+                m_clients.append(socket);
+            }
+        });
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setInterval(1000 / m_options.rate);
+        connect(m_timer, &QTimer::timeout, this, &Bridge::Send);
+        m_timer->start();
+    }
+
+    // On the bridge thread, before it ends: sockets and timers go where they live.
+    void Stop()
+    {
+        qDeleteAll(m_clients);
+        m_clients.clear();
+        delete m_timer;
+        m_timer = nullptr;
+        delete m_server;
+        m_server = nullptr;
+    }
+
+private:
+    void Send()
+    {
+        if (m_clients.isEmpty()) {
+            return;
+        }
+        const int seq = m_next++;
+        SyncContentData content;
+        content.set_id("latency");
+        content.set_contentname("DemoQuest");
+        const double t = seq / static_cast<double>(m_options.rate);
+        for (int k = 0; k < m_options.teams; ++k) {
+            SyncTeamData* team = content.add_teams();
+            team->set_id(QStringLiteral("team-%1").arg(k).toStdString());
+            team->set_teamname(QStringLiteral("T%1").arg(k).toStdString());
+            team->set_curstage("S1");
+            team->set_curarea("A1");
+            for (int p = 0; p < m_options.players; ++p) {
+                SyncPlayerData* player = team->add_players();
+                player->set_id(QStringLiteral("p-%1-%2").arg(k).arg(p).toStdString());
+                player->set_playernick(QStringLiteral("P%1-%2").arg(k + 1).arg(p + 1).toStdString());
+                const double phase = t * 0.5 + k + p * 0.3;
+                float x = static_cast<float>(4 * std::cos(phase));
+                if (k == 0 && p == 0) {
+                    x = static_cast<float>(seq / kSequenceScale);
+                }
+                player->mutable_pos()->set_x(x);
+                player->mutable_pos()->set_z(static_cast<float>(4 * std::sin(phase)));
+            }
+        }
+        const QByteArray frame = FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(content));
+        m_log.Record(seq, NowNs());
+        for (QTcpSocket* socket : std::as_const(m_clients)) {
+            socket->write(frame);
+            socket->flush();
+        }
+    }
+
+    Options m_options;
+    SendLog& m_log;
+    QTcpServer* m_server = nullptr;
+    QTimer* m_timer = nullptr;
+    QList<QTcpSocket*> m_clients;
+    int m_next = 0;
+};
+
+struct Percentiles
+{
+    static void Print(const char* what, std::vector<double> ms)
+    {
+        if (ms.empty()) {
+            std::printf("%s: no samples\n", what);
+            return;
+        }
+        std::sort(ms.begin(), ms.end());
+        const auto at = [&](double q) { return ms[static_cast<size_t>(q * (ms.size() - 1))]; };
+        std::printf("%s: n=%zu  min %.1f  median %.1f  p95 %.1f  p99 %.1f  max %.1f ms\n", what, ms.size(),
+                    ms.front(), at(0.5), at(0.95), at(0.99), ms.back());
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    g_clock.start();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Options options;
+    if (!Parse(QGuiApplication::arguments(), options)) {
+        std::fprintf(stderr, "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
+                             "[--load-map FILE]\n");
+        return 2;
+    }
+
+    SendLog sent;
+    QThread bridgeThread;
+    Bridge bridge(options, sent);
+    bridge.moveToThread(&bridgeThread);
+    bridgeThread.start();
+    QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.Start(); });
+
+    App app;
+    app.Build();
+    app.Initialize();
+    QQmlApplicationEngine engine;
+    if (!LoadMainWindow(engine, app.MainView())) {
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* map = qobject_cast<PlayerMapViewModel*>(app.MainView()->PlayerMap());
+    if (!window || !map) {
+        return 1;
+    }
+    app.MainView()->SetSelectedRightTabIndex(1);
+
+    // UI thread: the newest snapshot number in the rows.
+    std::atomic<int> modelSeq{-1};
+    const auto readModel = [&] {
+        if (map->PlayerCount() > 0) {
+            modelSeq = static_cast<int>(std::lround(map->Players()->Dot(0)->WorldX() * kSequenceScale));
+        }
+    };
+    QObject::connect(map->Players(), &QAbstractItemModel::dataChanged, map, readModel);
+    QObject::connect(map->Players(), &QAbstractItemModel::rowsInserted, map, readModel);
+
+    // Render side (any thread): what the next swapped frame shows.
+    std::mutex frameMutex;
+    int syncedSeq = -1;
+    int shownSeq = -1;
+    std::vector<double> shownLatency;
+    std::vector<double> staleness;
+    qint64 lastSwapNs = 0;
+    qint64 loadStartNs = -1;
+    qint64 loadEndNs = -1;
+    double maxSwapGapDuringLoadMs = 0;
+    int swapsDuringLoad = 0;
+    bool measuring = false;
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [&] {
+            std::lock_guard lock(frameMutex);
+            syncedSeq = modelSeq;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            const qint64 now = NowNs();
+            std::lock_guard lock(frameMutex);
+            const bool loading = loadStartNs >= 0 && loadEndNs < 0;
+            if (loading && lastSwapNs > 0) {
+                maxSwapGapDuringLoadMs = std::max(maxSwapGapDuringLoadMs, (now - lastSwapNs) / 1e6);
+                ++swapsDuringLoad;
+            }
+            lastSwapNs = now;
+            if (syncedSeq <= shownSeq) {
+                return;
+            }
+            if (measuring) {
+                shownLatency.push_back((now - sent.At(syncedSeq)) / 1e6);
+                for (int s = shownSeq + 1; s <= syncedSeq; ++s) {
+                    if (const qint64 at = sent.At(s); at >= 0) {
+                        staleness.push_back((now - at) / 1e6);
+                    }
+                }
+            }
+            shownSeq = syncedSeq;
+        },
+        Qt::DirectConnection);
+
+    // A UI-thread timer: its worst lateness shows whether the UI thread stalls.
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeIntervalMs);
+    qint64 lastProbeNs = 0;
+    double maxProbeGapDuringLoadMs = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = NowNs();
+        std::lock_guard lock(frameMutex);
+        if (loadStartNs >= 0 && loadEndNs < 0 && lastProbeNs > 0) {
+            maxProbeGapDuringLoadMs = std::max(maxProbeGapDuringLoadMs, (now - lastProbeNs) / 1e6);
+        }
+        lastProbeNs = now;
+    });
+    probe.start();
+
+    // Measure once the console is connected and drawing (it waits 2 s first).
+    QTimer::singleShot(4000, [&] {
+        std::lock_guard lock(frameMutex);
+        measuring = true;
+    });
+    if (!options.loadMap.isEmpty()) {
+        QObject::connect(map, &PlayerMapViewModel::MapLoadFinished, [&] {
+            std::lock_guard lock(frameMutex);
+            if (loadStartNs >= 0 && loadEndNs < 0) {
+                loadEndNs = NowNs();
+            }
+        });
+        QTimer::singleShot(4000 + kLoadAtMs, [&] {
+            {
+                std::lock_guard lock(frameMutex);
+                loadStartNs = NowNs();
+            }
+            map->LoadMap(options.loadMap);
+        });
+    }
+    QTimer::singleShot(4000 + options.seconds * 1000, &application, &QGuiApplication::quit);
+    QGuiApplication::exec();
+
+    QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
+        bridge.Stop();
+        bridgeThread.quit();
+    });
+    bridgeThread.wait();
+
+    std::lock_guard lock(frameMutex);
+    std::printf("%d snapshots/s of %d x %d players over %d s, platform %s; %d snapshots sent\n", options.rate,
+                options.teams, options.players, options.seconds, qPrintable(QGuiApplication::platformName()),
+                sent.Count());
+    Percentiles::Print("arrival -> swapped frame with the moved markers, per shown snapshot", shownLatency);
+    Percentiles::Print("arrival -> first swapped frame at least this new, per sent snapshot", staleness);
+    if (!options.loadMap.isEmpty()) {
+        if (loadEndNs < 0) {
+            std::printf("map load of %s did not finish within the run\n", qPrintable(options.loadMap));
+        } else {
+            std::printf("map load: %.0f ms (%s); meanwhile %d frames swapped, longest pause between frames "
+                        "%.1f ms, longest pause of a 10 ms UI-thread timer %.1f ms\n",
+                        (loadEndNs - loadStartNs) / 1e6, qPrintable(map->MapStatus()), swapsDuringLoad,
+                        maxSwapGapDuringLoadMs, maxProbeGapDuringLoadMs);
+        }
+    }
+    return 0;
+}
