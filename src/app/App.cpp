@@ -5,6 +5,7 @@
 #include "platform/ProcessServiceFactory.h"
 #include "services/BridgeServerService.h"
 #include "services/BroadcastService.h"
+#include "services/FilePickerService.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
@@ -14,11 +15,12 @@
 #include "services/ProcessLauncherService.h"
 #include "services/SettingsService.h"
 #include "viewmodels/BridgeSession.h"
+#include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
+#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/TipsViewModel.h"
@@ -53,6 +55,8 @@ struct App::Graph
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
     std::unique_ptr<ServerLauncherViewModel> serverLauncher;
+    std::unique_ptr<FilePickerService> filePicker;
+    std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -81,17 +85,22 @@ void App::Build()
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
     BridgeSession::Options bridgeOptions;
     bridgeOptions.ProcessingThread = g.networkThread->Thread();
-    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
+    g.bridgeSession =
+        std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
+    g.filePicker = std::make_unique<FilePickerService>(g.appFolders);
+    // No live map in this build yet: saving redraws nothing.
+    g.config = std::make_unique<ConfigViewModel>(*g.settings, *g.filePicker, std::function<void()>{});
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
     panels.confirmDialog = g.confirmDialog.get();
     panels.log = g.logPanel.get();
     panels.devicePanel = g.devicePanel.get();
+    panels.config = g.config.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
@@ -101,6 +110,8 @@ void App::Build()
                      &::MainViewModel::OnToastRequested);
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnRequestClose, g.main.get(),
                      &::MainViewModel::OnRequestClose);
+    QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully, g.main.get(),
+                     &::MainViewModel::OnGameStartedSuccessfully);
 }
 
 void App::Initialize()
@@ -113,19 +124,23 @@ void App::Initialize()
     g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
-::MainViewModel* App::MainView() const { return m_graph->main.get(); }
+::MainViewModel* App::MainView() const
+{
+    return m_graph->main.get();
+}
 
 void RegisterViewTypes()
 {
     static const bool registered = [] {
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
-        qmlRegisterSingletonType<Converters>("Quvan", 1, 0, "Converters",
-                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
+        qmlRegisterSingletonType<Converters>(
+            "Quvan", 1, 0, "Converters", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
         // The panel views this build holds; an absent one leaves its area empty.
         qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
             QJSValue files = js->newObject();
-            files.setProperty(QStringLiteral("controls"),
-                              js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
+            files.setProperty(
+                QStringLiteral("controls"),
+                js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
             return files;
         });
         qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",

@@ -1,4 +1,5 @@
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/ConfigViewModel.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -72,4 +73,16 @@ void MainViewModel::ShowToast(const QString& message, bool isSuccess)
             SetIsToastVisible(false);
         }
     });
+}
+
+void MainViewModel::OnGameStartedSuccessfully()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (auto* config = qobject_cast<ConfigViewModel*>(m_panels.config)) {
+                config->RefreshPackageNameLock();
+            }
+        },
+        Qt::QueuedConnection);
 }
