@@ -24,7 +24,8 @@ const QString kExecutableFilter = QStringLiteral("应用程序 (*.exe)");
 
 // The dialog reports back through the request object in its context, so no
 // signal of the toolkit's private dialog type is connected by name.
-const QByteArray kDialogQml = QByteArrayLiteral("import QtQuick.Dialogs\n"
+const QByteArray kDialogQml = QByteArrayLiteral("import QtQml\n"
+                                                "import QtQuick.Dialogs\n"
                                                 "FileDialog {\n"
                                                 "    objectName: \"filePickerDialog\"\n"
                                                 "    fileMode: FileDialog.OpenFile\n"
@@ -133,7 +134,8 @@ QCoro::Task<std::optional<QString>> FilePickerService::PickSingleFileAsync(QStri
     context->setContextProperty(QStringLiteral("fileDialogRequest"), request.get());
     QQmlComponent component(engine);
     component.setData(kDialogQml, QUrl());
-    QPointer<QObject> dialog = component.createWithInitialProperties(properties, context);
+    QPointer<QObject> dialog =
+        component.isReady() ? component.createWithInitialProperties(properties, context) : nullptr;
     if (!dialog) {
         const QByteArray errors = component.errorString().toUtf8();
         std::fprintf(stderr, "The file dialog could not be created: %s\n", errors.constData());
