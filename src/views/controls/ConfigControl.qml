@@ -97,9 +97,9 @@ OverlayScrim {
         }
     }
 
+    // The sections' own spacing gives the heading its distance to the fields.
     component SectionHeader: StyledText {
         styleClass: "section-header"
-        Layout.bottomMargin: bottomMargin
     }
 
     Rectangle {
@@ -181,7 +181,7 @@ OverlayScrim {
                     // 服务器
                     RowLayout {
                         Layout.fillWidth: true
-                        SectionHeader { text: "服务器"; Layout.bottomMargin: 0 }
+                        SectionHeader { text: "服务器" }
                         Item { Layout.fillWidth: true }
                         StyledButton {
                             objectName: "resetIpButton"
@@ -286,7 +286,7 @@ OverlayScrim {
                     }
 
                     // 应用尺寸
-                    SectionHeader { text: "应用尺寸"; Layout.topMargin: 8; Layout.bottomMargin: 0 }
+                    SectionHeader { text: "应用尺寸"; Layout.topMargin: 8 }
                     StyledText {
                         styleClass: "hint"
                         Layout.fillWidth: true
