@@ -240,6 +240,7 @@ struct NumberCase
     const char* box;
     const char* typed;
     float expected; // the property's value afterwards
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.box << " <- \"" << c.typed << '"'; }
 };
 
 class ConfigControlNumberTest : public ConfigControlTest, public ::testing::WithParamInterface<NumberCase>
@@ -309,6 +310,7 @@ struct PasteCase
     bool readOnly;
     const char* expectedText;
     int expectedCaret;
+    friend void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConfigControlPasteTest : public ConfigControlTest, public ::testing::WithParamInterface<PasteCase>

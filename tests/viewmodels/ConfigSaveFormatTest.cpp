@@ -70,6 +70,7 @@ struct SaveCase
     std::function<void(ConfigViewModel&)> edit;
     // The member lines the edit changes, as they must stand in the file.
     std::vector<std::pair<QByteArray, QByteArray>> lines;
+    friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // kStoredFile with the given member lines replaced.
