@@ -198,6 +198,22 @@ TEST_F(ConfigControlTest, ShowsEveryHeadingLabelNoteAndPlaceholderWithoutWarning
     }
 }
 
+// Boxes under one another keep their label (and note) between them from the
+// first frame on, with wrapped notes included.
+TEST_F(ConfigControlTest, FieldsDoNotOverlapOnTheFirstFrame)
+{
+    const char* column[] = {"packageNameBox", "contentPathBox",    "processNameBox",       "gameLengthBox",
+                            "mapFilePathBox", "originRotationBox", "avatarResourceNameBox"};
+    constexpr qreal kLabelHeight = 14;
+    for (size_t i = 0; i + 1 < std::size(column); ++i) {
+        QQuickItem* upper = Item(column[i]);
+        QQuickItem* lower = Item(column[i + 1]);
+        const qreal upperBottom = upper->mapToScene(QPointF(0, upper->height())).y();
+        const qreal lowerTop = lower->mapToScene(QPointF(0, 0)).y();
+        EXPECT_GE(lowerTop - upperBottom, kLabelHeight) << column[i] << " / " << column[i + 1];
+    }
+}
+
 TEST_F(ConfigControlTest, ButtonsRunTheViewModelsCommands)
 {
     const auto command = [this](const char* name) {

@@ -72,6 +72,7 @@ OverlayScrim {
 
     // A label, an optional note under it, then the box.
     component Field: ColumnLayout {
+        id: field
         property alias label: labelText.text
         property string note: ""
         default property alias content: boxHolder.data
@@ -83,11 +84,14 @@ OverlayScrim {
             styleClass: "label"
             Layout.bottomMargin: bottomMargin
         }
+        // A wrapped note takes the field's width outright: left to the layout
+        // its height would follow a width from an earlier pass.
         StyledText {
             styleClass: "hint"
             visible: text.length > 0
-            text: parent.note
+            text: field.note
             Layout.fillWidth: true
+            Layout.preferredWidth: field.width
             Layout.bottomMargin: 6
         }
         RowLayout {
@@ -290,6 +294,7 @@ OverlayScrim {
                     StyledText {
                         styleClass: "hint"
                         Layout.fillWidth: true
+                        Layout.preferredWidth: sections.width
                         text: "注：该尺寸为内容体验范围总和，默认为矩形，矩形中点为引擎坐标原点"
                     }
                     RowLayout {
