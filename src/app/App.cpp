@@ -6,6 +6,7 @@
 #include "platform/ProcessServiceFactory.h"
 #include "services/BridgeServerService.h"
 #include "services/BroadcastService.h"
+#include "services/FilePickerService.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
@@ -15,6 +16,7 @@
 #include "services/ProcessLauncherService.h"
 #include "services/SettingsService.h"
 #include "viewmodels/BridgeSession.h"
+#include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
 #include "viewmodels/DevicePanelViewModel.h"
@@ -64,6 +66,8 @@ struct App::Graph
     std::unique_ptr<TeamListViewModel> teamList;
     std::unique_ptr<TeamDetailViewModel> teamDetail;
     std::unique_ptr<PlayerMapViewModel> playerMap;
+    std::unique_ptr<FilePickerService> filePicker;
+    std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
 };
 
@@ -104,6 +108,10 @@ void App::Build()
         TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
                                       [session = g.bridgeSession.get()] { return session->IsConnected(); }});
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
+    g.filePicker = std::make_unique<FilePickerService>(g.appFolders);
+    // A saved map file or placement shows at once on the map tab.
+    g.config = std::make_unique<ConfigViewModel>(*g.settings, *g.filePicker,
+                                                 [map = g.playerMap.get()] { map->LoadMap(std::nullopt); });
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
@@ -113,6 +121,7 @@ void App::Build()
     panels.teamList = g.teamList.get();
     panels.teamDetail = g.teamDetail.get();
     panels.playerMap = g.playerMap.get();
+    panels.config = g.config.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
@@ -135,6 +144,8 @@ void App::Build()
                      &::MainViewModel::OnToastRequested);
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnRequestClose, g.main.get(),
                      &::MainViewModel::OnRequestClose);
+    QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully, g.main.get(),
+                     &::MainViewModel::OnGameStartedSuccessfully);
 }
 
 void App::Initialize()

@@ -1,4 +1,5 @@
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/ConfigViewModel.h"
 
 #include "messages.pb.h"
 #include "viewmodels/TeamDetailViewModel.h"
@@ -144,4 +145,14 @@ void MainViewModel::RefreshTeams(const std::shared_ptr<const SyncContentData>& s
             return;
         }
     }
+void MainViewModel::OnGameStartedSuccessfully()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (auto* config = qobject_cast<ConfigViewModel*>(m_panels.config)) {
+                config->RefreshPackageNameLock();
+            }
+        },
+        Qt::QueuedConnection);
 }

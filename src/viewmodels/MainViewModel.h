@@ -127,6 +127,9 @@ public Q_SLOTS:
     // its own full time; a repeat of the same text is hidden by the first timer.
     void OnToastRequested(const QString& message, bool isSuccess);
     void OnRequestClose() { SetIsDevicePanelVisible(false); }
+    // Any thread: the configuration panel re-evaluates its package-name lock
+    // on the UI thread.
+    void OnGameStartedSuccessfully();
 
 Q_SIGNALS:
     void SelectedRightTabIndexChanged();

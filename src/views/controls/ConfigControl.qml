@@ -1,0 +1,445 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Quvan
+
+// The configuration overlay ("系统配置"): server addresses, the content
+// package and server, the play-area size, the venue map and its placement,
+// the avatar resources; "保存配置" writes them to setting.json.
+OverlayScrim {
+    id: root
+    property var viewModel: null
+    readonly property var vm: viewModel
+
+    visible: vm ? vm.IsVisible : false
+
+    // A text box whose paste keys behave as the operator expects: the
+    // toolkit's own paste, also with further modifiers held, and an empty
+    // clipboard leaves a selection in place instead of deleting it.
+    component ConfigTextBox: StyledTextField {
+        id: box
+        selectByMouse: true
+        Keys.onPressed: event => {
+            const paste = ((event.modifiers & Qt.ControlModifier) && event.key === Qt.Key_V)
+                || ((event.modifiers & Qt.ShiftModifier) && event.key === Qt.Key_Insert);
+            if (!paste || readOnly)
+                return;
+            event.accepted = true;
+            clipboardProbe.paste();
+            const clipboardHasText = clipboardProbe.text.length > 0;
+            clipboardProbe.clear();
+            if (clipboardHasText)
+                box.paste();
+        }
+        // Reads the clipboard's text the way the box would take it.
+        TextInput { id: clipboardProbe; visible: false }
+    }
+
+    // A text box bound to a number: text that does not read as a number,
+    // or a number outside [bottom, top], never reaches the view model.
+    component NumberBox: ConfigTextBox {
+        id: numberBox
+        property real value: 0
+        property bool integer: false
+        property int minimum: -2147483647
+        property int maximum: 2147483647
+        signal valueEdited(real value)
+
+        function format(v) {
+            if (integer)
+                return String(v);
+            // The shortest text that reads back to the same 32-bit float.
+            for (let p = 1; p <= 9; ++p) {
+                const n = Number(v.toPrecision(p));
+                if (Math.fround(n) === Math.fround(v))
+                    return String(n);
+            }
+            return String(v);
+        }
+
+        validator: integer ? intValidator : doubleValidator
+        IntValidator { id: intValidator; bottom: numberBox.minimum; top: numberBox.maximum }
+        DoubleValidator { id: doubleValidator; locale: "C"; notation: DoubleValidator.StandardNotation }
+
+        Component.onCompleted: text = format(value)
+        onValueChanged: if (!activeFocus) text = format(value)
+        onActiveFocusChanged: if (!activeFocus) text = format(value)
+        onTextEdited: {
+            if (acceptableInput && text.trim().length > 0 && !isNaN(Number(text)))
+                valueEdited(Number(text));
+        }
+    }
+
+    // A label, an optional note under it, then the box.
+    component Field: ColumnLayout {
+        id: field
+        property alias label: labelText.text
+        property string note: ""
+        default property alias content: boxHolder.data
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        spacing: 0
+        StyledText {
+            id: labelText
+            styleClass: "label"
+            Layout.bottomMargin: bottomMargin
+        }
+        // A wrapped note takes the field's width outright: left to the layout
+        // its height would follow a width from an earlier pass.
+        StyledText {
+            styleClass: "hint"
+            visible: text.length > 0
+            text: field.note
+            Layout.fillWidth: true
+            Layout.preferredWidth: field.width
+            Layout.bottomMargin: 6
+        }
+        RowLayout {
+            id: boxHolder
+            Layout.fillWidth: true
+            spacing: 8
+        }
+    }
+
+    // The sections' own spacing gives the heading its distance to the fields.
+    component SectionHeader: StyledText {
+        styleClass: "section-header"
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "configPanel"
+        anchors.centerIn: parent
+        width: 586
+        height: Math.min(760, root.height - 40, 58 + body.contentHeight + 64)
+        color: Theme.overlayBg
+        border.color: Theme.overlayBorder
+        border.width: 1
+        radius: 8
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 1
+            spacing: 0
+
+            // Header.
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 58
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    spacing: 0
+                    Rectangle {
+                        Layout.preferredWidth: 4
+                        Layout.preferredHeight: 16
+                        Layout.rightMargin: 10
+                        Layout.alignment: Qt.AlignVCenter
+                        radius: 2
+                        color: Theme.accentColor
+                    }
+                    StyledText {
+                        text: "系统配置"
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        color: Theme.textPrimary
+                        Layout.alignment: Qt.AlignVCenter
+                    }
+                    Item { Layout.fillWidth: true }
+                    StyledButton {
+                        objectName: "configCloseButton"
+                        text: "关闭"
+                        styleClass: "secondary"
+                        command: root.vm ? root.vm.CloseCommand : null
+                    }
+                }
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 1
+                    color: Theme.overlayBorder
+                }
+            }
+
+            // Body.
+            ScrollView {
+                id: body
+                objectName: "configBody"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                implicitHeight: 0
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                contentWidth: availableWidth
+                contentHeight: sections.implicitHeight + 40
+                clip: true
+
+                ColumnLayout {
+                    id: sections
+                    x: 24
+                    y: 20
+                    width: body.availableWidth - 48
+                    spacing: 14
+
+                    // 服务器
+                    RowLayout {
+                        Layout.fillWidth: true
+                        SectionHeader { text: "服务器" }
+                        Item { Layout.fillWidth: true }
+                        StyledButton {
+                            objectName: "resetIpButton"
+                            text: "重置IP为本机"
+                            styleClass: "secondary"
+                            command: root.vm ? root.vm.ResetIPCommand : null
+                        }
+                    }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: 2
+                        columnSpacing: 16
+                        rowSpacing: 12
+                        Field {
+                            label: "Bridge Server IP"
+                            ConfigTextBox {
+                                objectName: "bridgeServerIpBox"
+                                Layout.fillWidth: true
+                                placeholderText: "127.0.0.1"
+                                text: root.vm ? root.vm.BridgeServerIP : ""
+                                onTextEdited: if (root.vm) root.vm.BridgeServerIP = text
+                            }
+                        }
+                        Field {
+                            label: "Bridge Server 端口"
+                            NumberBox {
+                                objectName: "bridgeServerPortBox"
+                                Layout.fillWidth: true
+                                placeholderText: "7799"
+                                integer: true
+                                minimum: 1
+                                maximum: 65535
+                                value: root.vm ? root.vm.BridgeServerPort : 0
+                                onValueEdited: v => { if (root.vm) root.vm.BridgeServerPort = v; }
+                            }
+                        }
+                        Field {
+                            label: "Logic Server IP"
+                            ConfigTextBox {
+                                objectName: "logicServerIpBox"
+                                Layout.fillWidth: true
+                                placeholderText: "127.0.0.1"
+                                text: root.vm ? root.vm.LogicServerIP : ""
+                                onTextEdited: if (root.vm) root.vm.LogicServerIP = text
+                            }
+                        }
+                        Field {
+                            label: "Logic Server 端口"
+                            NumberBox {
+                                objectName: "logicServerPortBox"
+                                Layout.fillWidth: true
+                                placeholderText: "9258"
+                                integer: true
+                                minimum: 1
+                                maximum: 65535
+                                value: root.vm ? root.vm.LogicServerPort : 0
+                                onValueEdited: v => { if (root.vm) root.vm.LogicServerPort = v; }
+                            }
+                        }
+                    }
+
+                    // 应用包
+                    SectionHeader { text: "应用包"; Layout.topMargin: 8 }
+                    Field {
+                        label: "应用客户端包名（APK）"
+                        note: "注：填写应用实际包名，而不是APK名称"
+                        ConfigTextBox {
+                            objectName: "packageNameBox"
+                            Layout.fillWidth: true
+                            placeholderText: "com.quvan.game"
+                            enabled: root.vm ? !root.vm.IsPackageNameLocked : true
+                            text: root.vm ? root.vm.PackageName : ""
+                            onTextEdited: if (root.vm) root.vm.PackageName = text
+                        }
+                    }
+                    Field {
+                        label: "应用服务端路径（可选）"
+                        note: "注：配置路径后可自启动服务器，跟播控环境保持一致；独立APK应用可不进行配置"
+                        ConfigTextBox {
+                            objectName: "contentPathBox"
+                            Layout.fillWidth: true
+                            placeholderText: "D:\\QUVAN\\Server\\GameServer.exe"
+                            text: root.vm ? root.vm.ContentPath : ""
+                            onTextEdited: if (root.vm) root.vm.ContentPath = text
+                        }
+                        StyledButton {
+                            objectName: "browseContentPathButton"
+                            text: "选择"
+                            styleClass: "secondary"
+                            command: root.vm ? root.vm.BrowseContentPathCommand : null
+                        }
+                    }
+                    Field {
+                        label: "服务端进程名"
+                        ConfigTextBox {
+                            objectName: "processNameBox"
+                            Layout.fillWidth: true
+                            placeholderText: "GameServer"
+                            text: root.vm ? root.vm.ProcessName : ""
+                            onTextEdited: if (root.vm) root.vm.ProcessName = text
+                        }
+                    }
+
+                    // 应用尺寸
+                    SectionHeader { text: "应用尺寸"; Layout.topMargin: 8 }
+                    StyledText {
+                        styleClass: "hint"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: sections.width
+                        text: "注：该尺寸为内容体验范围总和，默认为矩形，矩形中点为引擎坐标原点"
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 16
+                        Field {
+                            label: "游戏长度（m）"
+                            note: "注：引擎左右方向，Unity取X轴，UE取Y轴"
+                            NumberBox {
+                                objectName: "gameLengthBox"
+                                Layout.fillWidth: true
+                                placeholderText: "10"
+                                value: root.vm ? root.vm.GameLength : 0
+                                onValueEdited: v => { if (root.vm) root.vm.GameLength = v; }
+                            }
+                        }
+                        Field {
+                            label: "游戏宽度（m）"
+                            note: "注：引擎前后方向，Unity取Z轴，UE取X轴"
+                            NumberBox {
+                                objectName: "gameWidthBox"
+                                Layout.fillWidth: true
+                                placeholderText: "10"
+                                value: root.vm ? root.vm.GameWidth : 0
+                                onValueEdited: v => { if (root.vm) root.vm.GameWidth = v; }
+                            }
+                        }
+                    }
+
+                    // 地图及路径调度
+                    SectionHeader { text: "地图及路径调度"; Layout.topMargin: 8 }
+                    Field {
+                        label: "大空间OBJ地图"
+                        note: "注：OBJ地图是平面地图文件，在PICO大空间地图绘制完成时点击导出"
+                        ConfigTextBox {
+                            objectName: "mapFilePathBox"
+                            Layout.fillWidth: true
+                            placeholderText: "D:\\QUVAN\\cache\\project\\app\\simulator\\bridge_config.obj"
+                            text: root.vm ? root.vm.MapFilePath : ""
+                            onTextEdited: if (root.vm) root.vm.MapFilePath = text
+                        }
+                        StyledButton {
+                            objectName: "browseMapFileButton"
+                            text: "选择"
+                            styleClass: "secondary"
+                            command: root.vm ? root.vm.BrowseMapFileCommand : null
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 16
+                        Field {
+                            label: "旋转调度"
+                            note: "注：大空间逆时针旋转角度"
+                            NumberBox {
+                                objectName: "originRotationBox"
+                                Layout.fillWidth: true
+                                placeholderText: "0"
+                                value: root.vm ? root.vm.OriginRotation : 0
+                                onValueEdited: v => { if (root.vm) root.vm.OriginRotation = v; }
+                            }
+                        }
+                        Field {
+                            label: "前后调度"
+                            note: "注：大空间地图定位方向为前方"
+                            NumberBox {
+                                objectName: "originYBox"
+                                Layout.fillWidth: true
+                                placeholderText: "0"
+                                value: root.vm ? root.vm.OriginY : 0
+                                onValueEdited: v => { if (root.vm) root.vm.OriginY = v; }
+                            }
+                        }
+                        Field {
+                            label: "左右调度"
+                            note: "注：垂直大空间定位方向为左右"
+                            NumberBox {
+                                objectName: "originXBox"
+                                Layout.fillWidth: true
+                                placeholderText: "0"
+                                value: root.vm ? root.vm.OriginX : 0
+                                onValueEdited: v => { if (root.vm) root.vm.OriginX = v; }
+                            }
+                        }
+                    }
+
+                    // 角色皮肤
+                    SectionHeader { text: "角色皮肤"; Layout.topMargin: 8 }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 16
+                        Field {
+                            label: "角色资源名"
+                            ConfigTextBox {
+                                objectName: "avatarResourceNameBox"
+                                Layout.fillWidth: true
+                                placeholderText: "avatar_default"
+                                text: root.vm ? root.vm.AvatarResourceName : ""
+                                onTextEdited: if (root.vm) root.vm.AvatarResourceName = text
+                            }
+                        }
+                        Field {
+                            label: "皮肤资源名"
+                            ConfigTextBox {
+                                objectName: "avatarSkinResourceNameBox"
+                                Layout.fillWidth: true
+                                placeholderText: "skin_default"
+                                text: root.vm ? root.vm.AvatarSkinResourceName : ""
+                                onTextEdited: if (root.vm) root.vm.AvatarSkinResourceName = text
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Footer.
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    height: 1
+                    color: Theme.overlayBorder
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    StyledButton {
+                        objectName: "configCancelButton"
+                        text: "取消"
+                        styleClass: "secondary"
+                        command: root.vm ? root.vm.CloseCommand : null
+                    }
+                    Item { Layout.fillWidth: true }
+                    StyledButton {
+                        objectName: "configSaveButton"
+                        text: "保存配置"
+                        styleClass: "primary"
+                        command: root.vm ? root.vm.SaveCommand : null
+                    }
+                }
+            }
+        }
+    }
+}
