@@ -18,15 +18,15 @@
 namespace {
 
 // The console opens the headset port and broadcasts on start, so it only ever
-// runs inside a private network namespace that has nothing but loopback.
-constexpr char kDefaultNetnsRunner[] = "/work/shared/netns-run";
+// runs inside a private network namespace that has nothing but loopback: the
+// project's runner, scripts/netns-run.sh of this source tree.
+constexpr char kNetnsRunner[] = QUVAN_NETNS_RUN;
 constexpr int kStartLimitMs = 15000;
 const QString kLogFileNamePattern = QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt$)");
 
 QString NetnsRunner()
 {
-    const QString configured = qEnvironmentVariable("QUVAN_NETNS_RUN");
-    return configured.isEmpty() ? QString::fromLatin1(kDefaultNetnsRunner) : configured;
+    return QString::fromUtf8(kNetnsRunner);
 }
 
 QString BuiltConsole()
@@ -59,9 +59,10 @@ class ConsoleStartupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(NetnsRunner()).isExecutable()) {
-            GTEST_SKIP() << "no network namespace runner at " << NetnsRunner().toStdString();
-        }
+        // Without the runner these tests cannot run safely; that is a broken
+        // tree, not a reason to pass.
+        ASSERT_TRUE(QFileInfo(NetnsRunner()).isExecutable())
+            << "no network namespace runner at " << NetnsRunner().toStdString();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QFile::exists(BuiltConsole())) << BuiltConsole().toStdString();
         m_folder = QDir(m_dir.path()).filePath(QStringLiteral("program"));
