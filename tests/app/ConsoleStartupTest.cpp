@@ -100,7 +100,10 @@ TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunL
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
     const QDir logs(Path(QStringLiteral("logs")));
     const bool appeared = WaitFor(
-        [&] { return QFile::exists(Path(QStringLiteral("setting.json"))) && !logs.entryList(QDir::Files).isEmpty(); },
+        [&] {
+            return QFile::exists(Path(QStringLiteral("setting.json"))) &&
+                   !logs.entryList(QDir::Files).isEmpty();
+        },
         kStartLimitMs);
     const bool stillRunning = m_process.state() == QProcess::Running;
     const QDateTime after = QDateTime::currentDateTime();
@@ -116,7 +119,8 @@ TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunL
 
     const QStringList logFiles = logs.entryList(QDir::Files);
     ASSERT_EQ(logFiles.size(), 1) << logFiles.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QRegularExpression(kLogFileNamePattern).match(logFiles.first()).hasMatch()) << logFiles.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(kLogFileNamePattern).match(logFiles.first()).hasMatch())
+        << logFiles.first().toStdString();
     const QDateTime started =
         QDateTime::fromString(logFiles.first().chopped(4), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     EXPECT_GE(started, before.addMSecs(-before.time().msec()));
