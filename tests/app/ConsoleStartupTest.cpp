@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -148,6 +149,45 @@ TEST_F(ConsoleStartupTest, MalformedSettingsStopTheStartAndStayUntouched)
     EXPECT_TRUE(err.contains("is malformed")) << err.toStdString();
     EXPECT_TRUE(m_process.readAllStandardOutput().contains("Error loading setting: "));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("setting.json"))), malformed);
+}
+
+// The soft and hard "Max open files" of a running process, from /proc.
+std::pair<std::string, std::string> OpenFileLimits(qint64 pid)
+{
+    const QByteArray limits = ReadFile(QStringLiteral("/proc/%1/limits").arg(pid));
+    const QRegularExpression line(QStringLiteral(R"(^Max open files\s+(\S+)\s+(\S+)\s+files)"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(limits));
+    if (!match.hasMatch()) {
+        return {};
+    }
+    return {match.captured(1).toStdString(), match.captured(2).toStdString()};
+}
+
+TEST_F(ConsoleStartupTest, RaisesItsOpenFileLimitToTheHardLimit)
+{
+    // Started with the usual default soft limit; the runner and its shell
+    // replace themselves by the console, so the process id stays the console's.
+    static constexpr rlim_t kDefaultSoftLimit = 1024;
+    m_process.setChildProcessModifier([] {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min(kDefaultSoftLimit, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_GT(own.rlim_max, kDefaultSoftLimit) << "this machine's hard limit leaves nothing to raise";
+
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
+    const bool started =
+        WaitFor([&] { return QFile::exists(Path(QStringLiteral("setting.json"))); }, kStartLimitMs);
+    const auto [soft, hard] = OpenFileLimits(m_process.processId());
+    ASSERT_TRUE(started) << m_process.readAllStandardError().toStdString();
+
+    EXPECT_EQ(hard, std::to_string(own.rlim_max));
+    EXPECT_EQ(soft, hard);
 }
 
 } // namespace
