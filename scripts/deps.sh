@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the console needs to build, test and run.
+# Installs the Debian 12 packages the console needs to build, test and run,
+# or, given package names, those packages instead (tools of the checks).
 # Only missing packages are installed; sudo is used when not running as root.
 set -euo pipefail
 
@@ -13,6 +14,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
   fonts-inter fonts-noto-cjk xvfb xauth iproute2 libgl-dev
 )
+
+if [ "$#" -gt 0 ]; then
+  PACKAGES=("$@")
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
