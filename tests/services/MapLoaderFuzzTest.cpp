@@ -26,9 +26,8 @@ constexpr qint64 kTimeBudgetMs = 2500;
 
 QByteArray Sample(const char* relative)
 {
-    QFile file(
-        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../assets/program/")) +
-        QString::fromLatin1(relative));
+    QFile file(QDir(QStringLiteral(QUVAN_SOURCE_DIR)).filePath(QStringLiteral("assets/program/")) +
+               QString::fromLatin1(relative));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
     return file.readAll();
 }

@@ -12,7 +12,7 @@ namespace {
 // The sample data installed beside the console.
 QString ProgramAssets()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../assets/program"));
+    return QDir(QStringLiteral(QUVAN_SOURCE_DIR)).filePath(QStringLiteral("assets/program"));
 }
 
 TEST(MapSampleDataTest, SampleMapAndVenueMeshLoad)
