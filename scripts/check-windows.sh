@@ -13,9 +13,9 @@ if ! command -v "$CXX" > /dev/null; then
   echo "check-windows: $CXX not found; install g++-mingw-w64-x86-64" >&2
   exit 1
 fi
-# Qt's include folders as system headers, so their warnings are not ours;
-# the Linux mkspec folder has no business in a Windows compile.
-read -r -a QT_FLAGS <<< "$(pkg-config --cflags Qt6Core Qt6Network | tr ' ' '\n' | grep -v mkspecs | sed 's/^-I/-isystem/' | tr '\n' ' ')"
+# Qt's headers as system headers, so their warnings are not ours.
+QT_INCLUDE="$(pkg-config --variable=includedir Qt6Core)"
+QT_FLAGS=(-isystem "$QT_INCLUDE" -isystem "$QT_INCLUDE/QtCore" -isystem "$QT_INCLUDE/QtNetwork")
 # The warnings and definitions of the console's own build (quvan_options).
 FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror
        -DQT_NO_KEYWORDS -DQT_NO_CAST_FROM_BYTEARRAY -DQT_NO_URL_CAST_FROM_STRING -DQT_USE_QSTRINGBUILDER
