@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # CPU use of the console while bridge-sim feeds it snapshots, measured from
 # /proc/<pid>/stat (user + system ticks) over a fixed window. Runs inside a
-# private loopback-only network namespace.
+# private loopback-only network namespace (scripts/netns-run.sh).
 # Usage: bench/bridge_console_cpu.sh [RATE_HZ] [TEAMS] [PLAYERS] [WINDOW_S]
 # from the repository root, after scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RATE="${1:-60}" TEAMS="${2:-10}" PLAYERS="${3:-10}" WINDOW="${4:-20}"
 BUILD="${BUILD_DIR:-build}"
-export RATE TEAMS PLAYERS WINDOW BUILD
-exec /work/shared/netns-run bash -c '
+OUT="$(mktemp -d)"
+trap 'rm -rf "$OUT"' EXIT
+export RATE TEAMS PLAYERS WINDOW BUILD OUT
+scripts/netns-run.sh bash -c '
   set -euo pipefail
   ticks() { awk "{print \$14 + \$15}" "/proc/$1/stat"; }
   "$BUILD/tools/bridge-sim/bridge-sim" --rate "$RATE" --teams "$TEAMS" --players "$PLAYERS" --quiet \
-      --duration $((WINDOW + 15)) > /tmp/bridge_cpu_sim.log 2>&1 &
+      --duration $((WINDOW + 15)) > "$OUT/sim.log" 2>&1 &
   sim=$!
   sleep 0.5
-  QT_QPA_PLATFORM=offscreen "$BUILD/src/app/quvan-console" > /tmp/bridge_cpu_console.log 2>&1 &
+  QT_QPA_PLATFORM=offscreen "$BUILD/src/app/quvan-console" > "$OUT/console.log" 2>&1 &
   console=$!
   sleep 5   # the console waits 2 s before its first connect
   c0=$(ticks $console); s0=$(ticks $sim); t0=$(date +%s.%N)
@@ -30,7 +32,7 @@ exec /work/shared/netns-run bash -c '
     printf \"console CPU: %.2f%% of one core (%d ticks)\n\", 100 * c / hz / wall, c;
     printf \"bridge-sim CPU: %.2f%% of one core (%d ticks)\n\", 100 * s / hz / wall, s;
   }"
-  echo "console progress lines: $(grep -c "Team: " /tmp/bridge_cpu_console.log || true)"
+  echo "console progress lines: $(grep -c "Team: " "$OUT/console.log" || true)"
   kill $console $sim 2>/dev/null || true
   wait 2>/dev/null || true
 '

@@ -38,11 +38,7 @@ if [ "${1:-}" = "--inside" ]; then
   exit 0
 fi
 
-if [ -x scripts/netns-run.sh ]; then
-  NETNS_RUN=scripts/netns-run.sh
-else
-  NETNS_RUN=../shared/netns-run
-fi
+NETNS_RUN=scripts/netns-run.sh
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the console needs to build, test and run.
+# Installs the Debian 12 packages the console needs to build, test and run,
+# or, given package names, those packages instead (tools of the checks).
 # Only missing packages are installed; sudo is used when not running as root.
 set -euo pipefail
 
@@ -11,9 +12,13 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript
   qcoro-qt6-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev
-  fonts-noto-cjk xvfb xauth iproute2 libgl-dev
+  fonts-inter fonts-noto-cjk xvfb xauth iproute2 libgl-dev
   dpkg-dev desktop-file-utils
 )
+
+if [ "$#" -gt 0 ]; then
+  PACKAGES=("$@")
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "platform/OpenFileLimit.h"
 #include "services/StartupError.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,12 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // Before the first socket: room for every headset of a large venue.
+    if (const OpenFileLimit limit = RaiseOpenFileLimit(); !limit.Error.isEmpty()) {
+        std::fprintf(stderr, "Open-file limit stays at %llu: %s\n",
+                     static_cast<unsigned long long>(limit.After), qPrintable(limit.Error));
+    }
+
     App app;
     try {
         app.Build();
@@ -53,7 +60,8 @@ int main(int argc, char* argv[])
     } catch (const StartupError& e) {
         return ReportStartupFailure(e.OperatorMessage(), e.what());
     } catch (const std::exception& e) {
-        return ReportStartupFailure(kGenericStartupMessage + QLatin1Char('\n') + QString::fromUtf8(e.what()), e.what());
+        return ReportStartupFailure(kGenericStartupMessage + QLatin1Char('\n') + QString::fromUtf8(e.what()),
+                                    e.what());
     }
 
     QQmlApplicationEngine engine;

@@ -14,19 +14,20 @@
 
 #include <chrono>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
 // The console opens the headset port and broadcasts on start, so it only ever
-// runs inside a private network namespace that has nothing but loopback.
-constexpr char kDefaultNetnsRunner[] = "/work/shared/netns-run";
+// runs inside a private network namespace that has nothing but loopback: the
+// project's runner, scripts/netns-run.sh of this source tree.
+constexpr char kNetnsRunner[] = QUVAN_NETNS_RUN;
 constexpr int kStartLimitMs = 15000;
 const QString kLogFileNamePattern = QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt$)");
 
 QString NetnsRunner()
 {
-    const QString configured = qEnvironmentVariable("QUVAN_NETNS_RUN");
-    return configured.isEmpty() ? QString::fromLatin1(kDefaultNetnsRunner) : configured;
+    return QString::fromUtf8(kNetnsRunner);
 }
 
 QString BuiltConsole()
@@ -59,9 +60,10 @@ class ConsoleStartupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(NetnsRunner()).isExecutable()) {
-            GTEST_SKIP() << "no network namespace runner at " << NetnsRunner().toStdString();
-        }
+        // Without the runner these tests cannot run safely; that is a broken
+        // tree, not a reason to pass.
+        ASSERT_TRUE(QFileInfo(NetnsRunner()).isExecutable())
+            << "no network namespace runner at " << NetnsRunner().toStdString();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QFile::exists(BuiltConsole())) << BuiltConsole().toStdString();
         m_folder = QDir(m_dir.path()).filePath(QStringLiteral("program"));
@@ -99,7 +101,10 @@ TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunL
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
     const QDir logs(Path(QStringLiteral("logs")));
     const bool appeared = WaitFor(
-        [&] { return QFile::exists(Path(QStringLiteral("setting.json"))) && !logs.entryList(QDir::Files).isEmpty(); },
+        [&] {
+            return QFile::exists(Path(QStringLiteral("setting.json"))) &&
+                   !logs.entryList(QDir::Files).isEmpty();
+        },
         kStartLimitMs);
     const bool stillRunning = m_process.state() == QProcess::Running;
     const QDateTime after = QDateTime::currentDateTime();
@@ -115,7 +120,8 @@ TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunL
 
     const QStringList logFiles = logs.entryList(QDir::Files);
     ASSERT_EQ(logFiles.size(), 1) << logFiles.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QRegularExpression(kLogFileNamePattern).match(logFiles.first()).hasMatch()) << logFiles.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(kLogFileNamePattern).match(logFiles.first()).hasMatch())
+        << logFiles.first().toStdString();
     const QDateTime started =
         QDateTime::fromString(logFiles.first().chopped(4), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     EXPECT_GE(started, before.addMSecs(-before.time().msec()));
@@ -143,6 +149,45 @@ TEST_F(ConsoleStartupTest, MalformedSettingsStopTheStartAndStayUntouched)
     EXPECT_TRUE(err.contains("is malformed")) << err.toStdString();
     EXPECT_TRUE(m_process.readAllStandardOutput().contains("Error loading setting: "));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("setting.json"))), malformed);
+}
+
+// The soft and hard "Max open files" of a running process, from /proc.
+std::pair<std::string, std::string> OpenFileLimits(qint64 pid)
+{
+    const QByteArray limits = ReadFile(QStringLiteral("/proc/%1/limits").arg(pid));
+    const QRegularExpression line(QStringLiteral(R"(^Max open files\s+(\S+)\s+(\S+)\s+files)"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(limits));
+    if (!match.hasMatch()) {
+        return {};
+    }
+    return {match.captured(1).toStdString(), match.captured(2).toStdString()};
+}
+
+TEST_F(ConsoleStartupTest, RaisesItsOpenFileLimitToTheHardLimit)
+{
+    // Started with the usual default soft limit; the runner and its shell
+    // replace themselves by the console, so the process id stays the console's.
+    static constexpr rlim_t kDefaultSoftLimit = 1024;
+    m_process.setChildProcessModifier([] {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min(kDefaultSoftLimit, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_GT(own.rlim_max, kDefaultSoftLimit) << "this machine's hard limit leaves nothing to raise";
+
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
+    const bool started =
+        WaitFor([&] { return QFile::exists(Path(QStringLiteral("setting.json"))); }, kStartLimitMs);
+    const auto [soft, hard] = OpenFileLimits(m_process.processId());
+    ASSERT_TRUE(started) << m_process.readAllStandardError().toStdString();
+
+    EXPECT_EQ(hard, std::to_string(own.rlim_max));
+    EXPECT_EQ(soft, hard);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -116,15 +119,73 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Hint", "hint", 11, QFont::Normal, QColor(0x7A, 0x8F, 0xAF), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ThemeStyleTest, TheUiFaceIsInstalledAndDrawsChinese)
+TEST_F(ThemeStyleTest, TheUiFaceIsInter)
 {
-    auto text = Create(engine, QStringLiteral("StyledText { text: \"桥接服务器\" }"));
+    auto text = Create(engine, QStringLiteral("StyledText { text: \"LBE Developer Broadcast Simulator\" }"));
     ASSERT_NE(text, nullptr);
     const QString family = text->property("font").value<QFont>().family();
-    ASSERT_TRUE(QFontDatabase::families().contains(family)) << family.toStdString();
-    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
-        << family.toStdString();
+    EXPECT_EQ(family.toStdString(), "Inter");
+    EXPECT_TRUE(QFontDatabase::families().contains(family)) << "fonts-inter is not installed";
 }
+
+// Which face really draws each piece of a text in the UI face: Latin letters
+// and digits in Inter, Chinese in a face that has the characters (Inter has
+// none), and no character as an empty box.
+struct FaceCase
+{
+    const char* name;
+    const char* text;
+    bool latin;   // some of it drawn by Inter
+    bool chinese; // some of it drawn by a Chinese face
+};
+
+void PrintTo(const FaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UiFaceTest : public ThemeStyleTest, public ::testing::WithParamInterface<FaceCase>
+{
+};
+
+TEST_P(UiFaceTest, DrawsEveryCharacterInTheRightFace)
+{
+    const FaceCase& c = GetParam();
+    auto text = Create(engine, QStringLiteral("StyledText { text: \"%1\" }").arg(QString::fromUtf8(c.text)));
+    ASSERT_NE(text, nullptr);
+    QTextLayout layout(QString::fromUtf8(c.text), text->property("font").value<QFont>());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+
+    bool drawnByInter = false;
+    bool drawnByChineseFace = false;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+        const QString face = run.rawFont().familyName();
+        for (const quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << "an empty box in " << face.toStdString();
+        }
+        if (face == QStringLiteral("Inter")) {
+            drawnByInter = true;
+        } else {
+            EXPECT_TRUE(run.rawFont().supportsCharacter(QChar(0x8BBE)))
+                << face.toStdString() << " draws no Chinese";
+            drawnByChineseFace = true;
+        }
+    }
+    EXPECT_EQ(drawnByInter, c.latin);
+    EXPECT_EQ(drawnByChineseFace, c.chinese);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UiFaceTest,
+                         ::testing::Values(FaceCase{"Latin", "LBE Developer Broadcast Simulator", true,
+                                                    false},
+                                           FaceCase{"Chinese", "桥接服务器", false, true},
+                                           FaceCase{"Mixed", "已向设备 12 发送启动游戏", true, true},
+                                           FaceCase{"Title", "QUVAN播控模拟器", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ThemeStyleTest, ATextBoxHasTheInputLook)
 {

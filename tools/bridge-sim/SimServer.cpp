@@ -37,6 +37,17 @@ SimServer::SimServer(Options options, std::unique_ptr<SimulatedVenue> venue,
     connect(&m_report, &QTimer::timeout, this, &SimServer::Report);
 }
 
+SimServer::~SimServer()
+{
+    // The consoles' sockets are children of the listener, which is destroyed
+    // after the client table; a socket still connected then reports its
+    // disconnection, and that must not reach the table any more.
+    const auto sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+    }
+}
+
 bool SimServer::Start()
 {
     m_clock.start();

@@ -36,6 +36,7 @@ public:
     // Simulates venue; or, with venue null, replays entries in a loop.
     SimServer(Options options, std::unique_ptr<SimulatedVenue> venue,
               std::vector<SnapshotRecording::Entry> replay, QObject* parent = nullptr);
+    ~SimServer() override;
     bool Start();
 
 private:

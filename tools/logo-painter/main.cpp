@@ -6,17 +6,25 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int kSize = 128;
+constexpr char kUsage[] = "usage: logo-painter OUT.png\n"
+                          "Draws the console's logo (a teal tile with a \"Q\" ring, 128 x 128, transparent\n"
+                          "corners) into OUT.png; assets/logo.png is its output.\n";
 const QColor kTeal(0x08, 0xD8, 0xB6);
 const QColor kNavy(0x0B, 0x15, 0x30);
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: logo-painter OUT.png\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -13,9 +13,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: map-inspect FILE\n"
+    "Loads a venue map (.map) or OBJ mesh (.obj) exactly as the console does and prints one\n"
+    "line of JSON: source, boundary points, obstacles, bounds, locate point, forward and\n"
+    "load time. On failure prints what the console would log and exits with code 1.\n";
 
 // Keeps the last line the loader logged.
 class LastLineLog final : public ILogService
@@ -75,8 +82,12 @@ void WriteBounds(JsonWriter& json, const LoadedMapData& map)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: map-inspect FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     // A relative FILE means the working folder here, not the program folder.

@@ -152,8 +152,18 @@ void Floor(std::FILE* out, long long triangles)
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] =
+        "usage: venue-obj-gen [--floor TRIANGLES] OUT.obj\n"
+        "  venue-obj-gen OUT.obj            the sample venue: an eight-sided floor of quad rings,\n"
+        "                                   a pillar and a counter (Z up, as Blender exports)\n"
+        "  venue-obj-gen --floor N OUT.obj  a square floor of 10 cm quads with about N triangles,\n"
+        "                                   for load measurements\n";
     long long floorTriangles = 0;
     const char* path = nullptr;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc == 2) {
         path = argv[1];
     } else if (argc == 4 && std::string(argv[1]) == "--floor") {
@@ -161,7 +171,7 @@ int main(int argc, char** argv)
         path = argv[3];
     }
     if (path == nullptr || (argc == 4 && floorTriangles <= 0)) {
-        std::fprintf(stderr, "usage: venue-obj-gen [--floor TRIANGLES] OUT.obj\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::FILE* out = std::fopen(path, "wb");

@@ -20,12 +20,32 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
 
 // Long enough for posted changes, one log flush and the first frame.
 constexpr int kSettleMs = 600;
+
+constexpr char kUsage[] =
+    "usage: window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]\n"
+    "                   [--connected] [--toast TEXT] [--toast-failure TEXT] [--tip TEXT]\n"
+    "                   [--confirm TEXT]\n"
+    "Builds the console as it starts (run it in its own network namespace), renders the\n"
+    "main window offscreen with the chosen tab and overlays, and saves it as OUT.png.\n"
+    "  --tab map            the live map tab instead of the device panel\n"
+    "  --log, --config      open the log panel or the configuration panel\n"
+    "  --log-sample N       N example lines in the log panel\n"
+    "  --connected          the bridge shown as connected\n"
+    "  --toast TEXT         a success toast; --toast-failure TEXT a failure toast\n"
+    "  --tip TEXT           a tip; --confirm TEXT the confirmation dialog\n";
+
+// --help or -h as the first argument.
+bool AsksForHelp(int argc, char* argv[])
+{
+    return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
 
 struct Options
 {
@@ -109,6 +129,10 @@ void Apply(const Options& options, MainViewModel& main)
 
 int main(int argc, char* argv[])
 {
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -122,10 +146,7 @@ int main(int argc, char* argv[])
 
     Options options;
     if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fprintf(stderr,
-                     "usage: window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]\n"
-                     "                   [--connected] [--toast TEXT] [--toast-failure TEXT] [--tip TEXT]\n"
-                     "                   [--confirm TEXT]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
 

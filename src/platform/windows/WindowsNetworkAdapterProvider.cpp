@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+// Win32 headers in the order they need: winsock2.h before windows.h,
+// iphlpapi.h after the socket headers.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <windows.h>
+// clang-format on
 
 namespace {
 
@@ -18,13 +22,18 @@ namespace {
 constexpr ULONG kInitialBufferSize = 15 * 1024;
 constexpr int kMaxAttempts = 3;
 
-NetworkAdapter::Type AdapterType(IFTYPE ifType)
+// Not "AdapterType": winnt.h declares an enumerator of that name.
+NetworkAdapter::Type TypeOfInterface(IFTYPE ifType)
 {
     switch (ifType) {
-    case IF_TYPE_ETHERNET_CSMACD: return NetworkAdapter::Type::Ethernet;
-    case IF_TYPE_IEEE80211: return NetworkAdapter::Type::Wireless;
-    case IF_TYPE_SOFTWARE_LOOPBACK: return NetworkAdapter::Type::Loopback;
-    default: return NetworkAdapter::Type::Other;
+    case IF_TYPE_ETHERNET_CSMACD:
+        return NetworkAdapter::Type::Ethernet;
+    case IF_TYPE_IEEE80211:
+        return NetworkAdapter::Type::Wireless;
+    case IF_TYPE_SOFTWARE_LOOPBACK:
+        return NetworkAdapter::Type::Loopback;
+    default:
+        return NetworkAdapter::Type::Other;
     }
 }
 
@@ -49,11 +58,12 @@ QList<NetworkAdapter> WindowsNetworkAdapterProvider::Adapters() const
     }
 
     QList<NetworkAdapter> adapters;
-    for (auto* entry = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); entry; entry = entry->Next) {
+    for (auto* entry = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); entry;
+         entry = entry->Next) {
         NetworkAdapter adapter;
         adapter.name = QString::fromWCharArray(entry->FriendlyName);
         adapter.description = QString::fromWCharArray(entry->Description);
-        adapter.type = AdapterType(entry->IfType);
+        adapter.type = TypeOfInterface(entry->IfType);
         adapter.isUp = entry->OperStatus == IfOperStatusUp;
         for (auto* unicast = entry->FirstUnicastAddress; unicast; unicast = unicast->Next) {
             adapter.unicastAddresses.append(QHostAddress(unicast->Address.lpSockaddr));

@@ -13,8 +13,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <tlhelp32.h>
+// windows.h first: tlhelp32.h uses its types without including it.
+// clang-format off
 #include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
 
 namespace {
 
@@ -97,7 +100,7 @@ std::int64_t WindowsProcessService::StartProcess(const QString& executablePath, 
     const QString nativePath = QDir::toNativeSeparators(executablePath);
     // The executable is named explicitly (lpApplicationName), so the argument
     // text can never choose another program.
-    std::wstring commandLine = (QLatin1Char('"') + nativePath + QLatin1Char('"')).toStdWString();
+    std::wstring commandLine = QString(QLatin1Char('"') + nativePath + QLatin1Char('"')).toStdWString();
     if (!arguments.isEmpty()) {
         commandLine += L" " + arguments.toStdWString();
     }
