@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="$(realpath "${BUILD_DIR:-build}")"
-NETNS_RUN="${NETNS_RUN:-../shared/netns-run}"
+NETNS_RUN="${NETNS_RUN:-scripts/netns-run.sh}"
 MODE="${1:?usage: map_console.sh shots OUT_DIR [MAP_PATH] | cpu [RATE] [TEAMS] [PLAYERS] [WINDOW_S]}"
 shift
 # SHOW_MAP=0 leaves the launch tab on screen; CPU_SHOT=FILE saves the screen

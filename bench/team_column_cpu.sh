@@ -5,14 +5,14 @@
 # /proc/<pid>/stat over the window, as a percentage of one core.
 # Usage, from the repository root after a build:
 #   bench/team_column_cpu.sh [RATE_HZ] [TEAMS] [PLAYERS] [WINDOW_S]
-# NETNS_RUN names the namespace wrapper (default ../shared/netns-run);
+# NETNS_RUN names the namespace wrapper (default scripts/netns-run.sh);
 # SHOT=path.png saves the screen at the end of the window; CHOOSE=0 leaves
 # every card unchosen (no detail panel), for comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RATE="${1:-60}" TEAMS="${2:-10}" PLAYERS="${3:-10}" WINDOW="${4:-60}"
 BUILD="${BUILD_DIR:-build}"
-NETNS_RUN="${NETNS_RUN:-../shared/netns-run}"
+NETNS_RUN="${NETNS_RUN:-scripts/netns-run.sh}"
 LOGDIR="$(mktemp -d)"
 export RATE TEAMS PLAYERS WINDOW BUILD LOGDIR SHOT="${SHOT:-}" CHOOSE="${CHOOSE:-1}"
 exec "$NETNS_RUN" xvfb-run -a -s "-screen 0 1600x900x24" bash -c '

@@ -18,13 +18,7 @@ constexpr int kStartLimitMs = 15000;
 // tells where the runner lies beside the sources.
 QString NetnsRunner()
 {
-    const QString configured = qEnvironmentVariable("QUVAN_NETNS_RUN");
-    if (!configured.isEmpty()) {
-        return configured;
-    }
-    const QDir source(QStringLiteral(QUVAN_SOURCE_DIR));
-    const QString own = source.filePath(QStringLiteral("scripts/netns-run.sh"));
-    return QFileInfo(own).isExecutable() ? own : source.filePath(QStringLiteral("../shared/netns-run"));
+    return QStringLiteral(QUVAN_NETNS_RUN);
 }
 
 QString BuiltConsole()
