@@ -40,6 +40,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -222,16 +223,26 @@ struct Percentiles
 
 } // namespace
 
+constexpr const char* kUsage = "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
+                               "[--load-map FILE]\n"
+                               "Feeds the console's own window a bridge in the same process and prints how long "
+                               "a snapshot takes from arrival to moved markers on screen.\n";
+
 int main(int argc, char* argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     g_clock.start();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Options options;
     if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
-                             "[--load-map FILE]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
 
