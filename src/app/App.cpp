@@ -16,9 +16,9 @@
 #include "viewmodels/BridgeSession.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
+#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/TipsViewModel.h"
@@ -35,6 +35,8 @@ struct App::Graph
 {
     // Declaration order is construction order; destruction runs backwards.
     std::unique_ptr<NetworkThread> networkThread;
+    // The bridge's socket and snapshot decoding, apart from the headsets'.
+    std::unique_ptr<NetworkThread> bridgeThread;
     std::shared_ptr<IAppFolders> appFolders;
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
@@ -64,11 +66,12 @@ void App::Build()
 {
     Graph& g = *m_graph;
     g.networkThread = std::make_unique<NetworkThread>();
+    g.bridgeThread = std::make_unique<NetworkThread>(QStringLiteral("bridge"));
     g.appFolders = CreatePlatformAppFolders();
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>();
-    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
+    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.bridgeThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
     g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
     g.mapLoader = std::make_unique<MapLoaderService>(*g.log, g.appFolders->ProgramFolder());
@@ -80,8 +83,9 @@ void App::Build()
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
     BridgeSession::Options bridgeOptions;
-    bridgeOptions.ProcessingThread = g.networkThread->Thread();
-    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
+    bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
+    g.bridgeSession =
+        std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
@@ -113,19 +117,23 @@ void App::Initialize()
     g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
-::MainViewModel* App::MainView() const { return m_graph->main.get(); }
+::MainViewModel* App::MainView() const
+{
+    return m_graph->main.get();
+}
 
 void RegisterViewTypes()
 {
     static const bool registered = [] {
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
-        qmlRegisterSingletonType<Converters>("Quvan", 1, 0, "Converters",
-                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
+        qmlRegisterSingletonType<Converters>(
+            "Quvan", 1, 0, "Converters", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
         // The panel views this build holds; an absent one leaves its area empty.
         qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
             QJSValue files = js->newObject();
-            files.setProperty(QStringLiteral("controls"),
-                              js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
+            files.setProperty(
+                QStringLiteral("controls"),
+                js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
             return files;
         });
         qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/message_lite.h>
 
 // Standard protocol-buffer encoding of the bridge messages (messages.proto).
@@ -32,6 +33,26 @@ template <typename T> std::shared_ptr<T> Decode(QByteArrayView body)
                          std::to_string(body.size()) + " bytes");
     }
     return message;
+}
+
+// Decode, for messages that are read and then shared read-only, like the
+// bridge's snapshots at thousands per second: the message tree lives on an
+// arena owned by the returned pointer, so the parse allocates a few blocks
+// instead of one heap object per team, player and field, and the whole tree
+// is released at once when the last holder lets go.
+template <typename T> std::shared_ptr<const T> DecodeShared(QByteArrayView body)
+{
+    if (body.isEmpty()) {
+        return nullptr;
+    }
+    auto arena = std::make_shared<google::protobuf::Arena>();
+    T* message = google::protobuf::Arena::CreateMessage<T>(arena.get());
+    if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+        throw ParseError("failed to parse " + message->GetTypeName() + " from " +
+                         std::to_string(body.size()) + " bytes");
+    }
+    // Shares the arena's ownership; the message dies with its arena.
+    return std::shared_ptr<const T>(std::move(arena), message);
 }
 
 // The whole message in its standard binary form, without a length prefix.

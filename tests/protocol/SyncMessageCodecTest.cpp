@@ -80,6 +80,37 @@ TEST(SyncMessageCodecTest, BodyCutInsideAFieldIsAParseError)
     }
 }
 
+// The arena-backed decode the bridge session uses reads exactly what the
+// plain decode reads, and refuses the same bytes.
+TEST(SyncMessageCodecTest, SharedDecodeMatchesThePlainDecode)
+{
+    QByteArray bytes = SyncMessageCodec::Encode(Snapshot());
+    bytes.append(QByteArray("\x78\xac\x02", 3));
+    const std::shared_ptr<const SyncContentData> shared =
+        SyncMessageCodec::DecodeShared<SyncContentData>(bytes);
+    ASSERT_TRUE(shared);
+    EXPECT_NE(shared->GetArena(), nullptr);
+    EXPECT_EQ(SyncMessageCodec::Encode(*shared), bytes);
+    EXPECT_EQ(shared->teams(0).players(0).playernick(), "Ann");
+
+    EXPECT_TRUE(SyncMessageCodec::DecodeShared<SyncContentData>(QByteArray()) == nullptr);
+    EXPECT_THROW(SyncMessageCodec::DecodeShared<SyncContentData>(bytes.left(20)),
+                 SyncMessageCodec::ParseError);
+    EXPECT_THROW(SyncMessageCodec::DecodeShared<SyncContentData>(QByteArray("\x0f\x00", 2)),
+                 SyncMessageCodec::ParseError);
+}
+
+// A holder of one team keeps the whole snapshot (and its arena) alive.
+TEST(SyncMessageCodecTest, SharedSnapshotOutlivesItsFirstHolder)
+{
+    auto snapshot = SyncMessageCodec::DecodeShared<SyncContentData>(SyncMessageCodec::Encode(Snapshot()));
+    ASSERT_TRUE(snapshot);
+    std::shared_ptr<const SyncTeamData> team(snapshot, &snapshot->teams(0));
+    snapshot.reset();
+    EXPECT_EQ(team->teamname(), "Red");
+    EXPECT_EQ(team->players(0).pos().x(), 1.5f);
+}
+
 TEST(SyncMessageCodecTest, BytesOfAnotherKindAreAParseError)
 {
     // A field with the reserved wire type 7 can never be parsed.
