@@ -114,6 +114,9 @@ BENCHMARK(BM_FrameDecoder);
 void BM_BridgeSnapshot_Ours(benchmark::State& state)
 {
     const Stream& stream = SnapshotStream();
+    std::shared_ptr<ArenaPool> arenas = ArenaPool::Create();
+    // The session keeps the newest snapshot until the next replaces it.
+    std::shared_ptr<const SyncContentData> latest;
     for (auto _ : state) {
         FrameDecoder decoder;
         MessageInfo frame;
@@ -124,9 +127,8 @@ void BM_BridgeSnapshot_Ours(benchmark::State& state)
                 return n;
             });
             while (decoder.Next(frame) == FrameDecoder::Status::Complete) {
-                std::shared_ptr<const SyncContentData> snapshot =
-                    SyncMessageCodec::DecodeShared<SyncContentData>(frame.Body);
-                benchmark::DoNotOptimize(snapshot.get());
+                latest = SyncMessageCodec::DecodeShared<SyncContentData>(frame.Body, *arenas);
+                benchmark::DoNotOptimize(latest.get());
             }
         }
     }

@@ -37,7 +37,9 @@ export DURATION TEAMS PLAYERS BUILD PORT LOGDIR
       --duration "$DURATION" --warmup 3 --connect-wait 30 > "$LOGDIR/probe.txt" 2>&1 &
   probe=$!
   sleep 0.3
-  QT_QPA_PLATFORM=offscreen "$BUILD/src/app/quvan-console" > "$LOGDIR/console.txt" 2>&1 &
+  # From the scratch folder, so that its run log lands there, not in the tree.
+  console_path=$(realpath "$BUILD/src/app/quvan-console")
+  (cd "$LOGDIR" && QT_QPA_PLATFORM=offscreen exec "$console_path") > "$LOGDIR/console.txt" 2>&1 &
   console=$!
   status=0
   wait $probe || status=$?

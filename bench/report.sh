@@ -9,14 +9,14 @@
 # program and run (goals per name in bench/report_table.py).
 #
 # Usage: bench/report.sh   (from anywhere, after a Release build)
-# Environment: BUILD_DIR (build), REPETITIONS (3; the median is compared),
+# Environment: BUILD_DIR (build), REPETITIONS (5; the median is compared),
 #   FLOOD_SECONDS (20), STARTUP_RUNS (5), STARTUP_PLATFORMS ("offscreen",
 #   plus "xvfb" when Xvfb is installed), KEEP_RESULTS=DIR keeps the raw files.
 # Exit status: 0 when every goal is met, 1 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${BUILD_DIR:-build}"
-REPETITIONS="${REPETITIONS:-3}"
+REPETITIONS="${REPETITIONS:-5}"
 FLOOD_SECONDS="${FLOOD_SECONDS:-20}"
 STARTUP_RUNS="${STARTUP_RUNS:-5}"
 if [ -z "${STARTUP_PLATFORMS:-}" ]; then
@@ -35,7 +35,10 @@ for program in "$BUILD"/bench/bench_*; do
     continue
   fi
   echo "running $name ..." >&2
+  # Repetitions of ours and the library's case interleaved at random, so a
+  # change in the machine's load cannot favour one side.
   "$program" --benchmark_filter="$PAIRED" --benchmark_repetitions="$REPETITIONS" \
+      --benchmark_enable_random_interleaving=true \
       --benchmark_report_aggregates_only=true --benchmark_format=json \
       --benchmark_out="$RESULTS/$name.json" --benchmark_out_format=json > /dev/null \
     || echo "$name failed" >&2

@@ -19,6 +19,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -65,12 +66,12 @@ def start_xvfb():
     raise RuntimeError("could not start Xvfb")
 
 
-def one_run(console, env):
+def one_run(console, env, folder):
     """Returns (seconds to first frame, seconds to port listening)."""
     times = {}
     start = time.monotonic()
-    process = subprocess.Popen([console], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               cwd=os.path.dirname(console) or ".")
+    # Runs in a scratch folder, where its run log lands.
+    process = subprocess.Popen([console], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=folder)
 
     def watch_frames():
         for line in process.stderr:
@@ -123,11 +124,12 @@ def main():
         env["QT_QPA_PLATFORM"] = "offscreen"
     try:
         frames, ports = [], []
-        one_run(console, env)  # warms the file cache; not counted
-        for _ in range(max(1, args.runs)):
-            frame, port = one_run(console, env)
-            frames.append(frame * 1000)
-            ports.append(port * 1000)
+        with tempfile.TemporaryDirectory() as folder:
+            one_run(console, env, folder)  # warms the file cache; not counted
+            for _ in range(max(1, args.runs)):
+                frame, port = one_run(console, env, folder)
+                frames.append(frame * 1000)
+                ports.append(port * 1000)
     finally:
         if xvfb:
             xvfb.terminate()

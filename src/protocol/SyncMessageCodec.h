@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocol/ArenaPool.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include <google/protobuf/arena.h>
 #include <google/protobuf/message_lite.h>
 
 // Standard protocol-buffer encoding of the bridge messages (messages.proto).
@@ -37,22 +38,20 @@ template <typename T> std::shared_ptr<T> Decode(QByteArrayView body)
 
 // Decode, for messages that are read and then shared read-only, like the
 // bridge's snapshots at thousands per second: the message tree lives on an
-// arena owned by the returned pointer, so the parse allocates a few blocks
-// instead of one heap object per team, player and field, and the whole tree
-// is released at once when the last holder lets go.
-template <typename T> std::shared_ptr<const T> DecodeShared(QByteArrayView body)
+// arena from pool, so the parse allocates no heap object per team, player
+// and sub-message, and the whole tree goes back to the pool at once when
+// the last holder lets go.
+template <typename T> std::shared_ptr<const T> DecodeShared(QByteArrayView body, ArenaPool& pool)
 {
     if (body.isEmpty()) {
         return nullptr;
     }
-    auto arena = std::make_shared<google::protobuf::Arena>();
-    T* message = google::protobuf::Arena::CreateMessage<T>(arena.get());
+    std::shared_ptr<T> message = pool.Create<T>();
     if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
         throw ParseError("failed to parse " + message->GetTypeName() + " from " +
                          std::to_string(body.size()) + " bytes");
     }
-    // Shares the arena's ownership; the message dies with its arena.
-    return std::shared_ptr<const T>(std::move(arena), message);
+    return message;
 }
 
 // The whole message in its standard binary form, without a length prefix.

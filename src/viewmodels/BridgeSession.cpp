@@ -197,7 +197,7 @@ void BridgeSession::OnBridgeMessageReceived(const MessageInfo& message)
     std::shared_ptr<const SyncContentData> processed;
     try {
         std::shared_ptr<const SyncContentData> snapshot =
-            SyncMessageCodec::DecodeShared<SyncContentData>(message.Body);
+            SyncMessageCodec::DecodeShared<SyncContentData>(message.Body, *m_snapshotArenas);
         if (!snapshot || snapshot->teams().empty()) {
             m_log.LogError(QStringLiteral("Content data is null or teams are empty"));
             return;
