@@ -364,6 +364,8 @@ struct LoopPauseCase
     std::chrono::milliseconds retry;
     std::deque<bool> outcomes;
     bool withSettings;
+
+    friend void PrintTo(const LoopPauseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BridgeSessionLoopPauseTest : public ::testing::TestWithParam<LoopPauseCase>
