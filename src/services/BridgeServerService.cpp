@@ -92,6 +92,9 @@ void BridgeServerService::CreateClient(const ConnectPromise& promise)
     const QHostAddress address(m_host);
     m_pendingConnect = promise;
     m_socket = new QTcpSocket(m_context);
+    // Bounds what one pass of the receive handler has to cut and decode, so
+    // the bridge thread's timers (the delayed snapshot update) stay on time.
+    m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_hasClient = true;
     m_connectTimer = new QTimer(m_context);
     m_connectTimer->setObjectName(QStringLiteral("connect time-out"));

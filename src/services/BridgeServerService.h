@@ -34,6 +34,8 @@ public:
     static constexpr std::int32_t kControlMessageId = 503;
     // Most bytes taken from the socket before the frames in them are cut.
     static constexpr qint64 kReadPieceBytes = 256 * 1024;
+    // Most bytes the socket takes from the system before the client reads them.
+    static constexpr qint64 kSocketReadBufferBytes = 1024 * 1024;
 
     using Timings = BridgeClientTimings;
 
