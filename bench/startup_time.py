@@ -48,22 +48,18 @@ def port_listening(port):
 
 
 def start_xvfb():
-    """Starts Xvfb on a free display; returns (process, display)."""
-    for number in range(90, 120):
-        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        display = ":%d" % number
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                return xvfb, display
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.02)
+    """Starts Xvfb on a display it picks itself; returns (process, display)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    # Xvfb writes the display number once it accepts clients.
+    with os.fdopen(read_end, "rb") as numbers:
+        number = numbers.readline().strip()
+    if not number:
         xvfb.kill()
-    raise RuntimeError("could not start Xvfb")
+        raise RuntimeError("could not start Xvfb")
+    return xvfb, ":" + number.decode("ascii")
 
 
 def one_run(console, env, folder):
