@@ -125,7 +125,10 @@ def pair_rows(runs):
     return rows
 
 
-def flood_rows(result_dir):
+def flood_rows(result_dir, runs):
+    """The flood row; its library column is plain protobuf parsing of the same
+    snapshots in this run (BridgeSnapshot_Library), the rate a console that
+    did nothing but parse could take them at on this machine right now."""
     goal = "p99 <= %g ms at >= %s frames/s" % (FLOOD_P99_MS, format(FLOOD_MIN_FRAMES, ","))
     s = last_json_line(os.path.join(result_dir, "flood.txt"))
     if not s:
@@ -133,8 +136,14 @@ def flood_rows(result_dir):
     p99, frames = s.get("p99_ms", -1), s.get("frames_per_s", 0)
     ours = ("p99 %.1f ms, median %.2f ms, %s frames/s" % (p99, s.get("p50_ms", float("nan")), format(int(frames), ","))
             if p99 >= 0 else "%d reports unanswered" % s.get("unanswered", 0))
+    library = [b["items_per_second"] for (_, name), b in runs.items()
+               if name in ("BM_BridgeSnapshot_Library", "BridgeSnapshot_Library") and "items_per_second" in b]
+    lib_cell, ratio = "-", "-"
+    if library:
+        lib_cell = "parse alone %s frames/s" % format(int(library[0]), ",")
+        ratio = "%.2f" % (frames / library[0])
     met = "yes" if 0 <= p99 <= FLOOD_P99_MS and frames >= FLOOD_MIN_FRAMES else "NO"
-    return [["Headset answer under bridge flood", ours, "-", "-", goal, met]]
+    return [["Headset answer under bridge flood", ours, lib_cell, ratio, goal, met]]
 
 
 def startup_rows(result_dir):
@@ -157,7 +166,8 @@ def main():
         sys.exit(__doc__)
     result_dir = sys.argv[1]
     header = ["hot path", "ours", "library (same run)", "ratio", "goal", "met"]
-    rows = pair_rows(benchmark_runs(result_dir)) + flood_rows(result_dir) + startup_rows(result_dir)
+    runs = benchmark_runs(result_dir)
+    rows = pair_rows(runs) + flood_rows(result_dir, runs) + startup_rows(result_dir)
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
 
     def line(cells):
