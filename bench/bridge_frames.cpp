@@ -1,6 +1,7 @@
 // Throughput of the bridge receive path: cutting frames out of the TCP byte
 // stream and decoding their SyncContentData bodies, against plain protobuf
-// parsing of the same bodies as the limit.
+// parsing of the same bodies. The _Ours/_Library pair is what
+// bench/report.sh compares (goal: ours at least 0.9 of the library's rate).
 #include "messages.pb.h"
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
@@ -8,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,27 +107,37 @@ void BM_FrameDecoder(benchmark::State& state)
 }
 BENCHMARK(BM_FrameDecoder);
 
-// The console's receive path: framing plus decoding each body.
-void BM_FrameDecoderAndSnapshotDecode(benchmark::State& state)
+// The console's receive path per frame, as the bridge client and the bridge
+// session run it: reads land straight behind the kept bytes, each frame is
+// cut into the one MessageInfo the client keeps for the stream, and its body
+// is decoded into a shared snapshot.
+void BM_BridgeSnapshot_Ours(benchmark::State& state)
 {
     const Stream& stream = SnapshotStream();
+    std::shared_ptr<ArenaPool> arenas = ArenaPool::Create();
+    // The session keeps the newest snapshot until the next replaces it.
+    std::shared_ptr<const SyncContentData> latest;
     for (auto _ : state) {
         FrameDecoder decoder;
         MessageInfo frame;
         for (const QByteArray& read : stream.reads) {
-            decoder.Append(read);
+            decoder.AppendFrom(read.size(), [&read](char* at, qsizetype max) {
+                const qsizetype n = std::min(max, read.size());
+                std::memcpy(at, read.constData(), static_cast<std::size_t>(n));
+                return n;
+            });
             while (decoder.Next(frame) == FrameDecoder::Status::Complete) {
-                auto snapshot = SyncMessageCodec::Decode<SyncContentData>(frame.Body);
-                benchmark::DoNotOptimize(snapshot.get());
+                latest = SyncMessageCodec::DecodeShared<SyncContentData>(frame.Body, *arenas);
+                benchmark::DoNotOptimize(latest.get());
             }
         }
     }
     Report(state, stream);
 }
-BENCHMARK(BM_FrameDecoderAndSnapshotDecode);
+BENCHMARK(BM_BridgeSnapshot_Ours);
 
-// The limit: protobuf parsing of the same bodies, nothing else.
-void BM_ParseFromArrayOnly(benchmark::State& state)
+// The limit: plain protobuf parsing of the same bodies, nothing else.
+void BM_BridgeSnapshot_Library(benchmark::State& state)
 {
     const Stream& stream = SnapshotStream();
     for (auto _ : state) {
@@ -135,7 +149,7 @@ void BM_ParseFromArrayOnly(benchmark::State& state)
     }
     Report(state, stream);
 }
-BENCHMARK(BM_ParseFromArrayOnly);
+BENCHMARK(BM_BridgeSnapshot_Library);
 
 } // namespace
 

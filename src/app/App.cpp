@@ -45,6 +45,8 @@ struct App::Graph
 {
     // Declaration order is construction order; destruction runs backwards.
     std::unique_ptr<NetworkThread> networkThread;
+    // The bridge's socket and snapshot decoding, apart from the headsets'.
+    std::unique_ptr<NetworkThread> bridgeThread;
     std::shared_ptr<IAppFolders> appFolders;
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
@@ -79,13 +81,14 @@ void App::Build()
 {
     Graph& g = *m_graph;
     g.networkThread = std::make_unique<NetworkThread>();
+    g.bridgeThread = std::make_unique<NetworkThread>(QStringLiteral("bridge"));
     g.appFolders = CreatePlatformAppFolders();
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
     g.log = std::make_unique<LogService>(g.appFolders->LogBaseFolder(),
                                          [] { return QDateTime::currentDateTime(); });
     g.log->Log(DescribeAppFolders(*g.appFolders));
-    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.networkThread->Thread());
+    g.bridge = std::make_unique<BridgeServerService>(*g.log, g.bridgeThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
     g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
     g.mapLoader = std::make_unique<MapLoaderService>(*g.log, g.appFolders->DataFolders());
@@ -97,7 +100,7 @@ void App::Build()
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
     BridgeSession::Options bridgeOptions;
-    bridgeOptions.ProcessingThread = g.networkThread->Thread();
+    bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
     g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
 std::int32_t ReadWord(const char* at)
@@ -41,12 +43,25 @@ FrameDecoder::Status FrameDecoder::TryRead(QByteArrayView bytes, qsizetype& posi
     frame.BodyLength = bodyLength;
     frame.HeaderFlag = ReadWord(header + 8);
     frame.HeaderParam = ReadWord(header + 12);
-    frame.Body = QByteArray(header + kHeaderSize, bodyLength);
+    if (frame.Body.isDetached()) {
+        frame.Body.resize(bodyLength);
+    } else {
+        frame.Body = QByteArray(bodyLength, Qt::Uninitialized);
+    }
+    if (bodyLength > 0) {
+        std::memcpy(frame.Body.data(), header + kHeaderSize, static_cast<std::size_t>(bodyLength));
+    }
     position += kHeaderSize + bodyLength;
     return Status::Complete;
 }
 
 void FrameDecoder::Append(QByteArrayView bytes)
+{
+    PrepareAppend();
+    m_buffer.append(bytes.data(), bytes.size());
+}
+
+qsizetype FrameDecoder::PrepareAppend()
 {
     if (m_readPosition > 0 && m_readPosition == m_buffer.size()) {
         // Keeps the capacity: the next frame needs about as much again.
@@ -57,7 +72,7 @@ void FrameDecoder::Append(QByteArrayView bytes)
         m_buffer.remove(0, m_readPosition);
         m_readPosition = 0;
     }
-    m_buffer.append(bytes.data(), bytes.size());
+    return m_buffer.size();
 }
 
 FrameDecoder::Status FrameDecoder::Next(MessageInfo& frame)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/ArenaPool.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
@@ -27,6 +29,24 @@ template <typename T> std::shared_ptr<T> Decode(QByteArrayView body)
         return nullptr;
     }
     auto message = std::make_shared<T>();
+    if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+        throw ParseError("failed to parse " + message->GetTypeName() + " from " +
+                         std::to_string(body.size()) + " bytes");
+    }
+    return message;
+}
+
+// Decode, for messages that are read and then shared read-only, like the
+// bridge's snapshots at thousands per second: the message tree lives on an
+// arena from pool, so the parse allocates no heap object per team, player
+// and sub-message, and the whole tree goes back to the pool at once when
+// the last holder lets go.
+template <typename T> std::shared_ptr<const T> DecodeShared(QByteArrayView body, ArenaPool& pool)
+{
+    if (body.isEmpty()) {
+        return nullptr;
+    }
+    std::shared_ptr<T> message = pool.Create<T>();
     if (!message->ParseFromArray(body.data(), static_cast<int>(body.size()))) {
         throw ParseError("failed to parse " + message->GetTypeName() + " from " +
                          std::to_string(body.size()) + " bytes");

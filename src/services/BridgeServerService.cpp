@@ -13,6 +13,7 @@
 
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -91,13 +92,21 @@ void BridgeServerService::CreateClient(const ConnectPromise& promise)
     const QHostAddress address(m_host);
     m_pendingConnect = promise;
     m_socket = new QTcpSocket(m_context);
+    // Bounds what one pass of the receive handler has to cut and decode, so
+    // the bridge thread's timers (the delayed snapshot update) stay on time.
+    m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_hasClient = true;
     m_connectTimer = new QTimer(m_context);
+    m_connectTimer->setObjectName(QStringLiteral("connect time-out"));
+    // A coarse timer may fire 5 % early: a 5 s time-out would end at 4.75 s.
+    m_connectTimer->setTimerType(Qt::PreciseTimer);
     m_connectTimer->setSingleShot(true);
     m_reconnectTimer = new QTimer(m_context);
+    m_reconnectTimer->setObjectName(QStringLiteral("reconnection check"));
     m_reconnectTimer->setInterval(m_timings.ReconnectInterval);
     if (!m_heartbeatTimer) {
         m_heartbeatTimer = new QTimer(m_context);
+        m_heartbeatTimer->setObjectName(QStringLiteral("heartbeat"));
         m_heartbeatTimer->setInterval(m_timings.HeartbeatInterval);
         connect(m_heartbeatTimer, &QTimer::timeout, m_context, [this] { SendHeartbeat(); });
     }
@@ -188,22 +197,27 @@ void BridgeServerService::HandleAttemptFailed(const QString& message)
 
 void BridgeServerService::HandleReadyRead()
 {
-    m_decoder.Append(m_socket->readAll());
-    MessageInfo frame;
-    while (m_socket) {
-        const FrameDecoder::Status status = m_decoder.Next(frame);
-        if (status == FrameDecoder::Status::Incomplete) {
-            return;
+    // Reads go straight into the decoder's buffer, a bounded piece at a time,
+    // so a flood neither grows the buffer nor holds the thread in one pass
+    // longer than one piece takes to decode.
+    while (m_socket && m_socket->bytesAvailable() > 0) {
+        m_decoder.AppendFrom(std::min<qint64>(m_socket->bytesAvailable(), kReadPieceBytes),
+                             [this](char* at, qsizetype max) { return m_socket->read(at, max); });
+        while (m_socket) {
+            const FrameDecoder::Status status = m_decoder.Next(m_frame);
+            if (status == FrameDecoder::Status::Incomplete) {
+                break;
+            }
+            if (status == FrameDecoder::Status::Error) {
+                // Without a sync marker nothing after a bad header can be trusted;
+                // drop the connection and let the reconnection start clean.
+                m_log.LogError(QStringLiteral("bridge server framing error: ") + m_decoder.LastError() +
+                               QStringLiteral(", closing connection"));
+                m_socket->abort();
+                return;
+            }
+            Q_EMIT OnMessageReceived(m_frame);
         }
-        if (status == FrameDecoder::Status::Error) {
-            // Without a sync marker nothing after a bad header can be trusted;
-            // drop the connection and let the reconnection start clean.
-            m_log.LogError(QStringLiteral("bridge server framing error: ") + m_decoder.LastError() +
-                           QStringLiteral(", closing connection"));
-            m_socket->abort();
-            return;
-        }
-        Q_EMIT OnMessageReceived(frame);
     }
 }
 
@@ -260,6 +274,25 @@ void BridgeServerService::SendControlCommand(const QString& contentId, const QSt
     command.set_teamid(teamId.toStdString());
     command.set_jsondata(jsonData.toStdString());
     SendMsg(kControlMessageId, 0, SyncMessageCodec::Encode(command));
+}
+
+std::vector<BridgeServerService::TimerInfo> BridgeServerService::DescribeTimers() const
+{
+    std::vector<TimerInfo> timers;
+    const auto describe = [this, &timers] {
+        for (const QTimer* timer : {m_connectTimer, m_reconnectTimer, m_heartbeatTimer}) {
+            if (timer) {
+                timers.push_back(
+                    {timer->objectName(), timer->timerType(), std::chrono::milliseconds(timer->interval())});
+            }
+        }
+    };
+    if (m_context->thread() == QThread::currentThread() || !m_context->thread()->isRunning()) {
+        describe();
+    } else {
+        QMetaObject::invokeMethod(m_context, describe, Qt::BlockingQueuedConnection);
+    }
+    return timers;
 }
 
 void BridgeServerService::Dispose()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class QTcpSocket;
 class QThread;
@@ -23,14 +24,18 @@ struct BridgeClientTimings
 };
 
 // TCP client to the bridge server. The socket and its timers live on the
-// network thread; the public methods may be called from any thread and hop
-// there. Once the first connection has succeeded the client repairs drops
-// on its own, checking once per reconnect interval, until Dispose.
+// thread given at construction (the console gives the bridge a thread of its
+// own); the public methods may be called from any thread and hop there. Once the first connection has
+// succeeded the client repairs drops on its own, checking once per reconnect interval, until Dispose.
 class BridgeServerService final : public IBridgeServerService
 {
     Q_OBJECT
 public:
     static constexpr std::int32_t kControlMessageId = 503;
+    // Most bytes taken from the socket before the frames in them are cut.
+    static constexpr qint64 kReadPieceBytes = 256 * 1024;
+    // Most bytes the socket takes from the system before the client reads them.
+    static constexpr qint64 kSocketReadBufferBytes = 1024 * 1024;
 
     using Timings = BridgeClientTimings;
 
@@ -43,6 +48,16 @@ public:
     void SendControlCommand(const QString& contentId, const QString& teamId, std::int32_t cmd,
                             const QString& jsonData) override;
     void Dispose() override;
+
+    // The client's timers as they stand (name, kind, interval), for checks
+    // that every time-out runs on a timer that cannot fire early.
+    struct TimerInfo
+    {
+        QString Name;
+        Qt::TimerType Type = Qt::CoarseTimer;
+        std::chrono::milliseconds Interval{0};
+    };
+    std::vector<TimerInfo> DescribeTimers() const;
 
 private:
     using ConnectPromise = std::shared_ptr<QPromise<void>>;
@@ -69,6 +84,9 @@ private:
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_heartbeatTimer = nullptr;
     FrameDecoder m_decoder;
+    // One frame record for the whole stream: its body block is reused while
+    // no listener keeps a copy of it.
+    MessageInfo m_frame;
     QString m_host;
     int m_port = 0;
     QString m_remoteIp;

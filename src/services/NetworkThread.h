@@ -2,14 +2,16 @@
 
 #include <QThread>
 
-// The one thread on which socket work runs. Services move their socket
-// workers here and talk to them through queued connections.
+// A thread on which socket work runs. Services move their socket workers
+// here and talk to them through queued connections. The headsets share one;
+// the bridge client has its own, so that cutting and decoding a flood of
+// snapshots never delays a headset's answer.
 class NetworkThread final
 {
 public:
-    NetworkThread()
+    explicit NetworkThread(const QString& name = QStringLiteral("network"))
     {
-        m_thread.setObjectName(QStringLiteral("network"));
+        m_thread.setObjectName(name);
         m_thread.start();
     }
     ~NetworkThread()

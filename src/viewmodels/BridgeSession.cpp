@@ -10,8 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <qcorotimer.h>
-
+#include <coroutine>
 #include <exception>
 #include <typeinfo>
 
@@ -44,6 +43,38 @@ QString DescribeError(const std::exception& error)
 #endif
     return type + QStringLiteral(": ") + QString::fromUtf8(error.what());
 }
+
+// Waits on a precise single-shot timer, a child of owner: a coarse timer may
+// fire 5 % early, ending the 5 s retry pause at 4.75 s. The wait also ends
+// when owner goes, so a connection loop outlived by its session finishes
+// (it finds its session gone) instead of staying suspended for ever.
+class PreciseDelay
+{
+public:
+    PreciseDelay(QObject* owner, std::chrono::milliseconds delay) : m_owner(owner), m_delay(delay) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto* timer = new QTimer(m_owner);
+        timer->setObjectName(QStringLiteral("bridge connection loop"));
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, awaiting] {
+            // Nothing else may resume this wait once it has ended.
+            QObject::disconnect(timer, nullptr, nullptr, nullptr);
+            timer->deleteLater();
+            awaiting.resume();
+        });
+        QObject::connect(timer, &QObject::destroyed, [awaiting] { awaiting.resume(); });
+        timer->start(m_delay);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QObject* m_owner;
+    std::chrono::milliseconds m_delay;
+};
 
 } // namespace
 
@@ -100,11 +131,13 @@ BridgeSession::~BridgeSession()
 QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
 {
     QPointer<BridgeSession> self(this);
-    co_await QCoro::sleepFor(m_retry.InitialDelay);
+    PreciseDelay initialWait(this, m_retry.InitialDelay);
+    co_await initialWait;
     while (self && !m_isConnected) {
         const ContentControlSetting* setting = m_settings.Setting();
         if (!setting) {
-            co_await QCoro::sleepFor(m_retry.RetryDelay);
+            PreciseDelay settingsWait(this, m_retry.RetryDelay);
+            co_await settingsWait;
             continue;
         }
         const QString ip = setting->BridgeServerIP;
@@ -118,7 +151,8 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
             if (!self) {
                 co_return;
             }
-            co_await QCoro::sleepFor(m_retry.ConnectedCheckDelay);
+            PreciseDelay checkWait(this, m_retry.ConnectedCheckDelay);
+            co_await checkWait;
             if (!self) {
                 co_return;
             }
@@ -135,7 +169,8 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
         }
         m_log.LogWarning(QStringLiteral("Retrying connection in ") + QString::number(kRetryDelaySeconds) +
                          QStringLiteral(" seconds..."));
-        co_await QCoro::sleepFor(m_retry.RetryDelay);
+        PreciseDelay retryWait(this, m_retry.RetryDelay);
+        co_await retryWait;
     }
 }
 
@@ -162,7 +197,7 @@ void BridgeSession::OnBridgeMessageReceived(const MessageInfo& message)
     std::shared_ptr<const SyncContentData> processed;
     try {
         std::shared_ptr<const SyncContentData> snapshot =
-            SyncMessageCodec::Decode<SyncContentData>(message.Body);
+            SyncMessageCodec::DecodeShared<SyncContentData>(message.Body, *m_snapshotArenas);
         if (!snapshot || snapshot->teams().empty()) {
             m_log.LogError(QStringLiteral("Content data is null or teams are empty"));
             return;

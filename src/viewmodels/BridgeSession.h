@@ -2,6 +2,7 @@
 
 #include "messages.pb.h"
 #include "models/ContentExportData.h"
+#include "protocol/ArenaPool.h"
 #include "protocol/MessageInfo.h"
 
 #include <QHash>
@@ -103,6 +104,9 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 
     bool m_isConnected = false;
+
+    // Arenas of decoded snapshots, reused frame after frame.
+    std::shared_ptr<ArenaPool> m_snapshotArenas = ArenaPool::Create();
 
     mutable std::mutex m_throttleLock;
     std::shared_ptr<const SyncContentData> m_latestSnapshot;

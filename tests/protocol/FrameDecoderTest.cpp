@@ -4,6 +4,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray Header(std::int32_t id, std::int32_t length, std::int32_t flag = 1, std::int32_t param = 0)
@@ -40,6 +42,30 @@ std::vector<MessageInfo> Decode(FrameDecoder& decoder, const std::vector<QByteAr
     return frames;
 }
 
+// Feeds the chunks the way the bridge client reads its socket: straight into
+// the decoder through AppendFrom, offered more room than the read fills, and
+// with one frame record for the whole stream.
+std::vector<MessageInfo> DecodeReading(FrameDecoder& decoder, const std::vector<QByteArray>& chunks)
+{
+    std::vector<MessageInfo> frames;
+    MessageInfo frame;
+    for (const QByteArray& chunk : chunks) {
+        const qsizetype written = decoder.AppendFrom(chunk.size() + 7, [&chunk](char* at, qsizetype max) {
+            const qsizetype n = std::min(max, chunk.size());
+            std::copy_n(chunk.constData(), n, at);
+            return n;
+        });
+        EXPECT_EQ(written, chunk.size());
+        while (decoder.Next(frame) == FrameDecoder::Status::Complete) {
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
+using Feeder = std::vector<MessageInfo> (*)(FrameDecoder&, const std::vector<QByteArray>&);
+const Feeder kFeeders[] = {&Decode, &DecodeReading};
+
 struct FramePairCase
 {
     const char* name;
@@ -57,14 +83,16 @@ TEST_P(FrameDecoderSplitTest, TwoFramesSplitAtEveryOffset)
 {
     const FramePairCase& c = GetParam();
     const QByteArray stream = Wire(c.first) + Wire(c.second);
-    for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        FrameDecoder decoder;
-        const auto frames = Decode(decoder, {stream.left(cut), stream.mid(cut)});
-        ASSERT_EQ(frames.size(), 2u);
-        EXPECT_EQ(frames[0], c.first);
-        EXPECT_EQ(frames[1], c.second);
-        EXPECT_EQ(decoder.BufferedBytes(), 0);
+    for (const Feeder feed : kFeeders) {
+        for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            FrameDecoder decoder;
+            const auto frames = feed(decoder, {stream.left(cut), stream.mid(cut)});
+            ASSERT_EQ(frames.size(), 2u);
+            EXPECT_EQ(frames[0], c.first);
+            EXPECT_EQ(frames[1], c.second);
+            EXPECT_EQ(decoder.BufferedBytes(), 0);
+        }
     }
 }
 
@@ -75,11 +103,13 @@ TEST_P(FrameDecoderSplitTest, TwoFramesInThreeReads)
     const QByteArray stream = Wire(c.first) + Wire(c.second);
     for (qsizetype a = 0; a <= stream.size(); ++a) {
         for (qsizetype b = a; b <= stream.size(); b += 3) {
-            FrameDecoder decoder;
-            const auto frames = Decode(decoder, {stream.left(a), stream.mid(a, b - a), stream.mid(b)});
-            ASSERT_EQ(frames.size(), 2u) << a << "/" << b;
-            EXPECT_EQ(frames[0], c.first);
-            EXPECT_EQ(frames[1], c.second);
+            for (const Feeder feed : kFeeders) {
+                FrameDecoder decoder;
+                const auto frames = feed(decoder, {stream.left(a), stream.mid(a, b - a), stream.mid(b)});
+                ASSERT_EQ(frames.size(), 2u) << a << "/" << b;
+                EXPECT_EQ(frames[0], c.first);
+                EXPECT_EQ(frames[1], c.second);
+            }
         }
     }
 }
@@ -110,6 +140,44 @@ TEST(FrameDecoderTest, IncompleteFrameKeepsHeaderAndBodyBytes)
     decoder.Append(QByteArray(15, 'b'));
     ASSERT_EQ(decoder.Next(frame), FrameDecoder::Status::Complete);
     EXPECT_EQ(frame.Body, QByteArray(QByteArray(25, 'a') + QByteArray(15, 'b')));
+}
+
+// The frame record's body block is reused for the next frame only while
+// nobody else holds it: a body a listener kept stays as it was.
+TEST(FrameDecoderTest, BodyBlockIsReusedOnlyWhenNobodyKeepsIt)
+{
+    FrameDecoder decoder;
+    decoder.Append(
+        QByteArray(Wire(Frame(501, "first")) + Wire(Frame(501, "secnd")) + Wire(Frame(501, "third"))));
+    MessageInfo frame;
+    ASSERT_EQ(decoder.Next(frame), FrameDecoder::Status::Complete);
+    const QByteArray kept = frame.Body;
+    ASSERT_EQ(decoder.Next(frame), FrameDecoder::Status::Complete);
+    EXPECT_EQ(kept, QByteArray("first"));
+    EXPECT_EQ(frame.Body, QByteArray("secnd"));
+    const char* block = frame.Body.constData();
+    ASSERT_EQ(decoder.Next(frame), FrameDecoder::Status::Complete);
+    EXPECT_EQ(frame.Body, QByteArray("third"));
+    EXPECT_EQ(frame.Body.constData(), block);
+}
+
+TEST(FrameDecoderTest, AppendFromKeepsOnlyWhatTheReadWrote)
+{
+    FrameDecoder decoder;
+    const QByteArray wire = Wire(Frame(501, "abc"));
+    EXPECT_EQ(decoder.AppendFrom(100, [](char*, qsizetype) { return qsizetype{-1}; }), 0);
+    EXPECT_EQ(decoder.BufferedBytes(), 0);
+    EXPECT_EQ(decoder.AppendFrom(100,
+                                 [&wire](char* at, qsizetype) {
+                                     std::copy_n(wire.constData(), 10, at);
+                                     return qsizetype{10};
+                                 }),
+              10);
+    EXPECT_EQ(decoder.BufferedBytes(), 10);
+    decoder.Append(wire.mid(10));
+    MessageInfo frame;
+    ASSERT_EQ(decoder.Next(frame), FrameDecoder::Status::Complete);
+    EXPECT_EQ(frame, Frame(501, "abc"));
 }
 
 TEST(FrameDecoderTest, TryReadLeavesPositionOnIncompleteAndMovesItOnComplete)

@@ -80,6 +80,81 @@ TEST(SyncMessageCodecTest, BodyCutInsideAFieldIsAParseError)
     }
 }
 
+// The arena-backed decode the bridge session uses reads exactly what the
+// plain decode reads, and refuses the same bytes.
+TEST(SyncMessageCodecTest, SharedDecodeMatchesThePlainDecode)
+{
+    QByteArray bytes = SyncMessageCodec::Encode(Snapshot());
+    bytes.append(QByteArray("\x78\xac\x02", 3));
+    const auto pool = ArenaPool::Create();
+    const std::shared_ptr<const SyncContentData> shared =
+        SyncMessageCodec::DecodeShared<SyncContentData>(bytes, *pool);
+    ASSERT_TRUE(shared);
+    EXPECT_NE(shared->GetArena(), nullptr);
+    EXPECT_EQ(SyncMessageCodec::Encode(*shared), bytes);
+    EXPECT_EQ(shared->teams(0).players(0).playernick(), "Ann");
+
+    EXPECT_TRUE(SyncMessageCodec::DecodeShared<SyncContentData>(QByteArray(), *pool) == nullptr);
+    EXPECT_THROW(SyncMessageCodec::DecodeShared<SyncContentData>(bytes.left(20), *pool),
+                 SyncMessageCodec::ParseError);
+    EXPECT_THROW(SyncMessageCodec::DecodeShared<SyncContentData>(QByteArray("\x0f\x00", 2), *pool),
+                 SyncMessageCodec::ParseError);
+}
+
+// A holder of one team keeps the whole snapshot (and its arena) alive, even
+// past the pool's owner; the arena goes back to the pool only then.
+TEST(SyncMessageCodecTest, SharedSnapshotOutlivesItsFirstHolderAndThePoolOwner)
+{
+    auto pool = ArenaPool::Create();
+    std::weak_ptr<ArenaPool> weakPool = pool;
+    auto snapshot =
+        SyncMessageCodec::DecodeShared<SyncContentData>(SyncMessageCodec::Encode(Snapshot()), *pool);
+    ASSERT_TRUE(snapshot);
+    std::shared_ptr<const SyncTeamData> team(snapshot, &snapshot->teams(0));
+    snapshot.reset();
+    EXPECT_EQ(pool->Kept(), 0u);
+    pool.reset();
+    EXPECT_EQ(team->teamname(), "Red");
+    EXPECT_EQ(team->players(0).pos().x(), 1.5f);
+    ASSERT_FALSE(weakPool.expired());
+    EXPECT_EQ(weakPool.lock()->Kept(), 0u);
+    team.reset();
+    EXPECT_TRUE(weakPool.expired());
+}
+
+// Arenas are reused frame after frame, at most kMaxKept wait, and one whose
+// first block proved too small for the messages is let go for a larger one.
+TEST(SyncMessageCodecTest, ArenaPoolReusesItsArenasAndGrowsTheirFirstBlock)
+{
+    auto pool = ArenaPool::Create();
+    const QByteArray small = SyncMessageCodec::Encode(Snapshot());
+    std::vector<std::shared_ptr<const SyncContentData>> held;
+    for (std::size_t i = 0; i < ArenaPool::kMaxKept + 3; ++i) {
+        held.push_back(SyncMessageCodec::DecodeShared<SyncContentData>(small, *pool));
+    }
+    EXPECT_EQ(pool->Kept(), 0u);
+    held.clear();
+    EXPECT_EQ(pool->Kept(), ArenaPool::kMaxKept);
+    const SyncContentData* first = SyncMessageCodec::DecodeShared<SyncContentData>(small, *pool).get();
+    EXPECT_EQ(SyncMessageCodec::DecodeShared<SyncContentData>(small, *pool).get(), first);
+    EXPECT_EQ(pool->BlockBytes(), ArenaPool::kMinBlockBytes);
+
+    SyncContentData big = Snapshot();
+    for (int i = 0; i < 2000; ++i) {
+        big.mutable_teams(0)->add_players()->set_id("player-with-an-id-too-long-for-the-short-form-" +
+                                                    std::to_string(i));
+    }
+    const QByteArray bigBytes = SyncMessageCodec::Encode(big);
+    ASSERT_EQ(SyncMessageCodec::DecodeShared<SyncContentData>(bigBytes, *pool)->teams(0).players_size(),
+              2001);
+    EXPECT_GT(pool->BlockBytes(), ArenaPool::kMinBlockBytes);
+    // The arena that held the big snapshot is dropped, its smaller first block
+    // no longer fitting; the others go the same way as they come back.
+    EXPECT_EQ(pool->Kept(), ArenaPool::kMaxKept - 1);
+    const auto again = SyncMessageCodec::DecodeShared<SyncContentData>(bigBytes, *pool);
+    EXPECT_EQ(again->teams(0).players(2000).id(), "player-with-an-id-too-long-for-the-short-form-1999");
+}
+
 TEST(SyncMessageCodecTest, BytesOfAnotherKindAreAParseError)
 {
     // A field with the reserved wire type 7 can never be parsed.

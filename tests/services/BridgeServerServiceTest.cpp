@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // Keeps every line, from whichever thread it is logged.
 class RecordingLog final : public ILogService
 {
@@ -186,6 +185,24 @@ TEST_F(BridgeServerServiceTest, ConnectLogsTheConnectionAndRaisesOnConnected)
     // A second Connect while the client exists does nothing.
     EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), 1), QString());
     EXPECT_EQ(m_log.Lines().size(), 4);
+}
+
+// Coarse timers may fire 5 % early (a 5 s connect time-out ended at
+// 4.75 s); the time-out must run on a precise one.
+TEST_F(BridgeServerServiceTest, ConnectTimeOutRunsOnAPreciseTimer)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    const std::vector<BridgeServerService::TimerInfo> timers = m_service->DescribeTimers();
+    const auto timeout =
+        std::find_if(timers.begin(), timers.end(), [](const BridgeServerService::TimerInfo& t) {
+            return t.Name == QStringLiteral("connect time-out");
+        });
+    ASSERT_NE(timeout, timers.end());
+    EXPECT_EQ(timeout->Type, Qt::PreciseTimer);
+    EXPECT_EQ(timeout->Interval, std::chrono::milliseconds(1000));
+    EXPECT_EQ(timers.size(), 3u);
 }
 
 struct FailedConnectCase

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
 
 class RecordingLog final : public ILogService
 {
@@ -351,6 +351,90 @@ TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
     ASSERT_TRUE(WaitUntil(
         [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
 }
+
+// Every pause of the connection loop runs on a precise timer: a coarse one
+// may fire 5 % early, which made the 5 s retry pause end at 4.75 s. Each
+// case stops the loop in one pause (made an hour long, so it cannot end
+// during the check) and looks at the timer it waits on.
+struct LoopPauseCase
+{
+    const char* name;
+    std::chrono::milliseconds initial;
+    std::chrono::milliseconds check;
+    std::chrono::milliseconds retry;
+    std::deque<bool> outcomes;
+    bool withSettings;
+
+    friend void PrintTo(const LoopPauseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BridgeSessionLoopPauseTest : public ::testing::TestWithParam<LoopPauseCase>
+{
+};
+
+TEST_P(BridgeSessionLoopPauseTest, PauseRunsOnAPreciseTimer)
+{
+    constexpr std::chrono::milliseconds kHour{3'600'000};
+    const LoopPauseCase& c = GetParam();
+    FakeBridge bridge;
+    bridge.outcomes = c.outcomes;
+    FakeSettings settings;
+    if (!c.withSettings) {
+        settings.setting.reset();
+    }
+    RecordingLog log;
+    BridgeSession::Options options;
+    options.Retry.InitialDelay = c.initial;
+    options.Retry.ConnectedCheckDelay = c.check;
+    options.Retry.RetryDelay = c.retry;
+    BridgeSession session(bridge, settings, log, std::move(options));
+    auto loop = session.ConnectToBridgeServerWithRetry();
+
+    const auto hourTimers = [&session, kHour] {
+        QList<QTimer*> found;
+        for (QTimer* timer : session.findChildren<QTimer*>()) {
+            if (timer->isActive() && timer->interval() == kHour.count()) {
+                found.append(timer);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !hourTimers().isEmpty(); }));
+    const QList<QTimer*> timers = hourTimers();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers.front()->timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(timers.front()->isSingleShot());
+    // The session goes while the loop waits: the loop ends with it.
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, BridgeSessionLoopPauseTest,
+                         ::testing::Values(LoopPauseCase{"initial_wait",
+                                                         std::chrono::hours(1),
+                                                         std::chrono::milliseconds(1),
+                                                         std::chrono::milliseconds(1),
+                                                         {},
+                                                         true},
+                                           LoopPauseCase{"retry_pause",
+                                                         std::chrono::milliseconds(1),
+                                                         std::chrono::milliseconds(1),
+                                                         std::chrono::hours(1),
+                                                         {false},
+                                                         true},
+                                           LoopPauseCase{"connected_check",
+                                                         std::chrono::milliseconds(1),
+                                                         std::chrono::hours(1),
+                                                         std::chrono::milliseconds(1),
+                                                         {true},
+                                                         true},
+                                           LoopPauseCase{"no_settings_pause",
+                                                         std::chrono::milliseconds(1),
+                                                         std::chrono::milliseconds(1),
+                                                         std::chrono::hours(1),
+                                                         {},
+                                                         false}),
+                         [](const ::testing::TestParamInfo<LoopPauseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 
