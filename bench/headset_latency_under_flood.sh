@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 DURATION="${1:-20}" TEAMS="${2:-10}" PLAYERS="${3:-10}"
 BUILD="${BUILD_DIR:-build}"
 # The network-namespace runner (NETNS_RUN overrides it).
-RUNNER="${NETNS_RUN:-../shared/netns-run}"
+RUNNER="${NETNS_RUN:-scripts/netns-run.sh}"
 for f in "$BUILD/src/app/quvan-console" "$BUILD/tools/flood-probe/flood-probe"; do
   [ -x "$f" ] || { echo "missing $f: build first" >&2; exit 2; }
 done

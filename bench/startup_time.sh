@@ -9,6 +9,6 @@ cd "$(dirname "$0")/.."
 RUNS="${1:-5}" PLATFORM="${2:-offscreen}"
 BUILD="${BUILD_DIR:-build}"
 # The network-namespace runner (NETNS_RUN overrides it).
-RUNNER="${NETNS_RUN:-../shared/netns-run}"
+RUNNER="${NETNS_RUN:-scripts/netns-run.sh}"
 [ -x "$BUILD/src/app/quvan-console" ] || { echo "missing $BUILD/src/app/quvan-console: build first" >&2; exit 2; }
 exec "$RUNNER" python3 bench/startup_time.py "$BUILD/src/app/quvan-console" --runs "$RUNS" --platform "$PLATFORM"
