@@ -1,5 +1,7 @@
 #include "protocol/JsonReading.h"
 
+#include "protocol/BoundedExcerpt.h"
+
 #include <QByteArray>
 #include <cstring>
 #include <limits>
@@ -95,7 +97,7 @@ public:
 
     template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& error)
     {
-        throw JsonReadError(error.what());
+        throw JsonReadError(BoundedExcerptUtf8(error.what()));
     }
 
 private:
@@ -188,7 +190,8 @@ Json Parse(std::string_view utf8, int maxDepth, ParseCounters* counters)
         Json::sax_parse(utf8.begin(), utf8.end(), &builder, nlohmann::detail::input_format_t::json,
                         /*strict=*/true, /*ignore_comments=*/false);
     } catch (const Json::exception& e) {
-        throw JsonReadError(e.what());
+        // The library quotes the last token read, which may be the whole input.
+        throw JsonReadError(BoundedExcerptUtf8(e.what()));
     }
     return builder.TakeRoot();
 }

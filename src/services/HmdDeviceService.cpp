@@ -1,5 +1,6 @@
 #include "services/HmdDeviceService.h"
 
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/JsonReading.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
@@ -274,7 +275,7 @@ void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
         const JsonReading::Json* response = JsonReading::Find(root, "response");
         if (response && !response->is_null()) {
             m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
-                      QStringLiteral(" Received response: ") + QString::fromUtf8(utf8));
+                      QStringLiteral(" Received response: ") + BoundedExcerpt(QByteArrayView(utf8)));
             RPCResponse decoded = HmdMessageCodec::ReadResponse(root);
             if (decoded.response) {
                 m_answers.push_back(std::move(decoded));
@@ -282,7 +283,8 @@ void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
             }
         }
     } catch (const std::exception& e) {
-        m_log.LogError(QStringLiteral("Error processing message: ") + QString::fromUtf8(e.what()));
+        m_log.LogError(QStringLiteral("Error processing message: ") +
+                       BoundedExcerpt(QByteArrayView(e.what())));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "services/HmdDeviceService.h"
 
-#include "support/EventLoopWait.h"
-#include "support/RecordingLogService.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/StartupError.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -189,7 +189,8 @@ TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
 {
     std::vector<QThread*> threads;
     const auto record = [&threads] { threads.push_back(QThread::currentThread()); };
-    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record, Qt::DirectConnection);
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record,
+                     Qt::DirectConnection);
     QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(), record,
                      Qt::DirectConnection);
     QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, m_service.get(), record,
@@ -213,6 +214,30 @@ TEST_F(HmdDeviceServiceTest, LogsMessagesThatCannotBeProcessed)
     EXPECT_TRUE(m_log.Contains(
         QStringLiteral("[ERROR] Error processing message: Unsupported HMD uuid token type: StartObject")));
     EXPECT_TRUE(m_disconnected.empty());
+}
+
+TEST_F(HmdDeviceServiceTest, QuotesAtMostAnExcerptOfALongMessage)
+{
+    auto headset = Connect();
+    std::string answer = "{\"response\":{\"uuid\":\"z\",\"code\":0,\"message\":\"";
+    answer += std::string(1'000'000 - answer.size() - 3, 'm') + "\"}}";
+    ASSERT_EQ(answer.size(), 1'000'000u);
+    headset->SendLine(answer);
+    // A raw control character ends a long string: the error names the string.
+    headset->SendLine("{\"response\":\"" + std::string(900'000, 'n') + "\x01\"}");
+    const QString received = QStringLiteral("[INFO] VRID: 1 Received response: ");
+    const QString failed = QStringLiteral("[ERROR] Error processing message: ");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.CountStartingWith(received) == 1 && m_log.CountStartingWith(failed) == 1; }));
+    for (const QString& line : m_log.Lines()) {
+        if (line.startsWith(received)) {
+            EXPECT_EQ(line, received + QString::fromStdString(answer.substr(0, 4096)) +
+                                QStringLiteral("\u2026 (1000000 bytes)"));
+        } else if (line.startsWith(failed)) {
+            EXPECT_LE(line.size(), failed.size() + 4096 + 20);
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" bytes)"))) << line.left(200).toStdString();
+        }
+    }
 }
 
 TEST_F(HmdDeviceServiceTest, RaisesStateReportsWithTheConnectionsNumber)
