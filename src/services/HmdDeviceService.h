@@ -17,6 +17,7 @@
 #include <memory>
 
 class ILogService;
+class PeerCloseWatch;
 class QTcpServer;
 class QTcpSocket;
 class QThread;
@@ -72,6 +73,7 @@ private:
         QTcpSocket* socket = nullptr;
         QString endPoint;
         QByteArray pending; // bytes after the last CR LF
+        PeerCloseWatch* closeWatch = nullptr; // owned by the socket
     };
     struct PendingRequest
     {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -238,6 +240,39 @@ TEST_F(HmdDeviceServiceTest, QuotesAtMostAnExcerptOfALongMessage)
             EXPECT_TRUE(line.endsWith(QStringLiteral(" bytes)"))) << line.left(200).toStdString();
         }
     }
+}
+
+TEST_F(HmdDeviceServiceTest, AnswersARequestThatArrivesWithTheHeadsetsClose)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto headset = Connect();
+        // The request and the FIN leave together; the headset still reads.
+        headset->Send("{\"request\":{\"uuid\":\"fin" + QByteArray::number(round) +
+                      "\",\"function\":\"module/ping\"}}\r\n");
+        ASSERT_EQ(::shutdown(static_cast<int>(headset->Socket().socketDescriptor()), SHUT_WR), 0);
+        ASSERT_TRUE(headset->WaitForLines(1)) << "round " << round;
+        EXPECT_EQ(headset->Lines()[0], Ack("\"fin" + std::to_string(round) + "\""));
+        ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == static_cast<size_t>(round + 1); }));
+    }
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[INFO] Connection closed by client")), 20);
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] Socket exception: ")), 0);
+}
+
+TEST_F(HmdDeviceServiceTest, LogsAConnectionResetAsASocketException)
+{
+    auto headset = Connect();
+    headset->SendLine(kA);
+    ASSERT_TRUE(headset->WaitForLines(1));
+    // Closing with a zero linger time sends RST instead of FIN.
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(static_cast<int>(headset->Socket().socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                           &reset, sizeof reset),
+              0);
+    headset->Socket().abort();
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 1; }));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] Socket exception: ")), 1);
+    EXPECT_FALSE(m_log.Contains(QStringLiteral("[INFO] Connection closed by client")));
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 1")));
 }
 
 TEST_F(HmdDeviceServiceTest, RaisesStateReportsWithTheConnectionsNumber)
