@@ -129,7 +129,10 @@ void LogService::Append(Level level, const QString& message)
     {
         const std::lock_guard lock(m_queueMutex);
         if (!m_closed) {
-            m_queue.push_back(Entry{now, level, message});
+            m_queue.entries.push_back(
+                Entry{now, level, m_queue.text.size(), static_cast<std::size_t>(message.size())});
+            m_queue.text.append(reinterpret_cast<const char16_t*>(message.constData()),
+                                static_cast<std::size_t>(message.size()));
             queued = true;
         }
     }
@@ -164,7 +167,7 @@ void LogService::AppendStamp(QByteArray& out, qint64 msSinceEpoch)
 bool LogService::QueueHasLines()
 {
     const std::lock_guard lock(m_queueMutex);
-    return !m_queue.empty();
+    return !m_queue.entries.empty();
 }
 
 QString LogService::ExportPathFor(const QDateTime& time) const
@@ -199,32 +202,35 @@ void LogService::RunWriter()
     const QMetaMethod announce = QMetaMethod::fromSignal(&ILogService::OnLogReceived);
 
     int batch = 0;
-    std::vector<Entry> taken;
+    Queue taken;
     QByteArray echo; // lines for standard output, each ended by LF
     QByteArray line; // the finished line being written, UTF-8
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (;;) {
-        WriteEcho(echo); // everything taken so far is on the console before the writer waits
-        taken.clear();   // keeps its capacity: the next swap hands it to the callers
+        WriteEcho(echo);       // everything taken so far is on the console before the writer waits
+        taken.entries.clear(); // both keep their capacity: the next swap hands them to the callers
+        taken.text.clear();
         {
             std::unique_lock lock(m_queueMutex);
-            m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_closed; });
-            if (m_queue.empty()) {
+            m_queueChanged.wait(lock, [this] { return !m_queue.entries.empty() || m_closed; });
+            if (m_queue.entries.empty()) {
                 break; // closed and everything queued before is written
             }
-            taken.swap(m_queue);
+            std::swap(taken, m_queue);
         }
         const bool listened = isSignalConnected(announce);
-        for (std::size_t i = 0; i < taken.size(); ++i) {
-            const Entry& entry = taken[i];
+        for (std::size_t i = 0; i < taken.entries.size(); ++i) {
+            const Entry& entry = taken.entries[i];
+            const QStringView message(taken.text.data() + entry.textAt,
+                                      static_cast<qsizetype>(entry.textSize));
             line.resize(0);
             const QLatin1String prefix = PrefixOf(entry.level);
             line.append(prefix.data(), prefix.size());
             AppendStamp(line, entry.msSinceEpoch);
             line += ' ';
             const qsizetype textAt = line.size();
-            line.resize(textAt + toUtf8.requiredSpace(entry.message.size()));
-            char* end = toUtf8.appendToBuffer(line.data() + textAt, entry.message);
+            line.resize(textAt + toUtf8.requiredSpace(message.size()));
+            char* end = toUtf8.appendToBuffer(line.data() + textAt, message);
             line.resize(end - line.constData());
 
             echo.append(line.constData(), line.size());
@@ -255,7 +261,7 @@ void LogService::RunWriter()
 
             // A line that ends its burst reaches the disk at once; a burst is
             // flushed at least every kLinesPerFlush lines.
-            if (++batch >= kLinesPerFlush || (i + 1 == taken.size() && !QueueHasLines())) {
+            if (++batch >= kLinesPerFlush || (i + 1 == taken.entries.size() && !QueueHasLines())) {
                 file.write(pendingFile); // a failed write loses these lines, not the writer
                 pendingFile.resize(0);
                 batch = 0;

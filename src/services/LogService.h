@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,7 +64,16 @@ private:
     {
         qint64 msSinceEpoch;
         Level level;
-        QString message;
+        std::size_t textAt; // the message's place in Queue::text
+        std::size_t textSize;
+    };
+    // Messages are copied into one text buffer rather than held as QStrings:
+    // a call then shares no reference count with the writer and, once the
+    // buffers have grown to a burst's size, allocates nothing.
+    struct Queue
+    {
+        std::vector<Entry> entries;
+        std::u16string text;
     };
 
     void Append(Level level, const QString& message);
@@ -83,7 +93,7 @@ private:
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
-    std::vector<Entry> m_queue; // swapped whole with the writer's drained one
+    Queue m_queue; // swapped whole with the writer's drained one
     bool m_closed = false;
 
     std::mutex m_recentMutex;
