@@ -1,5 +1,6 @@
 #include "protocol/ObjMeshCodec.h"
 
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/ObjNumberParser.h"
 
 #include <QString>
@@ -70,7 +71,7 @@ bool Contains(std::string_view text, std::string_view part)
 
 std::string Quoted(std::string_view token)
 {
-    return "'" + std::string(token) + "'";
+    return "'" + BoundedExcerptUtf8(token) + "'";
 }
 
 // Corner identity: a vertex per distinct (position, texture, normal) triple.

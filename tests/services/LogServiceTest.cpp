@@ -95,12 +95,12 @@ TEST_P(LogLineTest, StampsEchoesAnnouncesAndWritesTheLine)
 
     StdoutCapture capture;
     ((*log).*GetParam().log)(GetParam().message);
+    log->Dispose(); // the writer echoes and announces what was queued before it stops
     const QString out = capture.Stop();
-    log->Dispose();
 
     EXPECT_EQ(out, GetParam().line + QStringLiteral("\n"));
     EXPECT_EQ(announced, QStringList{GetParam().line});
-    EXPECT_EQ(announcingThread, std::this_thread::get_id());
+    EXPECT_NE(announcingThread, std::this_thread::get_id()) << "the caller only queues";
     EXPECT_EQ(LogFile(*log), kBom + GetParam().line.toUtf8() + "\r\n");
 }
 
