@@ -46,7 +46,7 @@ std::vector<MeshEdge> BoundaryEdgeCollector::EdgesCountedOnce(std::int32_t welde
     // slots[v + 2] counts the edges whose smaller index is v; as a running
     // sum slots[v + 1] is where bucket v starts, and after the edges are
     // placed slots[v] is, ready to serve as the cursor of the last walk.
-    std::vector<std::uint32_t> slots;
+    ObjParallel::LargeBuffer<std::uint32_t> slots;
     ObjParallel::AssignWithLargePages(slots, static_cast<std::size_t>(std::max(weldedCount, 0)) + 2,
                                       std::uint32_t{0});
     forEachEdge([&](const MeshEdge& edge) {
@@ -59,7 +59,7 @@ std::vector<MeshEdge> BoundaryEdgeCollector::EdgesCountedOnce(std::int32_t welde
     for (std::size_t i = 2; i < slots.size(); ++i) {
         slots[i] += slots[i - 1];
     }
-    std::vector<std::uint32_t> larger;
+    ObjParallel::LargeBuffer<std::uint32_t> larger;
     ObjParallel::AssignWithLargePages(larger, slots.back(), std::uint32_t{0});
     forEachEdge([&](const MeshEdge& edge) {
         larger[slots[static_cast<std::size_t>(edge.V1) + 1]++] = static_cast<std::uint32_t>(edge.V2);

@@ -47,11 +47,11 @@ namespace {
 // vertices end up together, so the pieces are those of the plain union-find.
 struct PieceLabels
 {
-    std::vector<std::int32_t> label;
+    ObjParallel::LargeBuffer<std::int32_t> label;
     std::size_t count = 0;
 };
 
-std::int32_t RootOf(std::vector<std::int32_t>& parent, std::int32_t x)
+std::int32_t RootOf(ObjParallel::LargeBuffer<std::int32_t>& parent, std::int32_t x)
 {
     while (parent[static_cast<std::size_t>(x)] != x) {
         std::int32_t& up = parent[static_cast<std::size_t>(x)];
@@ -61,7 +61,7 @@ std::int32_t RootOf(std::vector<std::int32_t>& parent, std::int32_t x)
     return x;
 }
 
-void Join(std::vector<std::int32_t>& parent, std::int32_t a, std::int32_t b)
+void Join(ObjParallel::LargeBuffer<std::int32_t>& parent, std::int32_t a, std::int32_t b)
 {
     a = RootOf(parent, a);
     b = RootOf(parent, b);
@@ -75,7 +75,7 @@ void Join(std::vector<std::int32_t>& parent, std::int32_t a, std::int32_t b)
 PieceLabels LabelPieces(const ObjMesh& mesh)
 {
     PieceLabels pieces;
-    std::vector<std::int32_t>& parent = pieces.label;
+    ObjParallel::LargeBuffer<std::int32_t>& parent = pieces.label;
     const std::size_t vertexCount = mesh.Vertices.size();
     ObjParallel::AssignWithLargePages(parent, vertexCount, 0);
     for (std::size_t i = 0; i < vertexCount; ++i) {
@@ -146,7 +146,7 @@ namespace {
 // file order; it is called several times.
 template <typename ForEachTriangle>
 QList<Polygon> OutlinePiece(const ObjMesh& mesh, ForEachTriangle&& forEachTriangle,
-                            std::vector<std::int32_t>& welded)
+                            ObjParallel::LargeBuffer<std::int32_t>& welded)
 {
     // 1. Weld by position; welded maps a vertex to its welded index (-1: not
     // yet met). A first pass counts the distinct vertices to size the weld.
@@ -208,7 +208,7 @@ QList<Polygon> OutlinePiece(const ObjMesh& mesh, ForEachTriangle&& forEachTriang
         BoundaryEdgeCollector::EdgesCountedOnce(static_cast<std::int32_t>(positions.size()), forEachEdge);
 
     // 3. Adjacency of the edges met exactly once, keys in order of first appearance.
-    std::vector<std::int32_t> keyOfWelded(positions.size(), -1);
+    ObjParallel::LargeBuffer<std::int32_t> keyOfWelded(positions.size(), -1);
     std::vector<std::int32_t> keys;
     std::vector<std::vector<std::int32_t>> neighbours;
     const auto entry = [&](std::int32_t w) -> std::vector<std::int32_t>& {
@@ -286,7 +286,7 @@ auto TrianglesOf(const std::vector<std::int32_t>& indices)
 
 QList<Polygon> FindPlanVertex(const ObjMesh& mesh, const std::vector<std::int32_t>& triangleIndices)
 {
-    std::vector<std::int32_t> welded(mesh.Vertices.size(), -1);
+    ObjParallel::LargeBuffer<std::int32_t> welded(mesh.Vertices.size(), -1);
     return OutlinePiece(mesh, TrianglesOf(triangleIndices), welded);
 }
 
@@ -359,7 +359,7 @@ void SplitMesh(const ObjMesh& mesh, Polygon& boundary, QList<Polygon>& obstacles
         const bool listed = outlined(piece) && !large(piece);
         listStart[piece + 1] = listStart[piece] + (listed ? entries[piece] / 3 : 0);
     }
-    std::vector<std::uint32_t> listed(listStart.back());
+    ObjParallel::LargeBuffer<std::uint32_t> listed(listStart.back());
     {
         std::vector<std::size_t> cursor(listStart.begin(), listStart.end() - 1);
         for (std::size_t i = 0; i < tripleEnd && !listed.empty(); i += 3) {
@@ -371,7 +371,7 @@ void SplitMesh(const ObjMesh& mesh, Polygon& boundary, QList<Polygon>& obstacles
     }
 
     QList<Polygon> outlines;
-    std::vector<std::int32_t> welded;
+    ObjParallel::LargeBuffer<std::int32_t> welded;
     ObjParallel::AssignWithLargePages(welded, mesh.Vertices.size(), -1);
     for (std::size_t piece = 0; piece < pieces.count; ++piece) {
         if (!outlined(piece)) {

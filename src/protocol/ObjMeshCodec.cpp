@@ -4,6 +4,7 @@
 #include "protocol/ObjParallel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -91,48 +92,71 @@ std::size_t UnicodeSpaceLength(const char* p, const char* end)
     }
 }
 
-inline std::size_t SpaceLength(const char* p, const char* end)
+// What a byte can be where tokens are cut.
+enum ByteClass : unsigned char
 {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
-        return 1;
+    kTokenByte,
+    kAsciiSpace,
+    kLineEnd,
+    kMaybeUnicodeSpace, // lead byte of one of the Unicode spaces
+};
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (const unsigned char c : {' ', '\t', '\v', '\f'}) {
+        classes[c] = kAsciiSpace;
     }
-    return c < 0x80 ? 0 : UnicodeSpaceLength(p, end);
+    classes['\n'] = kLineEnd;
+    classes['\r'] = kLineEnd;
+    for (const unsigned char c : {0xC2, 0xE1, 0xE2, 0xE3}) {
+        classes[c] = kMaybeUnicodeSpace;
+    }
+    return classes;
+}();
+
+inline ByteClass ClassOf(char c)
+{
+    return kByteClasses[static_cast<unsigned char>(c)];
 }
 
-// The next token of a line (empty at the line's end); p moves past it. Line
-// ends never occur inside [p, end).
+// The next token of the line at p (empty at the line's end); p moves past
+// it and stops at the line end, never beyond.
 inline std::string_view NextToken(const char*& p, const char* end)
 {
     while (p < end) {
-        const std::size_t space = SpaceLength(p, end);
-        if (space == 0) {
+        const ByteClass c = ClassOf(*p);
+        if (c == kAsciiSpace) {
+            ++p;
+        } else if (c == kMaybeUnicodeSpace && UnicodeSpaceLength(p, end) != 0) {
+            p += UnicodeSpaceLength(p, end);
+        } else {
             break;
         }
-        p += space;
     }
     const char* start = p;
-    while (p < end && SpaceLength(p, end) == 0) {
-        ++p;
+    for (; p < end; ++p) {
+        const ByteClass c = ClassOf(*p);
+        if (c != kTokenByte && (c != kMaybeUnicodeSpace || UnicodeSpaceLength(p, end) != 0)) {
+            break;
+        }
     }
     return {start, static_cast<std::size_t>(p - start)};
 }
 
-// Line ends are CR, LF or CR LF. Finds the end of the line starting at p.
-inline const char* EndOfLine(const char* p, const char* end)
+// Line ends are CR, LF or CR LF. From anywhere in a line, the start of the
+// next one; the rest of a line that is not read is passed over at memchr speed.
+inline const char* NextLine(const char* p, const char* end)
 {
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* limit = lf != nullptr ? lf : end;
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
-    return cr != nullptr ? cr : limit;
-}
-
-inline const char* StartOfNextLine(const char* lineEnd, const char* end)
-{
-    if (lineEnd < end && *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') {
-        return lineEnd + 2;
+    if (p < end && ClassOf(*p) != kLineEnd) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* limit = lf != nullptr ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+        p = cr != nullptr ? cr : limit;
     }
-    return lineEnd + 1;
+    if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') {
+        return p + 2;
+    }
+    return p + 1;
 }
 
 enum class LineKind
@@ -164,7 +188,7 @@ inline LineKind KindOf(std::string_view first)
 }
 
 // Finds up to `count` tokens after the first; answers how many there were.
-inline std::size_t FindTokens(const char* p, const char* end, std::string_view* tokens, std::size_t count)
+inline std::size_t FindTokens(const char*& p, const char* end, std::string_view* tokens, std::size_t count)
 {
     std::size_t found = 0;
     while (found < count) {
@@ -194,15 +218,13 @@ RunCounts CountRun(std::string_view run)
     std::string_view tokens[3];
     while (p < end) {
         ++counts.lines;
-        const char* lineEnd = EndOfLine(p, end);
-        const char* cursor = p;
-        switch (KindOf(NextToken(cursor, lineEnd))) {
+        switch (KindOf(NextToken(p, end))) {
         case LineKind::Position:
-            counts.positions += FindTokens(cursor, lineEnd, tokens, 3) == 3 ? 1 : 0;
+            counts.positions += FindTokens(p, end, tokens, 3) == 3 ? 1 : 0;
             break;
         case LineKind::Face: {
             std::size_t corners = 0;
-            while (!NextToken(cursor, lineEnd).empty()) {
+            while (!NextToken(p, end).empty()) {
                 ++corners;
             }
             counts.corners += corners >= 3 ? 3 * (corners - 2) : 0;
@@ -211,7 +233,7 @@ RunCounts CountRun(std::string_view run)
         default:
             break;
         }
-        p = StartOfNextLine(lineEnd, end);
+        p = NextLine(p, end);
     }
     return counts;
 }
@@ -265,35 +287,33 @@ public:
         std::string_view tokens[3];
         while (p < end) {
             ++m_line;
-            const char* lineEnd = EndOfLine(p, end);
-            const char* cursor = p;
-            switch (KindOf(NextToken(cursor, lineEnd))) {
+            switch (KindOf(NextToken(p, end))) {
             case LineKind::Position:
-                if (FindTokens(cursor, lineEnd, tokens, 3) == 3) {
+                if (FindTokens(p, end, tokens, 3) == 3) {
                     const MapPoint3 read{ParseFloat(tokens[0]), ParseFloat(tokens[1]), ParseFloat(tokens[2])};
                     m_positions[m_read++] = ConvertToUnityCoordinates(read, m_system);
                 }
                 break;
             case LineKind::Normal:
-                if (FindTokens(cursor, lineEnd, tokens, 3) == 3) {
+                if (FindTokens(p, end, tokens, 3) == 3) {
                     for (const std::string_view token : tokens) {
                         ParseFloat(token);
                     }
                 }
                 break;
             case LineKind::Texture:
-                if (FindTokens(cursor, lineEnd, tokens, 2) == 2) {
+                if (FindTokens(p, end, tokens, 2) == 2) {
                     ParseFloat(tokens[0]);
                     ParseFloat(tokens[1]);
                 }
                 break;
             case LineKind::Face:
-                ReadFace(cursor, lineEnd);
+                ReadFace(p, end);
                 break;
             case LineKind::Other:
                 break;
             }
-            p = StartOfNextLine(lineEnd, end);
+            p = NextLine(p, end);
         }
     }
 
@@ -303,7 +323,7 @@ private:
     // The face is cut into a fan; corners are read as the fan first meets
     // them (c1, c2, c3, then c4 ... or c1, c3, c2, c4 ... when the winding
     // is reversed), so the first bad corner met is the one reported.
-    void ReadFace(const char* cursor, const char* lineEnd)
+    void ReadFace(const char*& cursor, const char* lineEnd)
     {
         const std::string_view first = NextToken(cursor, lineEnd);
         const std::string_view second = NextToken(cursor, lineEnd);
@@ -427,7 +447,8 @@ private:
 class CornerTable
 {
 public:
-    CornerTable(ObjMesh& mesh, const std::vector<MapPoint3>& positions) : m_mesh(mesh), m_positions(positions)
+    CornerTable(ObjMesh& mesh, const ObjParallel::LargeBuffer<MapPoint3>& positions)
+        : m_mesh(mesh), m_positions(positions)
     {
         ObjParallel::AssignWithLargePages(m_first, positions.size(), -1);
     }
@@ -498,8 +519,8 @@ private:
     }
 
     ObjMesh& m_mesh;
-    const std::vector<MapPoint3>& m_positions;
-    std::vector<std::int32_t> m_first;
+    const ObjParallel::LargeBuffer<MapPoint3>& m_positions;
+    ObjParallel::LargeBuffer<std::int32_t> m_first;
     std::vector<std::uint64_t> m_firstTn; // (texture, normal) of the first triple; empty while all are plain
     std::unordered_map<Corner, std::int32_t, CornerHash> m_further;
 };
@@ -612,7 +633,7 @@ ObjMesh Decode(std::string_view utf8, unsigned workers)
     }
 
     // 2. Read the runs side by side, each into its own part of the lists.
-    std::vector<MapPoint3> positions;
+    ObjParallel::LargeBuffer<MapPoint3> positions;
     ObjParallel::AssignWithLargePages(positions, total.positions, MapPoint3{});
     ObjMesh mesh;
     ObjParallel::AssignWithLargePages(mesh.Triangles, total.corners, 0);

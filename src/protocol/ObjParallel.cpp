@@ -9,13 +9,6 @@
 
 namespace ObjParallel {
 
-namespace {
-
-// Below this a buffer cannot hold one aligned large page.
-constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
-
-} // namespace
-
 unsigned WorkerCount()
 {
     return std::max(1u, std::thread::hardware_concurrency());

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -54,24 +56,73 @@ template <typename Work> void For(std::size_t count, Work&& work)
     }
 }
 
+// Size of one large page of memory.
+constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+
 // Asks the system to back [data, data + bytes) with large pages where it
 // can. A fresh page costs a fault on first touch; a mesh of a million
 // triangles touches tens of megabytes, and large pages cut those faults by
 // a factor of hundreds. Harmless where unsupported.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
-template <typename T> void AdviseLargePages(const std::vector<T>& buffer)
+template <typename T, typename Allocator> void AdviseLargePages(const std::vector<T, Allocator>& buffer)
 {
     AdviseLargePages(buffer.data(), buffer.capacity() * sizeof(T));
 }
 
 // Sizes an empty buffer to count copies of fill, advised before its pages
 // are first touched.
-template <typename T> void AssignWithLargePages(std::vector<T>& buffer, std::size_t count, const T& fill)
+template <typename T, typename Allocator>
+void AssignWithLargePages(std::vector<T, Allocator>& buffer, std::size_t count, const T& fill)
 {
     buffer.reserve(count);
     AdviseLargePages(buffer);
     buffer.assign(count, fill);
 }
+
+// Allocates buffers of half a large page or more in whole, aligned large
+// pages with the advice above, so that even a buffer of one or two large
+// pages gets them (a plain allocation that size rarely holds an aligned one).
+template <typename T> class LargePageAllocator
+{
+public:
+    using value_type = T;
+
+    LargePageAllocator() = default;
+    template <typename U> LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kLargePageBytes / 2) {
+            return std::allocator<T>{}.allocate(count);
+        }
+        const std::size_t rounded = RoundedUp(bytes);
+        void* data = ::operator new (rounded, std::align_val_t{kLargePageBytes});
+        AdviseLargePages(data, rounded);
+        return static_cast<T*>(data);
+    }
+
+    void deallocate(T* data, std::size_t count) noexcept
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kLargePageBytes / 2) {
+            std::allocator<T>{}.deallocate(data, count);
+            return;
+        }
+        ::operator delete (data, RoundedUp(bytes), std::align_val_t{kLargePageBytes});
+    }
+
+    template <typename U> bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
+
+private:
+    static std::size_t RoundedUp(std::size_t bytes)
+    {
+        return (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    }
+};
+
+// A working list of the import that may grow large.
+template <typename T> using LargeBuffer = std::vector<T, LargePageAllocator<T>>;
 
 } // namespace ObjParallel

@@ -131,7 +131,7 @@ void PositionWeld::Insert(std::uint64_t key, std::int32_t index)
         }
     }
     if ((m_cellCount + 1) * 2 > m_cells.size()) {
-        const std::vector<std::int32_t> old = std::move(m_cells);
+        const ObjParallel::LargeBuffer<std::int32_t> old = std::move(m_cells);
         Resize(old.size() * 2);
         for (const std::int32_t first : old) {
             if (first >= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/MapPoint3.h"
+#include "protocol/ObjParallel.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,11 +29,11 @@ private:
     void Insert(std::uint64_t key, std::int32_t index);
 
     std::vector<MapPoint3> m_positions;
-    std::vector<std::int32_t> m_nextInCell;
+    ObjParallel::LargeBuffer<std::int32_t> m_nextInCell;
     // Per slot the first position of a cell (-1: empty); the cell's key is
     // that position's, so a slot is one index wide.
-    std::vector<std::int32_t> m_cells;
-    std::vector<std::uint64_t> m_occupied; // bits by hash: a clear bit means no such cell
+    ObjParallel::LargeBuffer<std::int32_t> m_cells;
+    ObjParallel::LargeBuffer<std::uint64_t> m_occupied; // bits by hash: a clear bit means no such cell
     std::size_t m_cellCount = 0;
     std::uint64_t m_mask = 0;
     std::uint64_t m_filterMask = 0;
