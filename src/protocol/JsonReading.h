@@ -33,7 +33,7 @@ QString ToQString(const std::string& utf8);
 // Member readers for one object. An absent member leaves the target as it
 // was; a member of the wrong JSON type throws JsonReadError naming it.
 const Json* Find(const Json& object, std::string_view name);
-void ReadString(const Json& object, std::string_view name, QString& target);     // null -> null QString
+void ReadString(const Json& object, std::string_view name, QString& target);   // null -> null QString
 void ReadInt32(const Json& object, std::string_view name, std::int32_t& target); // null is an error
 void ReadInt64(const Json& object, std::string_view name, std::int64_t& target);
 void ReadFloat(const Json& object, std::string_view name, float& target);
