@@ -1,6 +1,8 @@
 // Venue map import on generated floor meshes of 10k, 100k and 1M triangles:
-// the whole OBJ pipeline (file to boundary and obstacles), its two halves,
-// and tinyobjloader parsing the same files for comparison.
+// the whole OBJ pipeline (file to boundary and obstacles) as
+// BM_ObjImport_Ours, tinyobjloader parsing the same files as
+// BM_ObjImport_Library, and the halves of ours (reading on all cores and on
+// one, outlining). Times are wall-clock: the reading runs on several threads.
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
 #include "services/ILogService.h"
@@ -113,7 +115,7 @@ void ReportFile(benchmark::State& state, const std::string& path)
     state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0; // process-wide so far
 }
 
-void MapPipeline(benchmark::State& state)
+void BM_ObjImport_Ours(benchmark::State& state)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     SilentLog log;
@@ -130,21 +132,31 @@ void MapPipeline(benchmark::State& state)
     ReportFile(state, path);
 }
 
-void ObjDecodeOnly(benchmark::State& state)
+void ObjDecode(benchmark::State& state, unsigned workers)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     QFile file(QString::fromStdString(path));
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     for (auto _ : state) {
-        ObjMesh mesh =
-            ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        ObjMesh mesh = ObjMeshCodec::Decode(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), workers);
         benchmark::DoNotOptimize(mesh);
     }
     ReportFile(state, path);
 }
 
-void SplitMeshOnly(benchmark::State& state)
+void BM_ObjDecode_AllCores(benchmark::State& state)
+{
+    ObjDecode(state, 0);
+}
+
+void BM_ObjDecode_OneCore(benchmark::State& state)
+{
+    ObjDecode(state, 1);
+}
+
+void BM_ObjSplitMesh(benchmark::State& state)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     QFile file(QString::fromStdString(path));
@@ -161,7 +173,7 @@ void SplitMeshOnly(benchmark::State& state)
     ReportFile(state, path);
 }
 
-void TinyObjParse(benchmark::State& state)
+void BM_ObjImport_Library(benchmark::State& state)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     for (auto _ : state) {
@@ -181,14 +193,15 @@ void TinyObjParse(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace
 
-BENCHMARK(MapPipeline)->Apply(Sizes);
-BENCHMARK(ObjDecodeOnly)->Apply(Sizes);
-BENCHMARK(SplitMeshOnly)->Apply(Sizes);
-BENCHMARK(TinyObjParse)->Apply(Sizes);
+BENCHMARK(BM_ObjImport_Ours)->Apply(Sizes);
+BENCHMARK(BM_ObjImport_Library)->Apply(Sizes);
+BENCHMARK(BM_ObjDecode_AllCores)->Apply(Sizes);
+BENCHMARK(BM_ObjDecode_OneCore)->Apply(Sizes);
+BENCHMARK(BM_ObjSplitMesh)->Apply(Sizes);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,9 +54,36 @@ std::size_t LineEnd(std::string_view text, std::size_t from)
     return i;
 }
 
-bool Contains(std::string_view text, std::string_view part)
+// part: lower-case ASCII. Letters of the text compare in either case; the
+// text is not copied, so a comment line of any length costs no memory.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part)
 {
-    return text.find(part) != std::string_view::npos;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+        std::size_t j = 0;
+        while (j < part.size() && lower(text[i + j]) == part[j]) {
+            ++j;
+        }
+        if (j == part.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What one comment (its text after "#") tells of the exporting tool, if anything.
+std::optional<ObjCoordinateSystem> HintOf(std::string_view comment)
+{
+    if (ContainsIgnoringCase(comment, "blender") || ContainsIgnoringCase(comment, "z_up")) {
+        return ObjCoordinateSystem::ZUp;
+    }
+    if (ContainsIgnoringCase(comment, "maya") || ContainsIgnoringCase(comment, "3ds max")) {
+        return ObjCoordinateSystem::KeepAxes;
+    }
+    if (ContainsIgnoringCase(comment, "left") && ContainsIgnoringCase(comment, "hand")) {
+        return ObjCoordinateSystem::MirrorX;
+    }
+    return std::nullopt;
 }
 
 std::string Quoted(std::string_view token)
@@ -145,7 +173,7 @@ inline std::string_view NextToken(const char*& p, const char* end)
 
 // Line ends are CR, LF or CR LF. From anywhere in a line, the start of the
 // next one; the rest of a line that is not read is passed over at memchr speed.
-inline const char* NextLine(const char* p, const char* end)
+inline const char* EndOfLine(const char* p, const char* end)
 {
     if (p < end && ClassOf(*p) != kLineEnd) {
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -153,6 +181,12 @@ inline const char* NextLine(const char* p, const char* end)
         const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
         p = cr != nullptr ? cr : limit;
     }
+    return p;
+}
+
+inline const char* NextLine(const char* p, const char* end)
+{
+    p = EndOfLine(p, end);
     if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') {
         return p + 2;
     }
@@ -207,7 +241,8 @@ struct RunCounts
 {
     std::size_t lines = 0;
     std::size_t positions = 0;
-    std::size_t corners = 0; // three per triangle
+    std::size_t corners = 0;                 // three per triangle
+    std::optional<ObjCoordinateSystem> hint; // from the run's first deciding comment
 };
 
 RunCounts CountRun(std::string_view run)
@@ -218,6 +253,16 @@ RunCounts CountRun(std::string_view run)
     std::string_view tokens[3];
     while (p < end) {
         ++counts.lines;
+        // The axis hint is looked for here as well, so that the runs, not one
+        // pass ahead of them, are the first to touch the text.
+        if (*p == '#') {
+            const char* lineEnd = EndOfLine(p, end);
+            if (!counts.hint) {
+                counts.hint = HintOf(std::string_view(p + 1, static_cast<std::size_t>(lineEnd - p - 1)));
+            }
+            p = NextLine(lineEnd, end);
+            continue;
+        }
         switch (KindOf(NextToken(p, end))) {
         case LineKind::Position:
             counts.positions += FindTokens(p, end, tokens, 3) == 3 ? 1 : 0;
@@ -551,7 +596,6 @@ namespace {
 // text: without its byte-order mark.
 ObjCoordinateSystem DetectInText(std::string_view text)
 {
-    std::string lowered;
     std::size_t from = 0;
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, '#', text.size() - from);
@@ -565,20 +609,8 @@ ObjCoordinateSystem DetectInText(std::string_view text)
         if (!lineStart) {
             continue;
         }
-        lowered.assign(text.substr(at + 1, end - at - 1));
-        for (char& c : lowered) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        if (Contains(lowered, "blender") || Contains(lowered, "z_up")) {
-            return ObjCoordinateSystem::ZUp;
-        }
-        if (Contains(lowered, "maya") || Contains(lowered, "3ds max")) {
-            return ObjCoordinateSystem::KeepAxes;
-        }
-        if (Contains(lowered, "left") && Contains(lowered, "hand")) {
-            return ObjCoordinateSystem::MirrorX;
+        if (const auto hint = HintOf(text.substr(at + 1, end - at - 1))) {
+            return *hint;
         }
     }
     return ObjCoordinateSystem::MirrorX;
@@ -612,7 +644,6 @@ bool ShouldFlipTriangles(ObjCoordinateSystem system)
 ObjMesh Decode(std::string_view utf8, unsigned workers)
 {
     const std::string_view text = WithoutByteOrderMark(utf8);
-    const ObjCoordinateSystem system = DetectInText(text);
 
     const std::size_t runCount =
         std::max<std::size_t>(1, std::min<std::size_t>(workers == 0 ? ObjParallel::WorkerCount() : workers,
@@ -625,6 +656,10 @@ ObjMesh Decode(std::string_view utf8, unsigned workers)
     ObjParallel::For(runs.size(), [&](std::size_t i) { counts[i] = CountRun(runs[i]); });
     std::vector<RunCounts> before(runs.size());
     RunCounts total;
+    ObjCoordinateSystem system = ObjCoordinateSystem::MirrorX;
+    for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+        system = it->hint.value_or(system);
+    }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         before[i] = total;
         total.lines += counts[i].lines;
