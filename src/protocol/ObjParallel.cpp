@@ -9,6 +9,15 @@
 
 namespace ObjParallel {
 
+namespace {
+
+// Every page is touched, also where large pages are not granted.
+constexpr std::size_t kSmallPageBytes = 4096;
+// Below this many large pages one thread touches them all.
+constexpr std::size_t kMinPagesPerThread = 2;
+
+} // namespace
+
 unsigned WorkerCount()
 {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -30,6 +39,28 @@ void AdviseLargePages(const void* data, std::size_t bytes)
     (void)bytes;
     (void)kLargePageBytes;
 #endif
+}
+
+void TouchPages(void* data, std::size_t bytes)
+{
+    auto* bytesOf = static_cast<volatile unsigned char*>(data);
+    const std::size_t pages = (bytes + kLargePageBytes - 1) / kLargePageBytes;
+    const std::size_t threads = std::min<std::size_t>(WorkerCount(), pages / kMinPagesPerThread);
+    const auto touch = [&](std::size_t part, std::size_t parts) {
+        const std::size_t begin = bytes / parts * part;
+        const std::size_t end = part + 1 == parts ? bytes : bytes / parts * (part + 1);
+        for (std::size_t i = begin; i < end; i += kSmallPageBytes) {
+            bytesOf[i] = 0;
+        }
+    };
+    if (data == nullptr || bytes == 0) {
+        return;
+    }
+    if (threads <= 1) {
+        touch(0, 1);
+        return;
+    }
+    For(threads, [&](std::size_t part) { touch(part, threads); });
 }
 
 } // namespace ObjParallel

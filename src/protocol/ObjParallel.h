@@ -65,6 +65,12 @@ constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // a factor of hundreds. Harmless where unsupported.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
+// Touches every page of [data, data + bytes) once, from several threads for
+// a buffer of several large pages: the system clears each fresh page on its
+// first touch, and clearing tens of megabytes on one core takes longer than
+// the import's own work on them.
+void TouchPages(void* data, std::size_t bytes);
+
 template <typename T, typename Allocator> void AdviseLargePages(const std::vector<T, Allocator>& buffer)
 {
     AdviseLargePages(buffer.data(), buffer.capacity() * sizeof(T));
@@ -77,6 +83,7 @@ void AssignWithLargePages(std::vector<T, Allocator>& buffer, std::size_t count, 
 {
     buffer.reserve(count);
     AdviseLargePages(buffer);
+    TouchPages(buffer.data(), buffer.capacity() * sizeof(T));
     buffer.assign(count, fill);
 }
 
