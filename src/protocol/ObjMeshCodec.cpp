@@ -653,7 +653,10 @@ ObjMesh Decode(std::string_view utf8, unsigned workers)
     // 1. Count what each run adds, so every run knows where its positions,
     // corners and lines start.
     std::vector<RunCounts> counts(runs.size());
-    ObjParallel::For(runs.size(), [&](std::size_t i) { counts[i] = CountRun(runs[i]); });
+    ObjParallel::For(runs.size(), [&](std::size_t i) {
+        ObjParallel::PrepareForReading(runs[i].data(), runs[i].size());
+        counts[i] = CountRun(runs[i]);
+    });
     std::vector<RunCounts> before(runs.size());
     RunCounts total;
     ObjCoordinateSystem system = ObjCoordinateSystem::MirrorX;

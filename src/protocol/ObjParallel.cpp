@@ -41,6 +41,20 @@ void AdviseLargePages(const void* data, std::size_t bytes)
 #endif
 }
 
+void PrepareForReading(const void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_READ)
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t{kSmallPageBytes - 1};
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    if (data != nullptr && end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void TouchPages(void* data, std::size_t bytes)
 {
     auto* bytesOf = static_cast<volatile unsigned char*>(data);

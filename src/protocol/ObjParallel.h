@@ -65,6 +65,11 @@ constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // a factor of hundreds. Harmless where unsupported.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
+// Maps the pages of [data, data + bytes) that already hold file data (a
+// memory-mapped file in the page cache) in one request, instead of one fault
+// per few pages while reading. Harmless where unsupported.
+void PrepareForReading(const void* data, std::size_t bytes);
+
 // Touches every page of [data, data + bytes) once, from several threads for
 // a buffer of several large pages: the system clears each fresh page on its
 // first touch, and clearing tens of megabytes on one core takes longer than
