@@ -20,8 +20,14 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
+
+// glibc's largest adaptive threshold for serving a block from its own heap.
+[[maybe_unused]] constexpr int kMallocMmapThreshold = 32 * 1024 * 1024;
 
 class SilentLog final : public ILogService
 {
@@ -204,4 +210,22 @@ BENCHMARK(BM_ObjDecode_AllCores)->Apply(Sizes);
 BENCHMARK(BM_ObjDecode_OneCore)->Apply(Sizes);
 BENCHMARK(BM_ObjSplitMesh)->Apply(Sizes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+#if defined(__GLIBC__)
+    // glibc raises its thresholds for returning freed memory to the system
+    // after the first large block is freed, so without this whichever
+    // benchmark runs first pays for giving back and faulting in its memory on
+    // every iteration while the later ones do not. Fixed at the values glibc
+    // adapts to, the results do not depend on the order of the runs.
+    ::mallopt(M_MMAP_THRESHOLD, kMallocMmapThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kMallocMmapThreshold);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
