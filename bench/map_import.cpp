@@ -2,7 +2,8 @@
 // the whole OBJ pipeline (file to boundary and obstacles) as
 // BM_ObjImport_Ours, tinyobjloader parsing the same files as
 // BM_ObjImport_Library, and the halves of ours (reading on all cores and on
-// one, outlining). Times are wall-clock: the reading runs on several threads.
+// one, outlining). The Time column is wall-clock time, which is what counts
+// here: the reading runs on several threads (CPU is the calling thread's).
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
 #include "services/ILogService.h"
@@ -199,7 +200,7 @@ void BM_ObjImport_Library(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
