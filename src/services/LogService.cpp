@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QMetaMethod>
 #include <QPromise>
+#include <QSaveFile>
 #include <QStringEncoder>
 #include <QThreadPool>
 
@@ -177,14 +178,19 @@ QString LogService::ExportPathFor(const QDateTime& time) const
 
 void LogService::WriteExport(const QString& absolutePath, const QByteArray& bytes)
 {
-    // Written in place: during a burst the writer exports every 601 lines,
-    // often to the same name within one second, and a replacing rename costs
-    // more than the lines themselves. A failed export is not worth more than
-    // the line announcing it.
-    QFile file(absolutePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        file.write(bytes);
+    // Exports within one second share a name: the new one replaces the old
+    // only once it is written whole, so a short write never leaves a torn
+    // export behind. A failed export is not worth more than the line
+    // announcing it.
+    QSaveFile file(absolutePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
     }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
 }
 
 void LogService::RunWriter()
