@@ -122,7 +122,7 @@ public:
             std::allocator<T>{}.deallocate(data, count);
             return;
         }
-        ::operator delete (data, RoundedUp(bytes), std::align_val_t{kLargePageBytes});
+        ::operator delete (data, std::align_val_t{kLargePageBytes});
     }
 
     template <typename U> bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
