@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "services/FilePickerService.h"
 #include "services/SettingsService.h"
+#include "support/FolderAt.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/MainViewModel.h"
 
@@ -22,23 +23,6 @@
 // the panel, a bridge port is typed, "保存配置" writes setting.json; a new
 // console over the same folder shows the saved value.
 namespace {
-
-class NoAdapters final : public INetworkAdapterProvider
-{
-public:
-    QList<NetworkAdapter> Adapters() const override { return {}; }
-};
-
-class FolderAt final : public IAppFolders
-{
-public:
-    explicit FolderAt(QString folder) : m_folder(std::move(folder)) {}
-    QString ProgramFolder() const override { return m_folder; }
-    QString LocalAppDataFolder() const override { return m_folder; }
-
-private:
-    QString m_folder;
-};
 
 // One console run: settings store, file picker, configuration panel, shell
 // and main window, over the program folder.

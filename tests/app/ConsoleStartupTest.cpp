@@ -1,5 +1,7 @@
 #include "models/ContentControlSetting.h"
 #include "protocol/ContentControlSettingCodec.h"
+#include "support/BuiltConsole.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,37 +23,8 @@ namespace {
 // The console opens the headset port and broadcasts on start, so it only ever
 // runs inside a private network namespace that has nothing but loopback: the
 // project's runner, scripts/netns-run.sh of this source tree.
-constexpr char kNetnsRunner[] = QUVAN_NETNS_RUN;
 constexpr int kStartLimitMs = 15000;
 const QString kLogFileNamePattern = QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt$)");
-
-QString NetnsRunner()
-{
-    return QString::fromUtf8(kNetnsRunner);
-}
-
-QString BuiltConsole()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/quvan-console"));
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // A copy of the console alone in an empty folder: that folder is its program
 // folder and, as its working directory, the home of its logs.
@@ -100,7 +73,7 @@ TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunL
     m_process.start();
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
     const QDir logs(Path(QStringLiteral("logs")));
-    const bool appeared = WaitFor(
+    const bool appeared = WaitUntil(
         [&] {
             return QFile::exists(Path(QStringLiteral("setting.json"))) &&
                    !logs.entryList(QDir::Files).isEmpty();
@@ -182,7 +155,7 @@ TEST_F(ConsoleStartupTest, RaisesItsOpenFileLimitToTheHardLimit)
     m_process.start();
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
     const bool started =
-        WaitFor([&] { return QFile::exists(Path(QStringLiteral("setting.json"))); }, kStartLimitMs);
+        WaitUntil([&] { return QFile::exists(Path(QStringLiteral("setting.json"))); }, kStartLimitMs);
     const auto [soft, hard] = OpenFileLimits(m_process.processId());
     ASSERT_TRUE(started) << m_process.readAllStandardError().toStdString();
 

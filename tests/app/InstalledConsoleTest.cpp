@@ -1,3 +1,6 @@
+#include "support/BuiltConsole.h"
+#include "support/EventLoopWait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,36 +17,6 @@ namespace {
 
 constexpr int kStartLimitMs = 15000;
 
-// The console only ever runs inside a private network namespace; the build
-// tells where the runner lies beside the sources.
-QString NetnsRunner()
-{
-    return QStringLiteral(QUVAN_NETNS_RUN);
-}
-
-QString BuiltConsole()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/quvan-console"));
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // The console as `cmake --install` lays it out (<prefix>/bin/quvan-console
 // beside <prefix>/share/quvan-console), started for a user whose home is an
 // empty folder, from a working folder of its own.
@@ -52,9 +25,8 @@ class InstalledConsoleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(NetnsRunner()).isExecutable()) {
-            GTEST_SKIP() << "no network namespace runner at " << NetnsRunner().toStdString();
-        }
+        // Without the runner the console cannot start safely: a broken tree, not a skip.
+        ASSERT_TRUE(QFileInfo(NetnsRunner()).isExecutable()) << NetnsRunner().toStdString();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QFile::exists(BuiltConsole())) << BuiltConsole().toStdString();
         for (const char* folder : {"prefix/bin", "prefix/share/quvan-console/MapData", "home", "work"}) {
@@ -100,7 +72,7 @@ TEST_F(InstalledConsoleTest, KeepsItsFilesInTheUsersFoldersAndNamesThemInTheLog)
     m_process.start();
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
     const bool appeared =
-        WaitFor([&] { return QFile::exists(settings) && logText().contains("Folders: "); }, kStartLimitMs);
+        WaitUntil([&] { return QFile::exists(settings) && logText().contains("Folders: "); }, kStartLimitMs);
     m_process.kill();
     m_process.waitForFinished(kStartLimitMs);
     ASSERT_TRUE(appeared) << m_process.readAllStandardError().toStdString();

@@ -1,5 +1,6 @@
 #include "services/FilePickerService.h"
 #include "support/EventLoopWait.h"
+#include "support/FolderAt.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,17 +15,6 @@
 #include <memory>
 
 namespace {
-
-class FolderAt final : public IAppFolders
-{
-public:
-    explicit FolderAt(QString folder) : m_folder(std::move(folder)) {}
-    QString ProgramFolder() const override { return m_folder; }
-    QString LocalAppDataFolder() const override { return m_folder; }
-
-private:
-    QString m_folder;
-};
 
 // A program folder with a map beside the program and one in a subfolder.
 class FilePickerServiceTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "services/SettingsService.h"
 
 #include "protocol/ContentControlSettingCodec.h"
+#include "support/FolderAt.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,23 +17,6 @@
 // The console killed (kill -9, power cut) while the operator saves the
 // configuration again and again never leaves setting.json partial or empty.
 namespace {
-
-class NoAdapters final : public INetworkAdapterProvider
-{
-public:
-    QList<NetworkAdapter> Adapters() const override { return {}; }
-};
-
-class FolderAt final : public IAppFolders
-{
-public:
-    explicit FolderAt(QString folder) : m_folder(std::move(folder)) {}
-    QString ProgramFolder() const override { return m_folder; }
-    QString LocalAppDataFolder() const override { return m_folder; }
-
-private:
-    QString m_folder;
-};
 
 constexpr int kRounds = 40;
 

@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "services/SettingsService.h"
+#include "support/FolderAt.h"
 #include "viewmodels/ConfigViewModel.h"
 
 #include <QDir>
@@ -12,23 +13,6 @@
 // What the operator types in the configuration panel reaches setting.json in
 // the file's exact form and reads back to the same values.
 namespace {
-
-class NoAdapters final : public INetworkAdapterProvider
-{
-public:
-    QList<NetworkAdapter> Adapters() const override { return {}; }
-};
-
-class FolderAt final : public IAppFolders
-{
-public:
-    explicit FolderAt(QString folder) : m_folder(std::move(folder)) {}
-    QString ProgramFolder() const override { return m_folder; }
-    QString LocalAppDataFolder() const override { return m_folder; }
-
-private:
-    QString m_folder;
-};
 
 class NoFilePicker final : public IFilePickerService
 {
