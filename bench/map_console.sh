@@ -15,6 +15,7 @@
 # Run from the repository root after building; NETNS_RUN names netns-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh xdotool # drives the window like an operator
 BUILD="$(realpath "${BUILD_DIR:-build}")"
 NETNS_RUN="${NETNS_RUN:-scripts/netns-run.sh}"
 MODE="${1:?usage: map_console.sh shots OUT_DIR [MAP_PATH] | cpu [RATE] [TEAMS] [PLAYERS] [WINDOW_S]}"

@@ -10,6 +10,7 @@
 # every card unchosen (no detail panel), for comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh xdotool # drives the window like an operator
 RATE="${1:-60}" TEAMS="${2:-10}" PLAYERS="${3:-10}" WINDOW="${4:-60}"
 BUILD="${BUILD_DIR:-build}"
 NETNS_RUN="${NETNS_RUN:-scripts/netns-run.sh}"

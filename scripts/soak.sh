@@ -29,12 +29,14 @@ BUILD="$(realpath "${BUILD_DIR:-build}")"
 export HEADSETS RATE TEAMS PLAYERS MINUTES TAB BUILD
 
 if [ -z "${QUVAN_SOAK_IN_NETNS:-}" ]; then
+  # The soak drives the window like an operator; a tool of the checks only.
+  scripts/deps.sh xdotool
   export QUVAN_SOAK_IN_NETNS=1
   exec scripts/netns-run.sh "$0" "${ARGS[@]}"
 fi
 
 for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "soak: $tool is missing (scripts/deps.sh installs it)" >&2; exit 2; }
+  command -v "$tool" >/dev/null || { echo "soak: $tool is missing" >&2; exit 2; }
 done
 
 WORK="$(mktemp -d)"
