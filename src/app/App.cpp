@@ -20,6 +20,7 @@
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
 #include "viewmodels/DevicePanelViewModel.h"
+#include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
@@ -71,6 +72,7 @@ struct App::Graph
     std::unique_ptr<FilePickerService> filePicker;
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
+    std::unique_ptr<FleetAlertMonitor> fleetAlerts;
 };
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
@@ -101,7 +103,8 @@ void App::Build()
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
     BridgeSession::Options bridgeOptions;
     bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
-    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
+    g.bridgeSession =
+        std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
@@ -149,6 +152,15 @@ void App::Build()
                      &::MainViewModel::OnRequestClose);
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully, g.main.get(),
                      &::MainViewModel::OnGameStartedSuccessfully);
+
+    // Headsets dropping out of a game, flat batteries in a game and a lost
+    // bridge reach the operator as error toasts.
+    g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log);
+    g.fleetAlerts->Watch(*g.hmdDevices);
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
+                     &FleetAlertMonitor::OnBridgeConnectionChanged);
+    QObject::connect(g.fleetAlerts.get(), &FleetAlertMonitor::OnToastRequested, g.main.get(),
+                     &::MainViewModel::OnToastRequested);
 }
 
 void App::Initialize()
@@ -161,19 +173,23 @@ void App::Initialize()
     g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
-::MainViewModel* App::MainView() const { return m_graph->main.get(); }
+::MainViewModel* App::MainView() const
+{
+    return m_graph->main.get();
+}
 
 void RegisterViewTypes()
 {
     static const bool registered = [] {
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
-        qmlRegisterSingletonType<Converters>("Quvan", 1, 0, "Converters",
-                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
+        qmlRegisterSingletonType<Converters>(
+            "Quvan", 1, 0, "Converters", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
         // The panel views this build holds; an absent one leaves its area empty.
         qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
             QJSValue files = js->newObject();
-            files.setProperty(QStringLiteral("controls"),
-                              js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
+            files.setProperty(
+                QStringLiteral("controls"),
+                js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
             return files;
         });
         qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",

@@ -145,6 +145,8 @@ void MainViewModel::RefreshTeams(const std::shared_ptr<const SyncContentData>& s
             return;
         }
     }
+}
+
 void MainViewModel::OnGameStartedSuccessfully()
 {
     QMetaObject::invokeMethod(
