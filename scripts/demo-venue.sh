@@ -6,13 +6,22 @@
 # (scripts/netns-run.sh) where the system allows one. Closing the console
 # window ends the simulators too.
 #
-# The console runs from its own folder, build/demo, with a setting.json that
-# points the bridge at the simulator; the settings and logs of the console in
-# build/src/app stay untouched. Logs of the run: build/demo/logs.
-# Usage: scripts/demo-venue.sh   (scripts/run.sh --demo builds first)
+# The console runs from its own folder, build/demo ($DEMO_DIR), with a
+# setting.json that points the bridge at the simulator; the settings and logs
+# of the console in build/src/app stay untouched. Logs of the run:
+# build/demo/logs.
+# Usage: [BUILD_DIR=build] [DEMO_DIR=DIR] scripts/demo-venue.sh
+#        (scripts/run.sh --demo builds first)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD_DIR="$(cd "$ROOT/${BUILD_DIR:-build}" && pwd)"
+BUILD_DIR="${BUILD_DIR:-build}"
+case "$BUILD_DIR" in
+  /*) ;;
+  *) BUILD_DIR="$ROOT/$BUILD_DIR" ;;
+esac
+BUILD_DIR="$(cd "$BUILD_DIR" && pwd)"
+# Where the demo console keeps its settings and logs.
+DEMO_DIR="${DEMO_DIR:-$BUILD_DIR/demo}"
 
 HEADSET_PORT=12345
 BRIDGE_PORT=7799
@@ -32,7 +41,6 @@ demo: this system does not allow a private network namespace (unshare failed),
 EOF
 fi
 
-DEMO_DIR="$BUILD_DIR/demo"
 mkdir -p "$DEMO_DIR/logs"
 # The console keeps its settings beside its executable: a link of the built
 # one in a folder of its own (a copy where links are not possible).
@@ -59,7 +67,7 @@ cd "$DEMO_DIR"
   --content-config "$ROOT/assets/program/ContentConfig/DemoQuest.json" > logs/bridge-sim.txt 2>&1 &
 pids+=($!)
 
-./quvan-console &
+"$DEMO_DIR/quvan-console" &
 console=$!
 pids+=("$console")
 
