@@ -1,6 +1,6 @@
 // bridge-sim: stands in for a content's bridge server (snapshots out,
 // control commands and heartbeats in), records a real bridge's snapshots
-// and replays them.
+// and replays them, and sends on purpose the faults bridge-check reports.
 #include "SimServer.h"
 #include "SimulatedVenue.h"
 #include "SnapshotRecorder.h"
