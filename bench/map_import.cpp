@@ -1,6 +1,9 @@
 // Venue map import on generated floor meshes of 10k, 100k and 1M triangles:
-// the whole OBJ pipeline (file to boundary and obstacles), its two halves,
-// and tinyobjloader parsing the same files for comparison.
+// the whole OBJ pipeline (file to boundary and obstacles) as
+// BM_ObjImport_Ours, tinyobjloader parsing the same files as
+// BM_ObjImport_Library, and the halves of ours (reading on all cores and on
+// one, outlining). The Time column is wall-clock time, which is what counts
+// here: the reading runs on several threads (CPU is the calling thread's).
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
 #include "services/ILogService.h"
@@ -18,8 +21,14 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
+
+// glibc's largest adaptive threshold for serving a block from its own heap.
+[[maybe_unused]] constexpr int kMallocMmapThreshold = 32 * 1024 * 1024;
 
 class SilentLog final : public ILogService
 {
@@ -113,7 +122,7 @@ void ReportFile(benchmark::State& state, const std::string& path)
     state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0; // process-wide so far
 }
 
-void MapPipeline(benchmark::State& state)
+void BM_ObjImport_Ours(benchmark::State& state)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     SilentLog log;
@@ -130,21 +139,31 @@ void MapPipeline(benchmark::State& state)
     ReportFile(state, path);
 }
 
-void ObjDecodeOnly(benchmark::State& state)
+void ObjDecode(benchmark::State& state, unsigned workers)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     QFile file(QString::fromStdString(path));
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     for (auto _ : state) {
-        ObjMesh mesh =
-            ObjMeshCodec::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        ObjMesh mesh = ObjMeshCodec::Decode(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), workers);
         benchmark::DoNotOptimize(mesh);
     }
     ReportFile(state, path);
 }
 
-void SplitMeshOnly(benchmark::State& state)
+void BM_ObjDecode_AllCores(benchmark::State& state)
+{
+    ObjDecode(state, 0);
+}
+
+void BM_ObjDecode_OneCore(benchmark::State& state)
+{
+    ObjDecode(state, 1);
+}
+
+void BM_ObjSplitMesh(benchmark::State& state)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     QFile file(QString::fromStdString(path));
@@ -161,7 +180,7 @@ void SplitMeshOnly(benchmark::State& state)
     ReportFile(state, path);
 }
 
-void TinyObjParse(benchmark::State& state)
+void BM_ObjImport_Library(benchmark::State& state)
 {
     const std::string& path = Meshes().Floor(state.range(0));
     for (auto _ : state) {
@@ -186,9 +205,28 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(MapPipeline)->Apply(Sizes);
-BENCHMARK(ObjDecodeOnly)->Apply(Sizes);
-BENCHMARK(SplitMeshOnly)->Apply(Sizes);
-BENCHMARK(TinyObjParse)->Apply(Sizes);
+BENCHMARK(BM_ObjImport_Ours)->Apply(Sizes);
+BENCHMARK(BM_ObjImport_Library)->Apply(Sizes);
+BENCHMARK(BM_ObjDecode_AllCores)->Apply(Sizes);
+BENCHMARK(BM_ObjDecode_OneCore)->Apply(Sizes);
+BENCHMARK(BM_ObjSplitMesh)->Apply(Sizes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+#if defined(__GLIBC__)
+    // glibc raises its thresholds for returning freed memory to the system
+    // after the first large block is freed, so without this whichever
+    // benchmark runs first pays for giving back and faulting in its memory on
+    // every iteration while the later ones do not. Fixed at the values glibc
+    // adapts to, the results do not depend on the order of the runs.
+    ::mallopt(M_MMAP_THRESHOLD, kMallocMmapThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kMallocMmapThreshold);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

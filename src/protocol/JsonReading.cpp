@@ -1,14 +1,23 @@
 #include "protocol/JsonReading.h"
 
+#include "protocol/BoundedExcerpt.h"
+
 #include <QByteArray>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace JsonReading {
 
 namespace {
 
-std::string Describe(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string Describe(std::string_view name)
+{
+    return "'" + std::string(name) + "'";
+}
 
 [[noreturn]] void WrongType(std::string_view name, const char* expected, const Json& value)
 {
@@ -18,27 +27,178 @@ std::string Describe(std::string_view name) { return "'" + std::string(name) + "
 
 } // namespace
 
-Json Parse(std::string_view utf8, int maxDepth)
+namespace {
+
+// Builds the document from the parser's events in one pass. The library's own
+// callback form rescans the parent container whenever an object closes, and an
+// ordered object inserts a member by searching all earlier members; both made
+// a large array or object cost the square of its size. Here the depth is
+// checked as containers open, and a repeated member name is found by a short
+// scan for small objects and through a hash index once an object grows.
+class DocumentBuilder
 {
-    const Json::parser_callback_t limitDepth = [maxDepth](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maxDepth) {
-            throw JsonReadError("The maximum configured depth of " + std::to_string(maxDepth) +
-                                " has been exceeded");
+public:
+    DocumentBuilder(int maxDepth, ParseCounters* counters) : m_maxDepth(maxDepth), m_counters(counters) {}
+
+    Json TakeRoot() { return std::move(m_root); }
+
+    bool null() { return Put(Json(nullptr)); }
+    bool boolean(bool value) { return Put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return Put(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return Put(Json(value)); }
+    bool string(Json::string_t& value) { return Put(Json(std::move(value))); }
+    bool binary(Json::binary_t& value) { return Put(Json(Json::binary_t(std::move(value)))); }
+
+    bool start_object(std::size_t)
+    {
+        Open(Json::value_t::object);
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        Open(Json::value_t::array);
+        return true;
+    }
+    bool end_object()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+    bool end_array()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+
+    bool key(Json::string_t& name)
+    {
+        Frame& frame = m_stack.back();
+        auto& members = frame.container->get_ref<Json::object_t&>();
+        if (const auto index = FindMember(frame, members, name)) {
+            // Last one counts: the later value replaces the earlier one in its place.
+            m_member = &(members.begin() + static_cast<std::ptrdiff_t>(*index))->second;
+            return true;
+        }
+        if (frame.index) {
+            frame.index->emplace(name, members.size());
+        }
+        members.emplace_back(std::move(name), nullptr);
+        m_member = &members.back().second;
+        if (!frame.index && members.size() >= kIndexFrom) {
+            frame.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            frame.index->reserve(members.size() * 2);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                frame.index->emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+            }
         }
         return true;
-    };
-    try {
-        return Json::parse(utf8.begin(), utf8.end(), limitDepth, /*allow_exceptions=*/true,
-                           /*ignore_comments=*/false);
-    } catch (const Json::exception& e) {
-        throw JsonReadError(e.what());
     }
+
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw JsonReadError(BoundedExcerptUtf8(error.what()));
+    }
+
+private:
+    // Objects with fewer members are searched directly; a hash index is not worth it.
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Frame
+    {
+        Json* container;
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+    };
+
+    std::optional<std::size_t> FindMember(const Frame& frame, const Json::object_t& members,
+                                          const std::string& name)
+    {
+        if (frame.index) {
+            Count(1);
+            const auto it = frame.index->find(name);
+            return it == frame.index->end() ? std::nullopt : std::optional<std::size_t>(it->second);
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            Count(1);
+            if ((members.begin() + static_cast<std::ptrdiff_t>(i))->first == name) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Count(std::size_t steps)
+    {
+        if (m_counters) {
+            m_counters->memberLookups += steps;
+        }
+    }
+
+    Json* Place(Json&& value)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json* parent = m_stack.back().container;
+        if (parent->is_array()) {
+            auto& elements = parent->get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *m_member = std::move(value);
+        return m_member;
+    }
+
+    bool Put(Json&& value)
+    {
+        Place(std::move(value));
+        return true;
+    }
+
+    void Open(Json::value_t kind)
+    {
+        if (static_cast<int>(m_stack.size()) >= m_maxDepth) {
+            throw JsonReadError("The maximum configured depth of " + std::to_string(m_maxDepth) +
+                                " has been exceeded");
+        }
+        Json* container = Place(Json(kind));
+        m_stack.push_back(Frame{container, nullptr});
+    }
+
+    int m_maxDepth;
+    ParseCounters* m_counters;
+    Json m_root;
+    std::vector<Frame> m_stack;
+    Json* m_member = nullptr;
+};
+
+} // namespace
+
+Json Parse(std::string_view utf8, int maxDepth, ParseCounters* counters)
+{
+    // The library's reader takes a NUL byte for the end of the input, so
+    // "{}\0 junk" would pass as "{}". A raw NUL is never valid JSON, inside a
+    // string or outside one.
+    if (const void* nul = std::memchr(utf8.data(), 0, utf8.size())) {
+        const auto offset = static_cast<const char*>(nul) - utf8.data();
+        throw JsonReadError("Invalid NUL byte at offset " + std::to_string(offset) +
+                            ": nothing may follow the JSON value");
+    }
+    DocumentBuilder builder(maxDepth, counters);
+    try {
+        Json::sax_parse(utf8.begin(), utf8.end(), &builder, nlohmann::detail::input_format_t::json,
+                        /*strict=*/true, /*ignore_comments=*/false);
+    } catch (const Json::exception& e) {
+        // The library quotes the last token read, which may be the whole input.
+        throw JsonReadError(BoundedExcerptUtf8(e.what()));
+    }
+    return builder.TakeRoot();
 }
 
-Json Parse(const QByteArray& utf8, int maxDepth)
+Json Parse(const QByteArray& utf8, int maxDepth, ParseCounters* counters)
 {
-    return Parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), maxDepth);
+    return Parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), maxDepth, counters);
 }
 
 QString ToQString(const std::string& utf8)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -24,16 +25,25 @@ public:
 
 constexpr int kMaxDepth = 64;
 
-// Parses UTF-8 text; throws JsonReadError on malformed or too deeply nested input.
-Json Parse(std::string_view utf8, int maxDepth = kMaxDepth);
-Json Parse(const QByteArray& utf8, int maxDepth = kMaxDepth);
+// Work done while reading, for tests that hold the reader to linear cost.
+struct ParseCounters
+{
+    // Member-name comparisons and hash look-ups made to find repeated names.
+    std::size_t memberLookups = 0;
+};
+
+// Parses UTF-8 text in time linear in its length; throws JsonReadError on
+// malformed or too deeply nested input, and on any byte after the value
+// (white space aside), NUL included.
+Json Parse(std::string_view utf8, int maxDepth = kMaxDepth, ParseCounters* counters = nullptr);
+Json Parse(const QByteArray& utf8, int maxDepth = kMaxDepth, ParseCounters* counters = nullptr);
 
 QString ToQString(const std::string& utf8);
 
 // Member readers for one object. An absent member leaves the target as it
 // was; a member of the wrong JSON type throws JsonReadError naming it.
 const Json* Find(const Json& object, std::string_view name);
-void ReadString(const Json& object, std::string_view name, QString& target);   // null -> null QString
+void ReadString(const Json& object, std::string_view name, QString& target);     // null -> null QString
 void ReadInt32(const Json& object, std::string_view name, std::int32_t& target); // null is an error
 void ReadInt64(const Json& object, std::string_view name, std::int64_t& target);
 void ReadFloat(const Json& object, std::string_view name, float& target);

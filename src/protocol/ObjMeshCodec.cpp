@@ -1,10 +1,14 @@
 #include "protocol/ObjMeshCodec.h"
 
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/ObjNumberParser.h"
+#include "protocol/ObjParallel.h"
 
-#include <QString>
-
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,8 +18,9 @@ namespace ObjMeshCodec {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kBytesPerPositionEstimate = 64;
-constexpr std::size_t kBytesPerCornerEstimate = 10;
+// Texts shorter than this per worker are read by fewer workers: starting a
+// thread costs more than reading a small run.
+constexpr std::size_t kMinRunBytes = std::size_t{256} << 10;
 
 std::string_view WithoutByteOrderMark(std::string_view text)
 {
@@ -23,11 +28,6 @@ std::string_view WithoutByteOrderMark(std::string_view text)
         text.remove_prefix(kByteOrderMark.size());
     }
     return text;
-}
-
-bool IsAsciiSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Up to 9 digits always fit a 32-bit integer.
@@ -55,219 +55,539 @@ std::size_t LineEnd(std::string_view text, std::size_t from)
     return i;
 }
 
-std::size_t NextLineStart(std::string_view text, std::size_t end)
+// part: lower-case ASCII. Letters of the text compare in either case; the
+// text is not copied, so a comment line of any length costs no memory.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part)
 {
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
-        return end + 2;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+        std::size_t j = 0;
+        while (j < part.size() && lower(text[i + j]) == part[j]) {
+            ++j;
+        }
+        if (j == part.size()) {
+            return true;
+        }
     }
-    return end + 1;
+    return false;
 }
 
-bool Contains(std::string_view text, std::string_view part)
+// What one comment (its text after "#") tells of the exporting tool, if anything.
+std::optional<ObjCoordinateSystem> HintOf(std::string_view comment)
 {
-    return text.find(part) != std::string_view::npos;
+    if (ContainsIgnoringCase(comment, "blender") || ContainsIgnoringCase(comment, "z_up")) {
+        return ObjCoordinateSystem::ZUp;
+    }
+    if (ContainsIgnoringCase(comment, "maya") || ContainsIgnoringCase(comment, "3ds max")) {
+        return ObjCoordinateSystem::KeepAxes;
+    }
+    if (ContainsIgnoringCase(comment, "left") && ContainsIgnoringCase(comment, "hand")) {
+        return ObjCoordinateSystem::MirrorX;
+    }
+    return std::nullopt;
 }
 
 std::string Quoted(std::string_view token)
 {
-    return "'" + std::string(token) + "'";
+    return "'" + BoundedExcerptUtf8(token) + "'";
 }
 
-// Corner identity: a vertex per distinct (position, texture, normal) triple.
-// The first triple seen for a position sits in a flat slot per position; the
-// rare further triples of that position (seams) go to a hash map.
-class CornerTable
+// Length of the white-space character at p (0 when there is none): tab,
+// vertical tab, form feed and space, and the Unicode spaces that OBJ text
+// from other tools carries (next line, no-break and the typographic spaces,
+// line and paragraph separators). A byte-order mark is no white space.
+std::size_t UnicodeSpaceLength(const char* p, const char* end)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    const std::size_t room = static_cast<std::size_t>(end - p);
+    switch (at(0)) {
+    case 0xC2: // U+0085, U+00A0
+        return room >= 2 && (at(1) == 0x85 || at(1) == 0xA0) ? 2 : 0;
+    case 0xE1: // U+1680
+        return room >= 3 && at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;
+    case 0xE2: // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
+        if (room < 3) {
+            return 0;
+        }
+        if (at(1) == 0x80) {
+            return (at(2) >= 0x80 && at(2) <= 0x8A) || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF ? 3
+                                                                                                       : 0;
+        }
+        return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;
+    case 0xE3: // U+3000
+        return room >= 3 && at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+// What a byte can be where tokens are cut.
+enum ByteClass : unsigned char
+{
+    kTokenByte,
+    kAsciiSpace,
+    kLineEnd,
+    kMaybeUnicodeSpace, // lead byte of one of the Unicode spaces
+};
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (const unsigned char c : {' ', '\t', '\v', '\f'}) {
+        classes[c] = kAsciiSpace;
+    }
+    classes['\n'] = kLineEnd;
+    classes['\r'] = kLineEnd;
+    for (const unsigned char c : {0xC2, 0xE1, 0xE2, 0xE3}) {
+        classes[c] = kMaybeUnicodeSpace;
+    }
+    return classes;
+}();
+
+inline ByteClass ClassOf(char c)
+{
+    return kByteClasses[static_cast<unsigned char>(c)];
+}
+
+// The next token of the line at p (empty at the line's end); p moves past
+// it and stops at the line end, never beyond.
+inline std::string_view NextToken(const char*& p, const char* end)
+{
+    while (p < end) {
+        const ByteClass c = ClassOf(*p);
+        if (c == kAsciiSpace) {
+            ++p;
+        } else if (c == kMaybeUnicodeSpace && UnicodeSpaceLength(p, end) != 0) {
+            p += UnicodeSpaceLength(p, end);
+        } else {
+            break;
+        }
+    }
+    const char* start = p;
+    for (; p < end; ++p) {
+        const ByteClass c = ClassOf(*p);
+        if (c != kTokenByte && (c != kMaybeUnicodeSpace || UnicodeSpaceLength(p, end) != 0)) {
+            break;
+        }
+    }
+    return {start, static_cast<std::size_t>(p - start)};
+}
+
+// Line ends are CR, LF or CR LF. From anywhere in a line, the start of the
+// next one; the rest of a line that is not read is passed over at memchr speed.
+inline const char* EndOfLine(const char* p, const char* end)
+{
+    if (p < end && ClassOf(*p) != kLineEnd) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* limit = lf != nullptr ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+        p = cr != nullptr ? cr : limit;
+    }
+    return p;
+}
+
+inline const char* NextLine(const char* p, const char* end)
+{
+    p = EndOfLine(p, end);
+    if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') {
+        return p + 2;
+    }
+    return p + 1;
+}
+
+enum class LineKind
+{
+    Other,
+    Position,
+    Normal,
+    Texture,
+    Face,
+};
+
+// The first token decides, compared case-sensitively; comments and empty
+// lines are Other like every line that does not add to the mesh.
+inline LineKind KindOf(std::string_view first)
+{
+    if (first == "v") {
+        return LineKind::Position;
+    }
+    if (first == "f") {
+        return LineKind::Face;
+    }
+    if (first == "vn") {
+        return LineKind::Normal;
+    }
+    if (first == "vt") {
+        return LineKind::Texture;
+    }
+    return LineKind::Other;
+}
+
+// Finds up to `count` tokens after the first; answers how many there were.
+inline std::size_t FindTokens(const char*& p, const char* end, std::string_view* tokens, std::size_t count)
+{
+    std::size_t found = 0;
+    while (found < count) {
+        const std::string_view token = NextToken(p, end);
+        if (token.empty()) {
+            break;
+        }
+        tokens[found++] = token;
+    }
+    return found;
+}
+
+// What one run of lines adds to the mesh, counted before it is read so that
+// every run can write into its own part of shared lists.
+struct RunCounts
+{
+    std::size_t lines = 0;
+    std::size_t positions = 0;
+    std::size_t corners = 0;                 // three per triangle
+    std::optional<ObjCoordinateSystem> hint; // from the run's first deciding comment
+};
+
+RunCounts CountRun(std::string_view run)
+{
+    RunCounts counts;
+    const char* p = run.data();
+    const char* const end = p + run.size();
+    std::string_view tokens[3];
+    while (p < end) {
+        ++counts.lines;
+        // The axis hint is looked for here as well, so that the runs, not one
+        // pass ahead of them, are the first to touch the text.
+        if (*p == '#') {
+            const char* lineEnd = EndOfLine(p, end);
+            if (!counts.hint) {
+                counts.hint = HintOf(std::string_view(p + 1, static_cast<std::size_t>(lineEnd - p - 1)));
+            }
+            p = NextLine(lineEnd, end);
+            continue;
+        }
+        switch (KindOf(NextToken(p, end))) {
+        case LineKind::Position:
+            counts.positions += FindTokens(p, end, tokens, 3) == 3 ? 1 : 0;
+            break;
+        case LineKind::Face: {
+            std::size_t corners = 0;
+            while (!NextToken(p, end).empty()) {
+                ++corners;
+            }
+            counts.corners += corners >= 3 ? 3 * (corners - 2) : 0;
+            break;
+        }
+        default:
+            break;
+        }
+        p = NextLine(p, end);
+    }
+    return counts;
+}
+
+// A face corner as written: position, texture and normal index, each
+// already lowered by one (OBJ counts from 1); -1 stands for a missing part.
+struct Corner
+{
+    std::int32_t p = 0;
+    std::int32_t t = -1;
+    std::int32_t n = -1;
+    bool operator==(const Corner&) const = default;
+};
+
+struct TextureAndNormal
+{
+    std::int32_t t;
+    std::int32_t n;
+};
+
+struct CornerHash
+{
+    std::size_t operator()(const Corner& k) const noexcept
+    {
+        std::uint64_t h = static_cast<std::uint32_t>(k.p);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.t);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.n);
+        return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15ull >> 16);
+    }
+};
+
+// Reads one run of whole lines. Positions go to the run's part of the
+// shared position list and corners to its part of the triangle list: a
+// corner with position index only as that index, any other as the one's
+// complement of its position index, with its texture and normal index
+// appended to the run's own list.
+class RunReader
 {
 public:
-    explicit CornerTable(ObjMesh& mesh) : m_mesh(mesh) {}
-
-    void ProcessFaceVertex(std::string_view token, const std::vector<MapPoint3>& positions,
-                           std::size_t lineNumber)
+    RunReader(ObjCoordinateSystem system, std::size_t firstLine, std::size_t positionsBefore,
+              MapPoint3* positions, std::int32_t* corners)
+        : m_system(system), m_flip(ShouldFlipTriangles(system)), m_line(firstLine),
+          m_positionsBefore(positionsBefore), m_positions(positions), m_corners(corners)
     {
-        m_lineNumber = lineNumber;
-        // Plain position indices ("f 1 2 3") are by far the most common.
-        std::int32_t plain = 0;
+    }
+
+    void Read(std::string_view run)
+    {
+        const char* p = run.data();
+        const char* const end = p + run.size();
+        std::string_view tokens[3];
+        while (p < end) {
+            ++m_line;
+            switch (KindOf(NextToken(p, end))) {
+            case LineKind::Position:
+                if (FindTokens(p, end, tokens, 3) == 3) {
+                    const MapPoint3 read{ParseFloat(tokens[0]), ParseFloat(tokens[1]), ParseFloat(tokens[2])};
+                    m_positions[m_read++] = ConvertToUnityCoordinates(read, m_system);
+                }
+                break;
+            case LineKind::Normal:
+                if (FindTokens(p, end, tokens, 3) == 3) {
+                    for (const std::string_view token : tokens) {
+                        ParseFloat(token);
+                    }
+                }
+                break;
+            case LineKind::Texture:
+                if (FindTokens(p, end, tokens, 2) == 2) {
+                    ParseFloat(tokens[0]);
+                    ParseFloat(tokens[1]);
+                }
+                break;
+            case LineKind::Face:
+                ReadFace(p, end);
+                break;
+            case LineKind::Other:
+                break;
+            }
+            p = NextLine(p, end);
+        }
+    }
+
+    std::vector<TextureAndNormal> TakeTexturesAndNormals() { return std::move(m_textureAndNormal); }
+
+private:
+    // The face is cut into a fan; corners are read as the fan first meets
+    // them (c1, c2, c3, then c4 ... or c1, c3, c2, c4 ... when the winding
+    // is reversed), so the first bad corner met is the one reported.
+    void ReadFace(const char*& cursor, const char* lineEnd)
+    {
+        const std::string_view first = NextToken(cursor, lineEnd);
+        const std::string_view second = NextToken(cursor, lineEnd);
+        std::string_view third = NextToken(cursor, lineEnd);
+        if (third.empty()) {
+            return; // fewer than three corners
+        }
+        const Corner c1 = ReadCorner(first);
+        Corner previous;
+        if (m_flip) {
+            const Corner c3 = ReadCorner(third);
+            previous = ReadCorner(second);
+            Emit(c1, c3, previous);
+            previous = c3;
+        } else {
+            previous = ReadCorner(second);
+            const Corner c3 = ReadCorner(third);
+            Emit(c1, previous, c3);
+            previous = c3;
+        }
+        for (std::string_view next = NextToken(cursor, lineEnd); !next.empty();
+             next = NextToken(cursor, lineEnd)) {
+            const Corner current = ReadCorner(next);
+            if (m_flip) {
+                Emit(c1, current, previous);
+            } else {
+                Emit(c1, previous, current);
+            }
+            previous = current;
+        }
+    }
+
+    void Emit(const Corner& a, const Corner& b, const Corner& c)
+    {
+        m_corners[m_written++] = Code(a);
+        m_corners[m_written++] = Code(b);
+        m_corners[m_written++] = Code(c);
+    }
+
+    std::int32_t Code(const Corner& corner)
+    {
+        if (corner.t == -1 && corner.n == -1) {
+            return corner.p;
+        }
+        m_textureAndNormal.push_back({corner.t, corner.n});
+        return ~corner.p;
+    }
+
+    Corner ReadCorner(std::string_view token)
+    {
+        Corner corner;
         if (token.size() <= kMaxPlainIndexDigits && AllDigits(token)) {
+            // Plain position indices ("f 1 2 3") are by far the most common.
+            std::int32_t plain = 0;
             for (const char c : token) {
                 plain = plain * 10 + (c - '0');
             }
-            ProcessCorner(token, plain - 1, -1, -1, positions);
-            return;
-        }
-        // Split at "/", keeping empty parts; parts after the third are not read.
-        std::string_view parts[3];
-        std::size_t partCount = 0;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= token.size() && partCount < 3; ++i) {
-            if (i == token.size() || token[i] == '/') {
-                parts[partCount++] = token.substr(start, i - start);
-                start = i + 1;
-            }
-        }
-        const std::int32_t p = ParseIndex(parts[0], lineNumber);
-        const std::int32_t t = partCount > 1 && !parts[1].empty() ? ParseIndex(parts[1], lineNumber) : -1;
-        const std::int32_t n = partCount > 2 && !parts[2].empty() ? ParseIndex(parts[2], lineNumber) : -1;
-        ProcessCorner(token, p, t, n, positions);
-    }
-
-private:
-    void ProcessCorner(std::string_view token, std::int32_t p, std::int32_t t, std::int32_t n,
-                       const std::vector<MapPoint3>& positions)
-    {
-
-        // Every known corner names a position that was valid when it was
-        // first met, so a position outside the list is always a new corner.
-        if (p < 0 || static_cast<std::size_t>(p) >= positions.size()) {
-            throw ObjImportError("Face corner " + Quoted(token) + " in line " + std::to_string(m_lineNumber) +
-                                 " refers to a position that has not been defined (" +
-                                 std::to_string(positions.size()) + " positions read so far)");
-        }
-        if (m_first.size() < positions.size()) {
-            m_first.resize(positions.size());
-        }
-        Slot& slot = m_first[static_cast<std::size_t>(p)];
-        std::int32_t vertex = -1;
-        if (slot.vertex < 0) {
-            vertex = AddVertex(positions[static_cast<std::size_t>(p)]);
-            slot = {t, n, vertex};
-        } else if (slot.t == t && slot.n == n) {
-            vertex = slot.vertex;
+            corner.p = plain - 1;
         } else {
-            const auto [it, added] = m_further.try_emplace(Key{p, t, n}, -1);
-            if (added) {
-                it->second = AddVertex(positions[static_cast<std::size_t>(p)]);
+            // Split at "/", keeping empty parts; parts after the third are not read.
+            std::string_view parts[3];
+            std::size_t partCount = 0;
+            std::size_t start = 0;
+            for (std::size_t i = 0; i <= token.size() && partCount < 3; ++i) {
+                if (i == token.size() || token[i] == '/') {
+                    parts[partCount++] = token.substr(start, i - start);
+                    start = i + 1;
+                }
             }
-            vertex = it->second;
+            corner.p = ParseIndex(parts[0]);
+            corner.t = partCount > 1 && !parts[1].empty() ? ParseIndex(parts[1]) : -1;
+            corner.n = partCount > 2 && !parts[2].empty() ? ParseIndex(parts[2]) : -1;
         }
-        m_mesh.Triangles.push_back(vertex);
+        // A corner seen before named a position that existed then, so a
+        // position outside those read so far is always a new corner, and an
+        // error.
+        const std::size_t readSoFar = m_positionsBefore + m_read;
+        if (corner.p < 0 || static_cast<std::size_t>(corner.p) >= readSoFar) {
+            throw ObjImportError("Face corner " + Quoted(token) + " in line " + std::to_string(m_line) +
+                                 " refers to a position that has not been defined (" +
+                                 std::to_string(readSoFar) + " positions read so far)");
+        }
+        return corner;
     }
 
-    struct Slot
+    float ParseFloat(std::string_view token) const
     {
-        std::int32_t t = -1;
-        std::int32_t n = -1;
-        std::int32_t vertex = -1;
-    };
-    struct Key
-    {
-        std::int32_t p, t, n;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash
-    {
-        std::size_t operator()(const Key& k) const noexcept
-        {
-            std::uint64_t h = static_cast<std::uint32_t>(k.p);
-            h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.t);
-            h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.n);
-            return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15ull >> 16);
+        float value = 0;
+        if (!ObjNumberParser::TryParseFloat(token, value)) {
+            throw ObjImportError("Invalid number " + Quoted(token) + " in line " + std::to_string(m_line));
         }
-    };
+        return value;
+    }
 
-    static std::int32_t ParseIndex(std::string_view text, std::size_t lineNumber)
+    std::int32_t ParseIndex(std::string_view text) const
     {
         std::int32_t value = 0;
         if (!ObjNumberParser::TryParseInt32(text, value)) {
-            throw ObjImportError("Invalid index " + Quoted(text) + " in line " + std::to_string(lineNumber));
+            throw ObjImportError("Invalid index " + Quoted(text) + " in line " + std::to_string(m_line));
         }
         // OBJ counts from 1; the subtraction wraps like 32-bit arithmetic, so
         // the lowest integer can never pass as a valid position.
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - 1u);
     }
 
-    std::int32_t AddVertex(const MapPoint3& position)
+    ObjCoordinateSystem m_system;
+    bool m_flip;
+    std::size_t m_line;
+    std::size_t m_positionsBefore;
+    MapPoint3* m_positions;
+    std::int32_t* m_corners;
+    std::size_t m_read = 0;
+    std::size_t m_written = 0;
+    std::vector<TextureAndNormal> m_textureAndNormal; // per corner that has either, in order
+};
+
+// Corner identity across the whole file: a vertex per distinct (position,
+// texture, normal) triple, numbered in the order the fans first meet them.
+// The first triple seen for a position sits in a flat slot per position; the
+// rare further triples of that position (seams) go to a hash map.
+class CornerTable
+{
+public:
+    CornerTable(ObjMesh& mesh, const ObjParallel::LargeBuffer<MapPoint3>& positions)
+        : m_mesh(mesh), m_positions(positions)
     {
-        m_mesh.Vertices.push_back(position);
+        ObjParallel::AssignWithLargePages(m_first, positions.size(), -1);
+    }
+
+    std::int32_t VertexOf(const Corner& corner)
+    {
+        const auto p = static_cast<std::size_t>(corner.p);
+        std::int32_t& first = m_first[p];
+        const bool plain = corner.t == -1 && corner.n == -1;
+        if (first < 0) {
+            first = AddVertex(p);
+            if (!plain) {
+                FirstTextureAndNormal(p) = Pack(corner);
+            }
+            return first;
+        }
+        const std::uint64_t seen = m_firstTn.empty() ? kPlain : m_firstTn[p];
+        if (seen == Pack(corner)) {
+            return first;
+        }
+        const auto [it, added] = m_further.try_emplace(corner, -1);
+        if (added) {
+            it->second = AddVertex(p);
+        }
+        return it->second;
+    }
+
+    // Plain corners are the hot path: a position read with no texture or
+    // normal index anywhere in the file needs one look at one slot.
+    std::int32_t VertexOfPlain(std::int32_t position)
+    {
+        const auto p = static_cast<std::size_t>(position);
+        std::int32_t& first = m_first[p];
+        if (first < 0) {
+            first = AddVertex(p);
+            return first;
+        }
+        if (m_firstTn.empty() || m_firstTn[p] == kPlain) {
+            return first;
+        }
+        return VertexOf(Corner{position, -1, -1});
+    }
+
+private:
+    static constexpr std::uint64_t kPlain = ~std::uint64_t{0};
+
+    static std::uint64_t Pack(const Corner& corner)
+    {
+        return (std::uint64_t{static_cast<std::uint32_t>(corner.t)} << 32) |
+               static_cast<std::uint32_t>(corner.n);
+    }
+
+    std::uint64_t& FirstTextureAndNormal(std::size_t p)
+    {
+        if (m_firstTn.empty()) {
+            m_firstTn.assign(m_first.size(), kPlain);
+        }
+        return m_firstTn[p];
+    }
+
+    std::int32_t AddVertex(std::size_t p)
+    {
+        if (m_mesh.Vertices.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            throw ObjImportError("The mesh has more distinct face corners than can be numbered");
+        }
+        m_mesh.Vertices.push_back(m_positions[p]);
         return static_cast<std::int32_t>(m_mesh.Vertices.size() - 1);
     }
 
     ObjMesh& m_mesh;
-    std::size_t m_lineNumber = 0;
-    std::vector<Slot> m_first;
-    std::unordered_map<Key, std::int32_t, KeyHash> m_further;
+    const ObjParallel::LargeBuffer<MapPoint3>& m_positions;
+    ObjParallel::LargeBuffer<std::int32_t> m_first;
+    std::vector<std::uint64_t> m_firstTn; // (texture, normal) of the first triple; empty while all are plain
+    std::unordered_map<Corner, std::int32_t, CornerHash> m_further;
 };
 
-float ParseFloat(std::string_view token, std::size_t lineNumber)
+// Runs of whole lines of about equal size; each ends after an LF (or at the
+// end of the text), so no line and no CR LF pair is cut.
+std::vector<std::string_view> CutIntoRuns(std::string_view text, std::size_t count)
 {
-    float value = 0;
-    if (!ObjNumberParser::TryParseFloat(token, value)) {
-        throw ObjImportError("Invalid number " + Quoted(token) + " in line " + std::to_string(lineNumber));
+    std::vector<std::string_view> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= count && start < text.size(); ++i) {
+        std::size_t end = text.size();
+        if (i < count) {
+            const std::size_t nominal = std::max(start, text.size() / count * i);
+            const std::size_t lf = text.find('\n', nominal);
+            end = lf == std::string_view::npos ? text.size() : lf + 1;
+        }
+        runs.push_back(text.substr(start, end - start));
+        start = end;
     }
-    return value;
-}
-
-// Lines with characters beyond ASCII may hold Unicode white space (such as
-// no-break spaces), which separates tokens as well; they are rewritten with
-// plain spaces first.
-std::string_view NormalizeUnicodeSpaces(std::string_view line, std::string& scratch)
-{
-    bool ascii = true;
-    for (char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        return line;
-    }
-    QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-    for (QChar& c : text) {
-        if (c.isSpace()) {
-            c = QLatin1Char(' ');
-        }
-    }
-    const QByteArray utf8 = text.toUtf8();
-    scratch.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    return scratch;
-}
-
-// Splits the line starting at `from` into tokens in one pass and answers
-// where it ends; `ascii` turns false when the line holds other characters.
-std::size_t TokenizeLine(std::string_view text, std::size_t from, std::vector<std::string_view>& tokens,
-                         bool& ascii)
-{
-    tokens.clear();
-    const char* data = text.data();
-    const std::size_t n = text.size();
-    std::size_t i = from;
-    unsigned char seen = 0;
-    while (true) {
-        while (i < n && (data[i] == ' ' || data[i] == '\t' || data[i] == '\v' || data[i] == '\f')) {
-            ++i;
-        }
-        if (i == n || data[i] == '\n' || data[i] == '\r') {
-            break;
-        }
-        const std::size_t tokenStart = i;
-        while (i < n && !IsAsciiSpace(data[i])) {
-            seen |= static_cast<unsigned char>(data[i]);
-            ++i;
-        }
-        tokens.emplace_back(data + tokenStart, i - tokenStart);
-    }
-    ascii = (seen & 0x80) == 0;
-    return i;
-}
-
-void SplitTokens(std::string_view line, std::vector<std::string_view>& tokens)
-{
-    tokens.clear();
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (true) {
-        while (i < n && IsAsciiSpace(line[i])) {
-            ++i;
-        }
-        if (i == n) {
-            return;
-        }
-        const std::size_t start = i;
-        while (i < n && !IsAsciiSpace(line[i])) {
-            ++i;
-        }
-        tokens.push_back(line.substr(start, i - start));
-    }
+    return runs;
 }
 
 } // namespace
@@ -277,7 +597,6 @@ namespace {
 // text: without its byte-order mark.
 ObjCoordinateSystem DetectInText(std::string_view text)
 {
-    std::string lowered;
     std::size_t from = 0;
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, '#', text.size() - from);
@@ -291,20 +610,8 @@ ObjCoordinateSystem DetectInText(std::string_view text)
         if (!lineStart) {
             continue;
         }
-        lowered.assign(text.substr(at + 1, end - at - 1));
-        for (char& c : lowered) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        if (Contains(lowered, "blender") || Contains(lowered, "z_up")) {
-            return ObjCoordinateSystem::ZUp;
-        }
-        if (Contains(lowered, "maya") || Contains(lowered, "3ds max")) {
-            return ObjCoordinateSystem::KeepAxes;
-        }
-        if (Contains(lowered, "left") && Contains(lowered, "hand")) {
-            return ObjCoordinateSystem::MirrorX;
+        if (const auto hint = HintOf(text.substr(at + 1, end - at - 1))) {
+            return *hint;
         }
     }
     return ObjCoordinateSystem::MirrorX;
@@ -335,64 +642,70 @@ bool ShouldFlipTriangles(ObjCoordinateSystem system)
     return system == ObjCoordinateSystem::ZUp;
 }
 
-ObjMesh Decode(std::string_view utf8)
+ObjMesh Decode(std::string_view utf8, unsigned workers)
 {
     const std::string_view text = WithoutByteOrderMark(utf8);
-    const ObjCoordinateSystem system = DetectInText(text);
-    const bool flip = ShouldFlipTriangles(system);
 
+    const std::size_t runCount =
+        std::max<std::size_t>(1, std::min<std::size_t>(workers == 0 ? ObjParallel::WorkerCount() : workers,
+                                                       text.size() / kMinRunBytes));
+    const std::vector<std::string_view> runs = CutIntoRuns(text, runCount);
+
+    // 1. Count what each run adds, so every run knows where its positions,
+    // corners and lines start.
+    std::vector<RunCounts> counts(runs.size());
+    ObjParallel::For(runs.size(), [&](std::size_t i) {
+        ObjParallel::PrepareForReading(runs[i].data(), runs[i].size());
+        counts[i] = CountRun(runs[i]);
+    });
+    std::vector<RunCounts> before(runs.size());
+    RunCounts total;
+    ObjCoordinateSystem system = ObjCoordinateSystem::MirrorX;
+    for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+        system = it->hint.value_or(system);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        before[i] = total;
+        total.lines += counts[i].lines;
+        total.positions += counts[i].positions;
+        total.corners += counts[i].corners;
+    }
+
+    // 2. Read the runs side by side, each into its own part of the lists.
+    ObjParallel::LargeBuffer<MapPoint3> positions;
+    ObjParallel::AssignWithLargePages(positions, total.positions, MapPoint3{});
     ObjMesh mesh;
-    std::vector<MapPoint3> positions;
-    // Room for a typical triangle mesh of this size (a position per 64 bytes
-    // of text, a corner per 10 at most), so the lists rarely move while
-    // growing; untouched reserve costs no memory.
-    positions.reserve(text.size() / kBytesPerPositionEstimate);
-    mesh.Vertices.reserve(text.size() / kBytesPerPositionEstimate);
-    mesh.Triangles.reserve(text.size() / kBytesPerCornerEstimate);
-    CornerTable corners(mesh);
-    std::vector<std::string_view> tokens;
-    std::string scratch;
+    ObjParallel::AssignWithLargePages(mesh.Triangles, total.corners, 0);
+    std::vector<std::vector<TextureAndNormal>> textureAndNormal(runs.size());
+    ObjParallel::For(runs.size(), [&](std::size_t i) {
+        RunReader reader(system, before[i].lines, before[i].positions, positions.data() + before[i].positions,
+                         mesh.Triangles.data() + before[i].corners);
+        reader.Read(runs[i]);
+        textureAndNormal[i] = reader.TakeTexturesAndNormals();
+    });
 
-    std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        ++lineNumber;
-        bool ascii = true;
-        const std::size_t end = TokenizeLine(text, start, tokens, ascii);
-        if (!ascii) {
-            SplitTokens(NormalizeUnicodeSpaces(text.substr(start, end - start), scratch), tokens);
-        }
-        start = NextLineStart(text, end);
-
-        if (tokens.empty() || tokens[0].front() == '#') {
-            continue;
-        }
-        const std::string_view kind = tokens[0];
-        const std::size_t more = tokens.size() - 1;
-        if (kind == "v" && more >= 3) {
-            const MapPoint3 read{ParseFloat(tokens[1], lineNumber), ParseFloat(tokens[2], lineNumber),
-                                 ParseFloat(tokens[3], lineNumber)};
-            positions.push_back(ConvertToUnityCoordinates(read, system));
-        } else if (kind == "vn" && more >= 3) {
-            for (std::size_t i = 1; i <= 3; ++i) {
-                ParseFloat(tokens[i], lineNumber);
-            }
-        } else if (kind == "vt" && more >= 2) {
-            for (std::size_t i = 1; i <= 2; ++i) {
-                ParseFloat(tokens[i], lineNumber);
-            }
-        } else if (kind == "f" && more >= 3) {
-            for (std::size_t i = 1; i + 2 <= more; ++i) {
-                corners.ProcessFaceVertex(tokens[1], positions, lineNumber);
-                if (flip) {
-                    corners.ProcessFaceVertex(tokens[i + 2], positions, lineNumber);
-                    corners.ProcessFaceVertex(tokens[i + 1], positions, lineNumber);
-                } else {
-                    corners.ProcessFaceVertex(tokens[i + 1], positions, lineNumber);
-                    corners.ProcessFaceVertex(tokens[i + 2], positions, lineNumber);
-                }
+    // 3. Number the vertices in the order the fans first meet them.
+    std::size_t detailed = 0;
+    for (const auto& list : textureAndNormal) {
+        detailed += list.size();
+    }
+    mesh.Vertices.reserve(std::min(total.corners, total.positions + detailed));
+    ObjParallel::AdviseLargePages(mesh.Vertices);
+    CornerTable table(mesh, positions);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextureAndNormal* extra = textureAndNormal[i].data();
+        std::int32_t* corner = mesh.Triangles.data() + before[i].corners;
+        std::int32_t* const end = corner + counts[i].corners;
+        for (; corner != end; ++corner) {
+            const std::int32_t code = *corner;
+            if (code >= 0) {
+                *corner = table.VertexOfPlain(code);
+            } else {
+                *corner = table.VertexOf(Corner{~code, extra->t, extra->n});
+                ++extra;
             }
         }
+        textureAndNormal[i] = {};
     }
     return mesh;
 }

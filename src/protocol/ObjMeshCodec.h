@@ -28,6 +28,11 @@ bool ShouldFlipTriangles(ObjCoordinateSystem system);
 
 // Throws ObjImportError when a number does not parse or a corner names a
 // position that has not been read yet.
-ObjMesh Decode(std::string_view utf8);
+//
+// Large texts are read in runs of whole lines on up to `workers` threads
+// (0: every core); the mesh, and the error of a malformed text, are the same
+// for every number of workers. Lines that do not add to the mesh cost no
+// memory, however long they are.
+ObjMesh Decode(std::string_view utf8, unsigned workers = 0);
 
 } // namespace ObjMeshCodec

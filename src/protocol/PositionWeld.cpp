@@ -1,5 +1,7 @@
 #include "protocol/PositionWeld.h"
 
+#include "protocol/ObjParallel.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -77,25 +79,35 @@ PositionWeld::PositionWeld(std::size_t expectedPositions)
 {
     m_positions.reserve(expectedPositions);
     m_nextInCell.reserve(expectedPositions);
+    ObjParallel::AdviseLargePages(m_positions);
+    ObjParallel::AdviseLargePages(m_nextInCell);
     Resize(std::max(kMinBuckets, std::bit_ceil(expectedPositions * 2 + 1)));
+}
+
+std::uint64_t PositionWeld::KeyOf(const MapPoint3& position)
+{
+    return AxisBits(CellOf(position.X), 0) | AxisBits(CellOf(position.Y), kBitsPerAxis) |
+           AxisBits(CellOf(position.Z), kZShift);
 }
 
 void PositionWeld::Resize(std::size_t buckets)
 {
-    m_cells.assign(buckets, Cell{});
-    m_occupied.assign(buckets * kFilterBitsPerSlot / 64, 0);
+    m_cells = {};
+    m_occupied = {};
+    ObjParallel::AssignWithLargePages(m_cells, buckets, -1);
+    ObjParallel::AssignWithLargePages(m_occupied, buckets * kFilterBitsPerSlot / 64, std::uint64_t{0});
     m_mask = buckets - 1;
     m_filterMask = buckets * kFilterBitsPerSlot - 1;
 }
 
-void PositionWeld::Place(const Cell& cell)
+void PositionWeld::Place(std::uint64_t key, std::int32_t first)
 {
-    const std::uint64_t hash = Hash(cell.key);
+    const std::uint64_t hash = Hash(key);
     std::uint64_t slot = SlotBase(hash) & m_mask;
-    while (m_cells[slot].first >= 0) {
+    while (m_cells[slot] >= 0) {
         slot = (slot + 1) & m_mask;
     }
-    m_cells[slot] = cell;
+    m_cells[slot] = first;
     const std::uint64_t bit = hash & m_filterMask;
     m_occupied[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
@@ -105,26 +117,29 @@ void PositionWeld::Insert(std::uint64_t key, std::int32_t index)
     const std::uint64_t hash = Hash(key);
     const std::uint64_t bit = hash & m_filterMask;
     if ((m_occupied[bit >> 6] & (std::uint64_t{1} << (bit & 63))) != 0) {
-        for (std::uint64_t slot = SlotBase(hash) & m_mask; m_cells[slot].first >= 0;
-             slot = (slot + 1) & m_mask) {
-            Cell& cell = m_cells[slot];
-            if (cell.key == key) {
-                m_nextInCell[static_cast<std::size_t>(cell.last)] = index;
-                cell.last = index;
+        for (std::uint64_t slot = SlotBase(hash) & m_mask; m_cells[slot] >= 0; slot = (slot + 1) & m_mask) {
+            std::int32_t member = m_cells[slot];
+            if (KeyOf(m_positions[static_cast<std::size_t>(member)]) == key) {
+                // Positions kept in one cell are at least 1 cm apart, so a
+                // cell holds only a handful: its chain is short to walk.
+                while (m_nextInCell[static_cast<std::size_t>(member)] >= 0) {
+                    member = m_nextInCell[static_cast<std::size_t>(member)];
+                }
+                m_nextInCell[static_cast<std::size_t>(member)] = index;
                 return;
             }
         }
     }
     if ((m_cellCount + 1) * 2 > m_cells.size()) {
-        std::vector<Cell> old = std::move(m_cells);
+        const ObjParallel::LargeBuffer<std::int32_t> old = std::move(m_cells);
         Resize(old.size() * 2);
-        for (const Cell& cell : old) {
-            if (cell.first >= 0) {
-                Place(cell);
+        for (const std::int32_t first : old) {
+            if (first >= 0) {
+                Place(KeyOf(m_positions[static_cast<std::size_t>(first)]), first);
             }
         }
     }
-    Place(Cell{key, index, index});
+    Place(key, index);
     ++m_cellCount;
 }
 
@@ -166,16 +181,16 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
                     const std::uint64_t key =
                         column | AxisBits(runStart + (bit - static_cast<int>(offset)), kZShift);
                     const std::uint64_t keyHash = (hash & ~kRunMask) | static_cast<std::uint64_t>(bit);
-                    for (std::uint64_t slot = SlotBase(keyHash) & m_mask; m_cells[slot].first >= 0;
+                    for (std::uint64_t slot = SlotBase(keyHash) & m_mask; m_cells[slot] >= 0;
                          slot = (slot + 1) & m_mask) {
-                        const Cell& cell = m_cells[slot];
-                        if (cell.key != key) {
+                        const std::int32_t first = m_cells[slot];
+                        if (KeyOf(m_positions[static_cast<std::size_t>(first)]) != key) {
                             continue;
                         }
                         // A cell's positions are chained in insertion order, so
                         // its first hit is its earliest; nothing at or after
                         // `best` can improve the answer.
-                        for (std::int32_t i = cell.first; i >= 0 && i < best;
+                        for (std::int32_t i = first; i >= 0 && i < best;
                              i = m_nextInCell[static_cast<std::size_t>(i)]) {
                             if ((m_positions[static_cast<std::size_t>(i)] - position).SqrMagnitude() <
                                 kMaxSqrDistance) {
@@ -195,6 +210,6 @@ std::int32_t PositionWeld::Add(const MapPoint3& position)
     }
     m_positions.push_back(position);
     m_nextInCell.push_back(-1);
-    Insert(AxisBits(CellOf(x), 0) | AxisBits(CellOf(y), kBitsPerAxis) | AxisBits(CellOf(z), kZShift), index);
+    Insert(KeyOf(position), index);
     return index;
 }

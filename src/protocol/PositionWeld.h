@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/MapPoint3.h"
+#include "protocol/ObjParallel.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,21 +22,18 @@ public:
     const std::vector<MapPoint3>& Positions() const { return m_positions; }
 
 private:
-    struct Cell
-    {
-        std::uint64_t key = 0;
-        std::int32_t first = -1; // -1: empty slot
-        std::int32_t last = -1;
-    };
+    static std::uint64_t KeyOf(const MapPoint3& position);
 
     void Resize(std::size_t buckets);
-    void Place(const Cell& cell);
+    void Place(std::uint64_t key, std::int32_t first);
     void Insert(std::uint64_t key, std::int32_t index);
 
     std::vector<MapPoint3> m_positions;
-    std::vector<std::int32_t> m_nextInCell;
-    std::vector<Cell> m_cells;
-    std::vector<std::uint64_t> m_occupied; // bits by hash: a clear bit means no such cell
+    ObjParallel::LargeBuffer<std::int32_t> m_nextInCell;
+    // Per slot the first position of a cell (-1: empty); the cell's key is
+    // that position's, so a slot is one index wide.
+    ObjParallel::LargeBuffer<std::int32_t> m_cells;
+    ObjParallel::LargeBuffer<std::uint64_t> m_occupied; // bits by hash: a clear bit means no such cell
     std::size_t m_cellCount = 0;
     std::uint64_t m_mask = 0;
     std::uint64_t m_filterMask = 0;

@@ -1,6 +1,7 @@
 #include "services/BridgeServerService.h"
 
 #include "messages.pb.h"
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
 
@@ -260,8 +261,8 @@ void BridgeServerService::Write(const QByteArray& frame)
 void BridgeServerService::SendControlCommand(const QString& contentId, const QString& teamId,
                                              std::int32_t cmd, const QString& jsonData)
 {
-    m_log.Log(QStringLiteral("team: ") + teamId + QStringLiteral(", send cmd: ") + QString::number(cmd) +
-              QStringLiteral(", ") + jsonData);
+    m_log.Log(QStringLiteral("team: ") + BoundedExcerpt(teamId) + QStringLiteral(", send cmd: ") +
+              QString::number(cmd) + QStringLiteral(", ") + BoundedExcerpt(jsonData));
     if (!m_hasClient) {
         return;
     }

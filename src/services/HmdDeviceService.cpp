@@ -1,5 +1,7 @@
 #include "services/HmdDeviceService.h"
 
+#include "platform/TcpPeerClose.h"
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/JsonReading.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
@@ -8,6 +10,7 @@
 #include <QByteArrayView>
 #include <QFuture>
 #include <QMutexLocker>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -17,7 +20,40 @@
 
 #include <stdexcept>
 
+// Reads the connection's state each time the system reports it readable,
+// before Qt reads from it. Qt reports a reset like an orderly close and has
+// closed the socket by then, so afterwards the two cannot be told apart.
+class PeerCloseWatch final : public QObject
+{
+public:
+    explicit PeerCloseWatch(QTcpSocket* socket) : QObject(socket), m_descriptor(socket->socketDescriptor())
+    {
+        for (QSocketNotifier* notifier : socket->findChildren<QSocketNotifier*>()) {
+            if (notifier->type() == QSocketNotifier::Read) {
+                notifier->installEventFilter(this);
+            }
+        }
+    }
+    TcpPeerClose Seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::SockAct && m_seen == TcpPeerClose::Unknown) {
+            m_seen = ReadTcpPeerClose(m_descriptor);
+        }
+        return false;
+    }
+
+private:
+    qintptr m_descriptor;
+    TcpPeerClose m_seen = TcpPeerClose::Unknown;
+};
+
 namespace {
+
+// What a reset connection is logged with; the socket layer names it no other way.
+const QString kConnectionResetText = QStringLiteral("Connection reset by peer");
 
 QString EndPointText(const QHostAddress& address, quint16 port)
 {
@@ -159,7 +195,7 @@ void HmdDeviceService::AcceptClientConnect()
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_connections[clientId] = Connection{socket, endPoint};
+        m_connections[clientId] = Connection{socket, endPoint, HmdLineCutter{kMaxLineBytes}, new PeerCloseWatch(socket)};
         const HmdSocketClientInfo info{clientId, endPoint};
         {
             QMutexLocker lock(&m_clientsMutex);
@@ -214,7 +250,11 @@ void HmdDeviceService::OnSocketError(int clientId)
     QTcpSocket* socket = it->second.socket;
     switch (socket->error()) {
     case QAbstractSocket::RemoteHostClosedError:
-        m_log.Log(QStringLiteral("Connection closed by client"));
+        if (it->second.closeWatch->Seen() == TcpPeerClose::Reset) {
+            m_log.LogError(QStringLiteral("Socket exception: ") + kConnectionResetText);
+        } else {
+            m_log.Log(QStringLiteral("Connection closed by client"));
+        }
         break;
     case QAbstractSocket::SocketTimeoutError:
         m_log.LogError(QStringLiteral("Socket receive operation timed out. ") + QString::number(clientId) +
@@ -258,7 +298,7 @@ void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
         const JsonReading::Json* response = JsonReading::Find(root, "response");
         if (response && !response->is_null()) {
             m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
-                      QStringLiteral(" Received response: ") + QString::fromUtf8(utf8));
+                      QStringLiteral(" Received response: ") + BoundedExcerpt(QByteArrayView(utf8)));
             RPCResponse decoded = HmdMessageCodec::ReadResponse(root);
             if (decoded.response) {
                 m_answers.push_back(std::move(decoded));
@@ -266,7 +306,8 @@ void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
             }
         }
     } catch (const std::exception& e) {
-        m_log.LogError(QStringLiteral("Error processing message: ") + QString::fromUtf8(e.what()));
+        m_log.LogError(QStringLiteral("Error processing message: ") +
+                       BoundedExcerpt(QByteArrayView(e.what())));
     }
 }
 
@@ -401,6 +442,10 @@ void HmdDeviceService::WriteMessage(QTcpSocket* socket, const std::string& json)
         static_cast<qint64>(framed.size())) {
         throw std::runtime_error(socket->errorString().toStdString());
     }
+    // Hand the message to the system now, not at the next turn of the event
+    // loop: a headset's close that arrived with its request is read in this
+    // same turn, and the socket is then gone with whatever it still buffered.
+    socket->flush();
 }
 
 void HmdDeviceService::OnClientOffline(int clientId)
@@ -417,6 +462,10 @@ void HmdDeviceService::OnClientOffline(int clientId)
         m_clients.remove(clientId);
     }
     socket->disconnect(this);
+    // What was written goes out before the close; abort() would drop it.
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        socket->flush();
+    }
     socket->abort();
     socket->deleteLater();
     Q_EMIT OnDeviceDisconnected(clientId);

@@ -18,6 +18,7 @@
 #include <memory>
 
 class ILogService;
+class PeerCloseWatch;
 class QTcpServer;
 class QTcpSocket;
 class QThread;
@@ -73,6 +74,7 @@ private:
         QTcpSocket* socket = nullptr;
         QString endPoint;
         HmdLineCutter lines{kMaxLineBytes};
+        PeerCloseWatch* closeWatch = nullptr; // owned by the socket
     };
     struct PendingRequest
     {

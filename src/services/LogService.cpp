@@ -2,24 +2,34 @@
 
 #include <QFile>
 #include <QFuture>
+#include <QMetaMethod>
 #include <QPromise>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QThreadPool>
 
 #include <qcorofuture.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QString kLogsFolder = QStringLiteral("logs");
 const QString kLineTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+// The line stamp up to its milliseconds, which change for every line.
+const QString kLineSecondFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.");
 const QString kFileTimeFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
 const QString kExportTimeFormat = QStringLiteral("HH时mm分ss秒");
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr char kLineEnd[] = "\r\n";
+// Echoed lines are handed to standard output together, at the latest when the
+// writer waits for more or this many bytes are gathered.
+constexpr qsizetype kEchoBatchBytes = 64 * 1024;
 
 void PrintLine(const QString& text)
 {
@@ -29,21 +39,35 @@ void PrintLine(const QString& text)
     std::fflush(stdout);
 }
 
+void WriteEcho(QByteArray& echo)
+{
+    if (!echo.isEmpty()) {
+        std::fwrite(echo.constData(), 1, static_cast<size_t>(echo.size()), stdout);
+        std::fflush(stdout);
+        echo.resize(0); // keeps the buffer for the next batch
+    }
+}
+
 } // namespace
 
-LogService::LogService() : LogService(QDir::currentPath(), [] { return QDateTime::currentDateTime(); }) {}
+LogService::LogService() : LogService(QDir::currentPath(), Clock{}) {}
 
-LogService::LogService(const QString& baseFolder, Clock clock) : m_baseFolder(baseFolder), m_clock(std::move(clock))
+LogService::LogService(const QString& baseFolder, Clock clock)
+    : m_baseFolder(baseFolder), m_clock(std::move(clock))
 {
     if (!m_baseFolder.mkpath(kLogsFolder)) {
         throw std::runtime_error("Could not create the folder '" +
                                  m_baseFolder.filePath(kLogsFolder).toStdString() + "'");
     }
-    m_logFilePath = kLogsFolder + QLatin1Char('/') + m_clock().toString(kFileTimeFormat) + QStringLiteral(".txt");
+    m_logFilePath =
+        kLogsFolder + QLatin1Char('/') + LocalNow().toString(kFileTimeFormat) + QStringLiteral(".txt");
     m_writer = std::thread([this] { RunWriter(); });
 }
 
-LogService::~LogService() { Dispose(); }
+LogService::~LogService()
+{
+    Dispose();
+}
 
 void LogService::Dispose()
 {
@@ -57,34 +81,94 @@ void LogService::Dispose()
     }
 }
 
-void LogService::Log(const QString& message) { Append(QLatin1String("[INFO] "), message); }
-void LogService::LogWarning(const QString& message) { Append(QLatin1String("[WARNING] "), message); }
-void LogService::LogError(const QString& message) { Append(QLatin1String("[ERROR] "), message); }
-
-void LogService::Append(QLatin1String prefix, const QString& message)
+void LogService::Log(const QString& message)
 {
-    const QString line = prefix + m_clock().toString(kLineTimeFormat) + QLatin1Char(' ') + message;
-    PrintLine(line);
-    if (!m_writerFailed.load()) {
-        bool queued = false;
-        {
-            const std::lock_guard lock(m_queueMutex);
-            if (!m_closed) {
-                m_queue.push_back(line);
-                queued = true;
-            }
-        }
-        if (queued) {
-            m_queueChanged.notify_one();
+    Append(Level::Info, message);
+}
+void LogService::LogWarning(const QString& message)
+{
+    Append(Level::Warning, message);
+}
+void LogService::LogError(const QString& message)
+{
+    Append(Level::Error, message);
+}
+
+QDateTime LogService::LocalNow() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+qint64 LogService::Now() const
+{
+    if (m_clock) {
+        return m_clock().toMSecsSinceEpoch();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+QLatin1String LogService::PrefixOf(Level level)
+{
+    switch (level) {
+    case Level::Warning:
+        return QLatin1String("[WARNING] ");
+    case Level::Error:
+        return QLatin1String("[ERROR] ");
+    case Level::Info:
+        break;
+    }
+    return QLatin1String("[INFO] ");
+}
+
+void LogService::Append(Level level, const QString& message)
+{
+    // The caller's whole share: the time of the call and one queue entry.
+    const qint64 now = Now();
+    bool queued = false;
+    {
+        const std::lock_guard lock(m_queueMutex);
+        if (!m_closed) {
+            m_queue.entries.push_back(
+                Entry{now, level, m_queue.text.size(), static_cast<std::size_t>(message.size())});
+            m_queue.text.append(reinterpret_cast<const char16_t*>(message.constData()),
+                                static_cast<std::size_t>(message.size()));
+            queued = true;
         }
     }
+    if (queued) {
+        m_queueChanged.notify_one();
+        return;
+    }
+    // Disposed: no writer is left, so the caller echoes and announces.
+    const QString line = PrefixOf(level) + QDateTime::fromMSecsSinceEpoch(now).toString(kLineTimeFormat) +
+                         QLatin1Char(' ') + message;
+    PrintLine(line);
     Q_EMIT OnLogReceived(line);
+}
+
+void LogService::AppendStamp(QByteArray& out, qint64 msSinceEpoch)
+{
+    const qint64 second = msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000;
+    const auto milliseconds = static_cast<int>(msSinceEpoch - second * 1000);
+    // Local time changes its offset only on whole seconds, so one conversion
+    // serves every line of the same second.
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stampPrefix = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(kLineSecondFormat).toLatin1();
+    }
+    out += m_stampPrefix;
+    const char digits[3] = {static_cast<char>('0' + milliseconds / 100),
+                            static_cast<char>('0' + milliseconds / 10 % 10),
+                            static_cast<char>('0' + milliseconds % 10)};
+    out.append(digits, 3);
 }
 
 bool LogService::QueueHasLines()
 {
     const std::lock_guard lock(m_queueMutex);
-    return !m_queue.empty();
+    return !m_queue.entries.empty();
 }
 
 QString LogService::ExportPathFor(const QDateTime& time) const
@@ -92,15 +176,16 @@ QString LogService::ExportPathFor(const QDateTime& time) const
     return kLogsFolder + QStringLiteral("/log_") + time.toString(kExportTimeFormat) + QStringLiteral(".txt");
 }
 
-void LogService::WriteExport(const QString& absolutePath, const QString& text)
+void LogService::WriteExport(const QString& absolutePath, const QByteArray& bytes)
 {
-    // A failed export is not worth more than the line announcing it.
+    // Exports within one second share a name: the new one replaces the old
+    // only once it is written whole, so a short write never leaves a torn
+    // export behind. A failed export is not worth more than the line
+    // announcing it.
     QSaveFile file(absolutePath);
     if (!file.open(QIODevice::WriteOnly)) {
         return;
     }
-    const QByteArray bytes = text.toUtf8();
-    // A short write must not replace an earlier complete export.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return;
@@ -111,74 +196,106 @@ void LogService::WriteExport(const QString& absolutePath, const QString& text)
 void LogService::RunWriter()
 {
     QFile file(m_baseFolder.filePath(m_logFilePath));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        // Without a file the log still reaches standard output and listeners.
-        m_writerFailed = true;
-        const std::lock_guard lock(m_queueMutex);
-        m_queue.clear();
-        return;
-    }
-    if (file.size() == 0) {
+    // Without a file the log still reaches standard output and listeners, and
+    // the recent lines stay empty.
+    // Unbuffered: the writer gathers a flush's worth of lines itself and hands
+    // them to the system in one write.
+    const bool toFile = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    if (toFile && file.size() == 0) {
         file.write(kUtf8Bom);
-        file.flush();
     }
+    QByteArray pendingFile; // lines since the last flush
+    const QMetaMethod announce = QMetaMethod::fromSignal(&ILogService::OnLogReceived);
 
     int batch = 0;
-    std::deque<QString> taken;
+    Queue taken;
+    QByteArray echo; // lines for standard output, each ended by LF
+    QByteArray line; // the finished line being written, UTF-8
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (;;) {
+        WriteEcho(echo);       // everything taken so far is on the console before the writer waits
+        taken.entries.clear(); // both keep their capacity: the next swap hands them to the callers
+        taken.text.clear();
         {
             std::unique_lock lock(m_queueMutex);
-            m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_closed; });
-            if (m_queue.empty()) {
+            m_queueChanged.wait(lock, [this] { return !m_queue.entries.empty() || m_closed; });
+            if (m_queue.entries.empty()) {
                 break; // closed and everything queued before is written
             }
-            taken.swap(m_queue);
+            std::swap(taken, m_queue);
         }
-        while (!taken.empty()) {
-            const QString line = std::move(taken.front());
-            taken.pop_front();
+        const bool listened = isSignalConnected(announce);
+        for (std::size_t i = 0; i < taken.entries.size(); ++i) {
+            const Entry& entry = taken.entries[i];
+            const QStringView message(taken.text.data() + entry.textAt,
+                                      static_cast<qsizetype>(entry.textSize));
+            line.resize(0);
+            const QLatin1String prefix = PrefixOf(entry.level);
+            line.append(prefix.data(), prefix.size());
+            AppendStamp(line, entry.msSinceEpoch);
+            line += ' ';
+            const qsizetype textAt = line.size();
+            line.resize(textAt + toUtf8.requiredSpace(message.size()));
+            char* end = toUtf8.appendToBuffer(line.data() + textAt, message);
+            line.resize(end - line.constData());
 
-            file.write(line.toUtf8());
-            file.write(kLineEnd);
+            echo.append(line.constData(), line.size());
+            echo.append('\n');
+            if (echo.size() >= kEchoBatchBytes) {
+                WriteEcho(echo);
+            }
+            if (listened) {
+                Q_EMIT OnLogReceived(QString::fromUtf8(line));
+            }
+            if (!toFile) {
+                continue;
+            }
 
-            QString exportText;
+            pendingFile += line;
+            pendingFile += kLineEnd;
+
+            QByteArray exportText;
             {
                 const std::lock_guard lock(m_recentMutex);
                 m_recentLines += line;
-                m_recentLines += QLatin1String(kLineEnd);
+                m_recentLines += kLineEnd;
                 if (++m_recentCount > kAutoExportLineCount) {
-                    exportText = std::move(m_recentLines);
-                    m_recentLines.clear();
+                    exportText = std::exchange(m_recentLines, QByteArray());
                     m_recentCount = 0;
                 }
             }
 
             // A line that ends its burst reaches the disk at once; a burst is
             // flushed at least every kLinesPerFlush lines.
-            if (++batch >= kLinesPerFlush || (taken.empty() && !QueueHasLines())) {
-                file.flush();
+            if (++batch >= kLinesPerFlush || (i + 1 == taken.entries.size() && !QueueHasLines())) {
+                file.write(pendingFile); // a failed write loses these lines, not the writer
+                pendingFile.resize(0);
                 batch = 0;
             }
 
             if (!exportText.isEmpty()) {
-                const QString path = ExportPathFor(m_clock());
+                const QString path = ExportPathFor(LocalNow());
+                WriteEcho(echo);
                 PrintLine(QStringLiteral("Export log to: ") + path);
                 WriteExport(m_baseFolder.filePath(path), exportText);
             }
         }
     }
-    file.flush();
-    file.close();
+    WriteEcho(echo);
+    if (toFile) {
+        file.write(pendingFile);
+        file.close();
+    }
 }
 
 QCoro::Task<void> LogService::ExportLog()
 {
-    QString text;
+    QByteArray text;
     {
         const std::lock_guard lock(m_recentMutex);
         text = m_recentLines;
     }
-    const QString path = ExportPathFor(m_clock());
+    const QString path = ExportPathFor(LocalNow());
     PrintLine(QStringLiteral("Export log to: ") + path);
 
     auto promise = std::make_shared<QPromise<void>>();

@@ -7,16 +7,21 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
-// The console's log. A line is stamped, echoed on standard output and
-// announced on the caller's thread; one background writer appends it to
-// logs/<start time>.txt (UTF-8 with byte-order mark, CR LF) so that no caller
-// ever waits on the disk. The lines written since the last export are kept and
-// exported to logs/log_<time>.txt on request and after every 601 lines.
+// The console's log. The caller only takes the time and queues the message;
+// one background writer, in queue order, formats the line, echoes it on
+// standard output, announces it (OnLogReceived, on the writer's thread) and
+// appends it to logs/<start time>.txt (UTF-8 with byte-order mark, CR LF), so
+// that no caller waits on formatting, the console or the disk. The lines
+// written since the last export are kept and exported to logs/log_<time>.txt
+// on request and after every 601 lines. Once disposed, a call formats, echoes
+// and announces on the caller's thread.
 class LogService final : public ILogService
 {
     Q_OBJECT
@@ -25,7 +30,8 @@ public:
 
     // "logs" below the working directory, local wall-clock time.
     LogService();
-    // "logs" below baseFolder; clock gives the local time (called from any thread).
+    // "logs" below baseFolder; clock gives the local time (called from any
+    // thread); an empty clock reads the system's wall clock.
     LogService(const QString& baseFolder, Clock clock);
     ~LogService() override;
     LogService(const LogService&) = delete;
@@ -48,11 +54,38 @@ public:
     static constexpr int kLinesPerFlush = 10;
 
 private:
-    void Append(QLatin1String prefix, const QString& message);
+    enum class Level : quint8
+    {
+        Info,
+        Warning,
+        Error
+    };
+    struct Entry
+    {
+        qint64 msSinceEpoch;
+        Level level;
+        std::size_t textAt; // the message's place in Queue::text
+        std::size_t textSize;
+    };
+    // Messages are copied into one text buffer rather than held as QStrings:
+    // a call then shares no reference count with the writer and, once the
+    // buffers have grown to a burst's size, allocates nothing.
+    struct Queue
+    {
+        std::vector<Entry> entries;
+        std::u16string text;
+    };
+
+    void Append(Level level, const QString& message);
+    static QLatin1String PrefixOf(Level level);
+    QDateTime LocalNow() const;
+    qint64 Now() const; // milliseconds since the epoch
+    // Writer thread: appends "yyyy-MM-dd HH:mm:ss.fff" in local time.
+    void AppendStamp(QByteArray& out, qint64 msSinceEpoch);
     void RunWriter();
     bool QueueHasLines();
     QString ExportPathFor(const QDateTime& time) const;
-    static void WriteExport(const QString& absolutePath, const QString& text);
+    static void WriteExport(const QString& absolutePath, const QByteArray& bytes);
 
     QDir m_baseFolder;
     Clock m_clock;
@@ -60,13 +93,16 @@ private:
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
-    std::deque<QString> m_queue;
+    Queue m_queue; // swapped whole with the writer's drained one
     bool m_closed = false;
-    std::atomic<bool> m_writerFailed = false;
 
     std::mutex m_recentMutex;
-    QString m_recentLines;
+    QByteArray m_recentLines; // UTF-8, as exported
     int m_recentCount = 0;
+
+    // Writer thread only: the date and time text of the second last formatted.
+    qint64 m_stampSecond = std::numeric_limits<qint64>::min();
+    QByteArray m_stampPrefix;
 
     std::thread m_writer;
 };

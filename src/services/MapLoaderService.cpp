@@ -1,6 +1,7 @@
 #include "services/MapLoaderService.h"
 
 #include "platform/AppFolderLayout.h"
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/MapFileCodec.h"
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
@@ -113,7 +114,7 @@ std::optional<LoadedMapData> MapLoaderService::LoadMap(const QString& mapPath)
         }
     } catch (const std::exception& e) {
         m_log.LogError(QStringLiteral("Failed to load map: ") + path + QStringLiteral(", error: ") +
-                       QString::fromUtf8(e.what()));
+                       BoundedExcerpt(QByteArrayView(e.what())));
     }
     return std::nullopt;
 }

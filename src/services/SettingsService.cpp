@@ -1,6 +1,7 @@
 #include "services/SettingsService.h"
 
 #include "platform/AppFolderLayout.h"
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentControlSettingCodec.h"
 #include "protocol/ContentExportCodec.h"
 #include "protocol/JsonReading.h"
@@ -39,7 +40,8 @@ void PrintLine(const QString& text)
     std::fflush(stdout);
 }
 
-QString FromUtf8(const char* text) { return QString::fromUtf8(text); }
+// Error texts may quote the file being read; only a bounded excerpt is printed.
+QString FromUtf8(const char* text) { return BoundedExcerpt(QByteArrayView(text)); }
 
 QByteArray ReadWholeFile(const QString& path)
 {
@@ -114,19 +116,19 @@ void SettingsService::LoadSetting()
 
     try {
         const QByteArray bytes = ReadWholeFile(path);
-        PrintLine(QStringLiteral("load setting: ") + TextOf(bytes));
+        PrintLine(QStringLiteral("load setting: ") + BoundedExcerpt(QStringView(TextOf(bytes))));
         std::optional<ContentControlSetting> decoded = ContentControlSettingCodec::Decode(bytes);
         m_setting = decoded ? std::make_unique<ContentControlSetting>(std::move(*decoded)) : nullptr;
     } catch (const JsonReading::JsonReadError& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。\n") +
                                QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
-                           "setting.json at " + path.toStdString() + " is malformed: " + e.what());
+                           "setting.json at " + path.toStdString() + " is malformed: " + BoundedExcerptUtf8(e.what()));
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。\n") +
                                QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
-                           "setting.json at " + path.toStdString() + " could not be read: " + e.what());
+                           "setting.json at " + path.toStdString() + " could not be read: " + BoundedExcerptUtf8(e.what()));
     }
 }
 
@@ -231,7 +233,7 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
                       QStringLiteral(", data is null"));
             return std::nullopt;
         }
-        PrintLine(QStringLiteral("load content config: ") + data->ContentName + QStringLiteral(", stage count: ") +
+        PrintLine(QStringLiteral("load content config: ") + BoundedExcerpt(data->ContentName) + QStringLiteral(", stage count: ") +
                   QString::number(data->StageList.size()));
         return data;
     } catch (const std::exception& e) {

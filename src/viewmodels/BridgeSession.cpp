@@ -1,5 +1,6 @@
 #include "viewmodels/BridgeSession.h"
 
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
@@ -41,7 +42,7 @@ QString DescribeError(const std::exception& error)
     }
     std::free(demangled);
 #endif
-    return type + QStringLiteral(": ") + QString::fromUtf8(error.what());
+    return type + QStringLiteral(": ") + BoundedExcerpt(QByteArrayView(error.what()));
 }
 
 // Waits on a precise single-shot timer, a child of owner: a coarse timer may
@@ -271,7 +272,7 @@ void BridgeSession::AnalyzeContent(const SyncContentData& snapshot)
         return;
     }
     m_missingContentConfigs.append(name);
-    m_log.LogError(QStringLiteral("Error: Failed to load local content config for: ") + name);
+    m_log.LogError(QStringLiteral("Error: Failed to load local content config for: ") + BoundedExcerpt(name));
 }
 
 void BridgeSession::UpdateTeamInfo(const SyncContentData& snapshot)
@@ -287,12 +288,13 @@ void BridgeSession::UpdateTeamInfo(const SyncContentData& snapshot)
         const auto stored = m_teamProgress.find(id);
         if (stored == m_teamProgress.end()) {
             m_teamProgress.insert(id, progress);
-            m_log.LogWarning(QStringLiteral("Team: ") + id + QStringLiteral(", ") + teamName +
-                             QStringLiteral(", first progress: ") + progress);
+            m_log.LogWarning(QStringLiteral("Team: ") + BoundedExcerpt(id) + QStringLiteral(", ") +
+                             BoundedExcerpt(teamName) + QStringLiteral(", first progress: ") +
+                             BoundedExcerpt(progress));
         } else if (*stored != progress) {
-            m_log.LogWarning(QStringLiteral("Team: ") + id + QStringLiteral(", ") + teamName +
-                             QStringLiteral(", progress from: ") + *stored + QStringLiteral(", to: ") +
-                             progress);
+            m_log.LogWarning(QStringLiteral("Team: ") + BoundedExcerpt(id) + QStringLiteral(", ") +
+                             BoundedExcerpt(teamName) + QStringLiteral(", progress from: ") +
+                             BoundedExcerpt(*stored) + QStringLiteral(", to: ") + BoundedExcerpt(progress));
             *stored = progress;
         }
     }

@@ -2,9 +2,25 @@
 
 #include "services/ILogService.h"
 
+#include <algorithm>
+
 namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
+
+// Length as the text box counts it: a text document keeps a CR LF pair as one
+// paragraph break.
+qsizetype DocumentLength(QStringView text)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n')) {
+            ++pairs;
+            ++i;
+        }
+    }
+    return text.size() - pairs;
 }
+} // namespace
 
 LogViewModel::LogViewModel(ILogService& logService, std::chrono::milliseconds flushInterval, QObject* parent)
     : ObservableObject(parent), m_logService(logService), m_logFilePath(logService.LogFilePath())
@@ -42,29 +58,116 @@ void LogViewModel::FlushLogs()
         lines.swap(m_pendingLines);
     }
 
+    Chunk chunk;
+    qsizetype chunkChars = 0;
     for (const QString& line : std::as_const(lines)) {
-        m_displayBuffer += line;
-        m_displayBuffer += kLineEnd;
+        chunkChars += line.size() + kLineEnd.size();
+    }
+    const qsizetype total = m_displayChars + chunkChars;
+    // Whole steps of kTrimChars, as many as bring the text back within the bound.
+    const qsizetype cut =
+        total > kMaxDisplayChars ? (total - kMaxDisplayChars + kTrimChars - 1) / kTrimChars * kTrimChars : 0;
+    // Lines of a burst that fall wholly before the cut are counted and dropped
+    // without being copied.
+    qsizetype skip = cut - m_displayChars;
+    qsizetype skipped = 0;
+    chunk.text.reserve(std::max<qsizetype>(0, chunkChars - std::max<qsizetype>(0, skip)));
+    for (const QString& line : std::as_const(lines)) {
         ++m_displayedLines;
+        const qsizetype size = line.size() + kLineEnd.size();
+        if (skip >= size) {
+            m_displayedLines -= static_cast<int>(line.count(QLatin1Char('\n'))) + 1;
+            skip -= size;
+            skipped += size;
+            continue;
+        }
+        skip = 0; // the rest of the cut falls inside this line: TrimFront takes it
+        chunk.text += line;
+        chunk.text += kLineEnd;
     }
+    chunk.documentLength = DocumentLength(chunk.text);
 
-    if (m_displayBuffer.size() > kMaxDisplayChars) {
-        // The cut is by characters, so the oldest line kept may start mid-way;
-        // only complete line breaks removed reduce the count.
-        const auto removedBreaks = QStringView(m_displayBuffer).left(kTrimChars).count(QLatin1Char('\n'));
-        m_displayBuffer.remove(0, kTrimChars);
-        m_displayedLines -= static_cast<int>(removedBreaks);
+    const qsizetype shownBefore = m_documentLength;
+    m_chunks.push_back(std::move(chunk));
+    m_displayChars += chunkChars - skipped;
+    m_documentLength += m_chunks.back().documentLength;
+
+    qsizetype removedDocument = 0;
+    if (cut > skipped) {
+        removedDocument = TrimFront(cut - skipped);
     }
-
-    SetLogContent(m_displayBuffer);
+    // The text box holds the old text: it loses what was cut of it and gains
+    // what is left of the new chunk.
+    const qsizetype removeFromView = std::min(removedDocument, shownBefore);
+    const QString appended = m_chunks.size() == 1 && m_frontOffset > 0
+                                 ? m_chunks.front().text.mid(m_frontOffset)
+                                 : m_chunks.back().text;
+    Q_EMIT DisplayEdited(static_cast<int>(removeFromView), appended);
+    Q_EMIT LogContentChanged();
     SetLineCount(m_displayedLines);
+}
+
+qsizetype LogViewModel::TrimFront(qsizetype count)
+{
+    qsizetype removedDocument = 0;
+    while (count > 0 && !m_chunks.empty()) {
+        Chunk& front = m_chunks.front();
+        const qsizetype left = front.text.size() - m_frontOffset;
+        if (count >= left) {
+            const QStringView gone = QStringView(front.text).mid(m_frontOffset);
+            m_displayedLines -= static_cast<int>(gone.count(QLatin1Char('\n')));
+            const qsizetype goneDocument = DocumentLength(gone);
+            removedDocument += goneDocument;
+            m_documentLength -= goneDocument;
+            m_displayChars -= left;
+            count -= left;
+            m_chunks.pop_front();
+            m_frontOffset = 0;
+            continue;
+        }
+        qsizetype end = m_frontOffset + count;
+        // Never split a CR LF pair: the text box holds it as one line break.
+        if (front.text.at(end - 1) == QLatin1Char('\r') && front.text.at(end) == QLatin1Char('\n')) {
+            ++end;
+        }
+        const QStringView gone = QStringView(front.text).mid(m_frontOffset, end - m_frontOffset);
+        // Only complete line breaks removed reduce the count; the oldest line
+        // kept may start mid-way.
+        m_displayedLines -= static_cast<int>(gone.count(QLatin1Char('\n')));
+        const qsizetype goneDocument = DocumentLength(gone);
+        removedDocument += goneDocument;
+        m_documentLength -= goneDocument;
+        front.documentLength -= goneDocument;
+        m_displayChars -= gone.size();
+        m_frontOffset = end;
+        count = 0;
+    }
+    return removedDocument;
+}
+
+QString LogViewModel::LogContent() const
+{
+    QString text;
+    text.reserve(m_displayChars);
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        text += QStringView(m_chunks[i].text).mid(i == 0 ? m_frontOffset : 0);
+    }
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 void LogViewModel::ClearLog()
 {
-    m_displayBuffer.clear();
+    const auto shown = static_cast<int>(m_documentLength);
+    const bool hadText = m_displayChars > 0;
+    m_chunks.clear();
+    m_frontOffset = 0;
+    m_displayChars = 0;
+    m_documentLength = 0;
     m_displayedLines = 0;
-    SetLogContent(QStringLiteral(""));
+    if (hadText) {
+        Q_EMIT DisplayEdited(shown, QString());
+        Q_EMIT LogContentChanged();
+    }
     SetLineCount(0);
 }
 

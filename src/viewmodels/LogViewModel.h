@@ -8,13 +8,17 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 class ILogService;
 
 // The log overlay: collects the log service's lines from any thread and
 // shows them in one UI change per flush interval, never per line, with the
-// shown text bounded so the text box stays responsive.
+// shown text bounded so the text box stays responsive. The text box is not
+// bound to LogContent: it follows DisplayEdited, which carries only what a
+// flush removes from the front and appends at the end, so a flush costs what
+// it adds, not a new layout of the whole text.
 class LogViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -28,7 +32,8 @@ class LogViewModel final : public ObservableObject
 
 public:
     static constexpr std::chrono::milliseconds kFlushInterval{200};
-    // Above this many characters the oldest kTrimChars are dropped per flush.
+    // Above this many characters the oldest characters are dropped in steps of
+    // kTrimChars until the shown text is back within the bound.
     static constexpr qsizetype kMaxDisplayChars = 50000;
     static constexpr qsizetype kTrimChars = 10000;
 
@@ -38,7 +43,8 @@ public:
 
     bool IsVisible() const { return m_isVisible; }
     void SetIsVisible(bool value) { SET_PROPERTY(m_isVisible, value, &LogViewModel::IsVisibleChanged); }
-    QString LogContent() const { return m_logContent; }
+    // The shown text, each line followed by CR LF; assembled when read.
+    QString LogContent() const;
     QString LogFilePath() const { return m_logFilePath; }
     int LineCount() const { return m_lineCount; }
 
@@ -58,23 +64,32 @@ Q_SIGNALS:
     void LogContentChanged();
     void LogFilePathChanged();
     void LineCountChanged();
+    // For the text box: remove removeCount characters from the front (counted
+    // as a text document counts them, a CR LF pair as one), then append text.
+    void DisplayEdited(int removeCount, const QString& appendText);
 
 private:
-    void SetLogContent(const QString& value)
+    // One flush's worth of shown text, with what trimming needs to know of it.
+    struct Chunk
     {
-        SET_PROPERTY(m_logContent, value, &LogViewModel::LogContentChanged);
-    }
+        QString text;
+        qsizetype documentLength = 0; // a CR LF pair counts once
+    };
+    // Drops the oldest `count` characters; returns their document length.
+    qsizetype TrimFront(qsizetype count);
     void SetLineCount(int value) { SET_PROPERTY(m_lineCount, value, &LogViewModel::LineCountChanged); }
 
     ILogService& m_logService;
     std::mutex m_pendingMutex;
     QStringList m_pendingLines;
-    QString m_displayBuffer;
+    std::deque<Chunk> m_chunks;
+    qsizetype m_frontOffset = 0; // characters already dropped from the first chunk
+    qsizetype m_displayChars = 0;
+    qsizetype m_documentLength = 0;
     int m_displayedLines = 0;
     QTimer m_flushTimer;
 
     bool m_isVisible = false;
-    QString m_logContent = QStringLiteral("");
     QString m_logFilePath;
     int m_lineCount = 0;
 

@@ -118,6 +118,27 @@ TEST_F(MainWindowViewTest, TheLogOverlayShowsLinesPathAndCount)
               QStringLiteral("日志文件: logs/2026-01-02_03-04-05.txt"));
 }
 
+TEST_F(MainWindowViewTest, TheLogTextFollowsTheBoundedBufferThroughTrims)
+{
+    QObject* text = Find("logText");
+    int logged = 0;
+    for (int flush = 0; flush < 8; ++flush) {
+        for (int i = 0; i < 300; ++i) {
+            // Some entries span several lines, with CR LF or LF inside.
+            log.Log(QStringLiteral("line %1 ").arg(logged++) + QString(150, QLatin1Char('z')) +
+                    (i % 50 == 0 ? QStringLiteral("\r\ncontinued\nagain") : QString()));
+        }
+        logPanel.FlushLogs();
+        const QString content = logPanel.LogContent();
+        ASSERT_LE(content.size(), LogViewModel::kMaxDisplayChars);
+        ASSERT_EQ(text->property("text").toString().remove(QLatin1Char('\r')),
+                  QString(content).remove(QLatin1Char('\r')))
+            << "after flush " << flush;
+    }
+    logPanel.ClearLogCommand()->Execute();
+    EXPECT_EQ(text->property("text").toString(), QString());
+}
+
 TEST_F(MainWindowViewTest, TheTabsSwitchTheContentAndTheSelectedButton)
 {
     EXPECT_TRUE(Visible("devicePanelHost"));

@@ -162,4 +162,155 @@ TEST(MapOutlineReferenceTest, FastOutlineEqualsThePlainOneOnRandomFloors)
     }
 }
 
+// Pieces the plain way: the union-find exactly as written in the rules,
+// groups in the order of their lowest vertex, flat pieces dropped.
+std::vector<std::vector<std::int32_t>> ReferenceComponents(const ObjMesh& mesh)
+{
+    std::vector<std::int32_t> parent(mesh.Vertices.size());
+    for (std::size_t i = 0; i < parent.size(); ++i) {
+        parent[i] = static_cast<std::int32_t>(i);
+    }
+    const auto& t = mesh.Triangles;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        const std::int32_t rootB = MapGeometry::Find(parent, t[i + 1]);
+        parent[static_cast<std::size_t>(rootB)] = MapGeometry::Find(parent, t[i]);
+        const std::int32_t rootC = MapGeometry::Find(parent, t[i + 2]);
+        parent[static_cast<std::size_t>(rootC)] = MapGeometry::Find(parent, t[i + 1]);
+    }
+    std::vector<std::int32_t> roots;
+    std::unordered_map<std::int32_t, std::size_t> groupOfRoot;
+    for (std::size_t v = 0; v < parent.size(); ++v) {
+        const std::int32_t root = MapGeometry::Find(parent, static_cast<std::int32_t>(v));
+        if (groupOfRoot.count(root) == 0) {
+            groupOfRoot[root] = roots.size();
+            roots.push_back(root);
+        }
+    }
+    std::vector<std::vector<std::int32_t>> groups(roots.size());
+    for (const std::int32_t v : t) {
+        groups[groupOfRoot[MapGeometry::Find(parent, v)]].push_back(v);
+    }
+    std::vector<std::vector<std::int32_t>> kept;
+    for (auto& group : groups) {
+        if (MapGeometry::CalculateTriangleAreaOnXZ(mesh, group) > 0.01f) {
+            kept.push_back(group);
+        }
+    }
+    return kept;
+}
+
+// A random floor as the large piece, with many small pieces around it:
+// raised quads facing up or down, single triangles, vertical walls, pieces
+// of texture-seamed copies, and pieces whose triangles come in between
+// those of the floor in the file.
+ObjMesh RandomVenue(std::mt19937& random, int floorSize, int smallPieces)
+{
+    // The floor: a jittered grid of shared corners with holes, some
+    // downward triangles and some corners written twice (as texture seams do).
+    ObjMesh mesh;
+    std::uniform_real_distribution<float> jitter(-0.004f, 0.004f);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const auto corner = [&](int x, int z) { return static_cast<std::int32_t>(x * (floorSize + 1) + z); };
+    for (int x = 0; x <= floorSize; ++x) {
+        for (int z = 0; z <= floorSize; ++z) {
+            mesh.Vertices.push_back({x * 0.1f + jitter(random), jitter(random), z * 0.1f});
+        }
+    }
+    for (int x = 0; x < floorSize; ++x) {
+        for (int z = 0; z < floorSize; ++z) {
+            if (percent(random) < 6) {
+                continue;
+            }
+            std::int32_t a = corner(x, z);
+            if (percent(random) < 10) {
+                mesh.Vertices.push_back(mesh.Vertices[static_cast<std::size_t>(a)]);
+                a = static_cast<std::int32_t>(mesh.Vertices.size() - 1);
+            }
+            const std::int32_t b = corner(x, z + 1), c = corner(x + 1, z + 1), d = corner(x + 1, z);
+            const bool down = percent(random) < 4;
+            mesh.Triangles.insert(mesh.Triangles.end(), {a, down ? c : b, down ? b : c, corner(x, z), c, d});
+        }
+    }
+    std::uniform_real_distribution<float> place(0.0f, 3.0f);
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::vector<std::int32_t> floorTriangles = mesh.Triangles;
+    mesh.Triangles.clear();
+    std::size_t floorAt = 0;
+    for (int p = 0; p < smallPieces; ++p) {
+        // A few floor triangles first, so the pieces interleave in the file.
+        for (int k = 0; k < 7 && floorAt + 2 < floorTriangles.size(); ++k, floorAt += 3) {
+            mesh.Triangles.insert(mesh.Triangles.end(), floorTriangles.begin() + static_cast<long>(floorAt),
+                                  floorTriangles.begin() + static_cast<long>(floorAt + 3));
+        }
+        const float x = place(random), z = place(random), y = 0.5f + place(random);
+        const float size = 0.08f + place(random) * 0.2f;
+        const auto vertex = [&](float vx, float vy, float vz) {
+            mesh.Vertices.push_back({vx, vy, vz});
+            return static_cast<std::int32_t>(mesh.Vertices.size() - 1);
+        };
+        const int k = kind(random);
+        if (k == 3) { // vertical wall
+            const std::int32_t a = vertex(x, y, z), b = vertex(x + size, y, z),
+                               c = vertex(x + size, y + size, z), d = vertex(x, y + size, z);
+            mesh.Triangles.insert(mesh.Triangles.end(), {a, b, c, a, c, d});
+            continue;
+        }
+        const std::int32_t a = vertex(x, y, z), b = vertex(x, y, z + size), c = vertex(x + size, y, z + size),
+                           d = vertex(x + size, y, z);
+        switch (k) {
+        case 0: // up
+            mesh.Triangles.insert(mesh.Triangles.end(), {a, b, c, a, c, d});
+            break;
+        case 1: // down
+            mesh.Triangles.insert(mesh.Triangles.end(), {a, c, b, a, d, c});
+            break;
+        case 2: // a single triangle
+            mesh.Triangles.insert(mesh.Triangles.end(), {a, b, c});
+            break;
+        default: { // two halves joined only by the weld (a seam)
+            const std::int32_t a2 = vertex(x, y, z), c2 = vertex(x + size, y, z + size);
+            mesh.Triangles.insert(mesh.Triangles.end(), {a, b, c, a2, c2, d});
+            break;
+        }
+        }
+    }
+    for (; floorAt + 2 < floorTriangles.size(); floorAt += 3) {
+        mesh.Triangles.insert(mesh.Triangles.end(), floorTriangles.begin() + static_cast<long>(floorAt),
+                              floorTriangles.begin() + static_cast<long>(floorAt + 3));
+    }
+    return mesh;
+}
+
+TEST(MapOutlineReferenceTest, SplitMeshEqualsThePlainStepsOnRandomVenues)
+{
+    std::mt19937 random(2026u);
+    for (int round = 0; round < 8; ++round) {
+        const ObjMesh mesh = RandomVenue(random, 10 + round * 3, 20 + round * 15);
+        const auto components = ReferenceComponents(mesh);
+        ASSERT_EQ(MapGeometry::FindConnectedComponents(mesh), components) << round;
+        Polygon expectedBoundary;
+        QList<Polygon> expectedObstacles;
+        for (const auto& component : components) {
+            if (component.size() <= 3) {
+                continue;
+            }
+            QList<Polygon> polygons = ReferenceOutline(mesh, component);
+            if (polygons.isEmpty()) {
+                continue;
+            }
+            Polygon largest;
+            MapGeometry::ExtractLargestPolygon(polygons, largest);
+            expectedObstacles.append(largest);
+        }
+        MapGeometry::ExtractLargestPolygon(expectedObstacles, expectedBoundary);
+        ASSERT_GT(expectedObstacles.size(), 3) << round;
+
+        Polygon boundary;
+        QList<Polygon> obstacles;
+        MapGeometry::SplitMesh(mesh, boundary, obstacles);
+        EXPECT_EQ(boundary, expectedBoundary) << round;
+        EXPECT_EQ(obstacles, expectedObstacles) << round;
+    }
+}
+
 } // namespace

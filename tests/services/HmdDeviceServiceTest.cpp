@@ -1,9 +1,9 @@
 #include "services/HmdDeviceService.h"
 
-#include "support/EventLoopWait.h"
-#include "support/RecordingLogService.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/StartupError.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -189,7 +191,8 @@ TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
 {
     std::vector<QThread*> threads;
     const auto record = [&threads] { threads.push_back(QThread::currentThread()); };
-    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record, Qt::DirectConnection);
+    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record,
+                     Qt::DirectConnection);
     QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(), record,
                      Qt::DirectConnection);
     QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, m_service.get(), record,
@@ -213,6 +216,63 @@ TEST_F(HmdDeviceServiceTest, LogsMessagesThatCannotBeProcessed)
     EXPECT_TRUE(m_log.Contains(
         QStringLiteral("[ERROR] Error processing message: Unsupported HMD uuid token type: StartObject")));
     EXPECT_TRUE(m_disconnected.empty());
+}
+
+TEST_F(HmdDeviceServiceTest, QuotesAtMostAnExcerptOfALongMessage)
+{
+    auto headset = Connect();
+    std::string answer = "{\"response\":{\"uuid\":\"z\",\"code\":0,\"message\":\"";
+    answer += std::string(1'000'000 - answer.size() - 3, 'm') + "\"}}";
+    ASSERT_EQ(answer.size(), 1'000'000u);
+    headset->SendLine(answer);
+    // A raw control character ends a long string: the error names the string.
+    headset->SendLine("{\"response\":\"" + std::string(900'000, 'n') + "\x01\"}");
+    const QString received = QStringLiteral("[INFO] VRID: 1 Received response: ");
+    const QString failed = QStringLiteral("[ERROR] Error processing message: ");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.CountStartingWith(received) == 1 && m_log.CountStartingWith(failed) == 1; }));
+    for (const QString& line : m_log.Lines()) {
+        if (line.startsWith(received)) {
+            EXPECT_EQ(line, received + QString::fromStdString(answer.substr(0, 4096)) +
+                                QStringLiteral("\u2026 (1000000 bytes)"));
+        } else if (line.startsWith(failed)) {
+            EXPECT_LE(line.size(), failed.size() + 4096 + 20);
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" bytes)"))) << line.left(200).toStdString();
+        }
+    }
+}
+
+TEST_F(HmdDeviceServiceTest, AnswersARequestThatArrivesWithTheHeadsetsClose)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto headset = Connect();
+        // The request and the FIN leave together; the headset still reads.
+        headset->Send("{\"request\":{\"uuid\":\"fin" + QByteArray::number(round) +
+                      "\",\"function\":\"module/ping\"}}\r\n");
+        ASSERT_EQ(::shutdown(static_cast<int>(headset->Socket().socketDescriptor()), SHUT_WR), 0);
+        ASSERT_TRUE(headset->WaitForLines(1)) << "round " << round;
+        EXPECT_EQ(headset->Lines()[0], Ack("\"fin" + std::to_string(round) + "\""));
+        ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == static_cast<size_t>(round + 1); }));
+    }
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[INFO] Connection closed by client")), 20);
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] Socket exception: ")), 0);
+}
+
+TEST_F(HmdDeviceServiceTest, LogsAConnectionResetAsASocketException)
+{
+    auto headset = Connect();
+    headset->SendLine(kA);
+    ASSERT_TRUE(headset->WaitForLines(1));
+    // Closing with a zero linger time sends RST instead of FIN.
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(static_cast<int>(headset->Socket().socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                           &reset, sizeof reset),
+              0);
+    headset->Socket().abort();
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 1; }));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] Socket exception: ")), 1);
+    EXPECT_FALSE(m_log.Contains(QStringLiteral("[INFO] Connection closed by client")));
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 1")));
 }
 
 TEST_F(HmdDeviceServiceTest, RaisesStateReportsWithTheConnectionsNumber)

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <qcorotask.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -42,7 +44,10 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QDateTime LocalTime(int h, int m, int s, int ms) { return QDateTime(QDate(2024, 5, 1), QTime(h, m, s, ms)); }
+QDateTime LocalTime(int h, int m, int s, int ms)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(h, m, s, ms));
+}
 
 class LogServiceTest : public ::testing::Test
 {
@@ -55,7 +60,8 @@ protected:
 
     std::unique_ptr<LogService> Create()
     {
-        return std::make_unique<LogService>(m_dir.path(), [this] { return QDateTime::fromMSecsSinceEpoch(m_now.load()); });
+        return std::make_unique<LogService>(m_dir.path(),
+                                            [this] { return QDateTime::fromMSecsSinceEpoch(m_now.load()); });
     }
     void SetTime(const QDateTime& time) { m_now = time.toMSecsSinceEpoch(); }
     QString PathOf(const QString& relative) const { return QDir(m_dir.path()).filePath(relative); }
@@ -74,7 +80,10 @@ struct LineCase
     QString line;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LogLineTest : public LogServiceTest, public ::testing::WithParamInterface<LineCase>
 {
@@ -86,21 +95,22 @@ TEST_P(LogLineTest, StampsEchoesAnnouncesAndWritesTheLine)
     SetTime(LocalTime(14, 4, 2, 517));
     QStringList announced;
     std::thread::id announcingThread;
-    QObject::connect(log.get(), &ILogService::OnLogReceived, log.get(),
-                     [&](const QString& line) {
-                         announced.append(line);
-                         announcingThread = std::this_thread::get_id();
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        log.get(), &ILogService::OnLogReceived, log.get(),
+        [&](const QString& line) {
+            announced.append(line);
+            announcingThread = std::this_thread::get_id();
+        },
+        Qt::DirectConnection);
 
     StdoutCapture capture;
     ((*log).*GetParam().log)(GetParam().message);
+    log->Dispose(); // the writer echoes and announces what was queued before it stops
     const QString out = capture.Stop();
-    log->Dispose();
 
     EXPECT_EQ(out, GetParam().line + QStringLiteral("\n"));
     EXPECT_EQ(announced, QStringList{GetParam().line});
-    EXPECT_EQ(announcingThread, std::this_thread::get_id());
+    EXPECT_NE(announcingThread, std::this_thread::get_id()) << "the caller only queues";
     EXPECT_EQ(LogFile(*log), kBom + GetParam().line.toUtf8() + "\r\n");
 }
 
@@ -113,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("[WARNING] 2024-05-01 14:04:02.517 Retrying connection in 5 seconds...")},
         LineCase{"Error", &LogService::LogError, QStringLiteral("设备 3 disconnected"),
                  QStringLiteral("[ERROR] 2024-05-01 14:04:02.517 设备 3 disconnected")},
-        LineCase{"NullMessage", &LogService::Log, QString(), QStringLiteral("[INFO] 2024-05-01 14:04:02.517 ")},
+        LineCase{"NullMessage", &LogService::Log, QString(),
+                 QStringLiteral("[INFO] 2024-05-01 14:04:02.517 ")},
         LineCase{"MultiLineMessageUnchanged", &LogService::LogError, QStringLiteral("first\nsecond"),
                  QStringLiteral("[ERROR] 2024-05-01 14:04:02.517 first\nsecond")}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
@@ -195,8 +206,9 @@ TEST_F(LogServiceTest, LinesAfterDisposeAreAnnouncedButNotWritten)
     log->Log(QStringLiteral("kept"));
     log->Dispose();
     int announced = 0;
-    QObject::connect(log.get(), &ILogService::OnLogReceived, log.get(), [&](const QString&) { ++announced; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        log.get(), &ILogService::OnLogReceived, log.get(), [&](const QString&) { ++announced; },
+        Qt::DirectConnection);
     log->Log(QStringLiteral("after"));
     const QString out = capture.Stop();
     EXPECT_EQ(announced, 1);
@@ -254,14 +266,44 @@ TEST_F(LogServiceTest, ExportInTheSameSecondReplacesTheEarlierFile)
                                                "[INFO] 2024-05-01 14:03:59.517 b\r\n"));
 }
 
+// A disk that fills up during an export must not cost the operator the
+// complete export of the same second that is already there.
+TEST_F(LogServiceTest, ExportThatFailsHalfWayLeavesTheEarlierExportComplete)
+{
+    auto log = Create();
+    const QString exportPath = PathOf(QStringLiteral("logs/log_14时03分59秒.txt"));
+    StdoutCapture capture;
+    log->Log(QStringLiteral("a"));
+    ASSERT_TRUE(WaitFor([&] { return LogFile(*log).endsWith("a\r\n"); }));
+    QCoro::waitFor(log->ExportLog());
+    const QByteArray firstExport = ReadFile(exportPath);
+    ASSERT_EQ(firstExport, QByteArray("[INFO] 2024-05-01 14:03:59.517 a\r\n"));
+    log->Log(QString(4096, QLatin1Char('x')));
+    ASSERT_TRUE(WaitFor([&] { return LogFile(*log).endsWith("x\r\n"); }));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QCoro::waitFor(log->ExportLog());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    capture.Stop();
+
+    EXPECT_EQ(ReadFile(exportPath), firstExport);
+}
+
 TEST_F(LogServiceTest, LogFileThatCannotBeOpenedStillLeavesEchoAndAnnouncement)
 {
     // A folder where the log file should be makes opening it fail.
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("logs/2024-05-01_14-03-59.txt")));
     auto log = Create();
     int announced = 0;
-    QObject::connect(log.get(), &ILogService::OnLogReceived, log.get(), [&](const QString&) { ++announced; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        log.get(), &ILogService::OnLogReceived, log.get(), [&](const QString&) { ++announced; },
+        Qt::DirectConnection);
     StdoutCapture capture;
     for (int i = 0; i < 3; ++i) {
         log->LogWarning(QStringLiteral("still here"));

@@ -111,6 +111,23 @@ TEST_F(SettingsServiceTest, FirstStartCreatesTheFileWithTheDetectedAddress)
                        QStringLiteral("Setting saved to: ") + path + QStringLiteral("\n"));
 }
 
+TEST_F(SettingsServiceTest, PrintsABoundedExcerptOfALongFile)
+{
+    // A long content name: the file is printed on loading, but only its start.
+    const QByteArray name(200'000, 'q');
+    const QByteArray text = "{\"ContentName\":\"" + name + "\"}";
+    WriteFile(SettingPath(), text);
+    StdoutCapture capture;
+    auto service = Create();
+    const QString out = capture.Stop();
+    ASSERT_NE(service->Setting(), nullptr);
+    EXPECT_EQ(service->Setting()->ContentName.size(), name.size()) << "the setting itself is whole";
+    EXPECT_TRUE(out.contains(QStringLiteral("load setting: ") + QString::fromLatin1(text.left(4096)) +
+                             QStringLiteral("\u2026 (200018 bytes)\n")))
+        << out.left(300).toStdString();
+    EXPECT_LT(out.size(), 4096 + 1000);
+}
+
 TEST_F(SettingsServiceTest, PartialFileLoadsAndTheNextSaveWritesEveryMember)
 {
     WriteFile(SettingPath(), QByteArrayLiteral("\xEF\xBB\xBF{\"ContentName\":\"Demo\",\"GameLength\":20}"));

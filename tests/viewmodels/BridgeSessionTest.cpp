@@ -295,6 +295,20 @@ TEST_F(BridgeSessionTest, ProgressChangesAreLoggedOnce)
                            QStringLiteral("[WARNING] Team: t2, Team t2, first progress: S2-")}));
 }
 
+TEST_F(BridgeSessionTest, ProgressLinesQuoteBoundedExcerptsOfTheBridgesTexts)
+{
+    const std::string id(10'000, 'i');
+    const std::string stage(10'000, 's');
+    AdvanceTo(m_now + 200);
+    Receive(SnapshotFrame("Demo", {{id, stage, "A"}}));
+    const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
+    ASSERT_EQ(warnings.size(), 1);
+    const QString excerpt = QString(4096, QLatin1Char('i')) + QStringLiteral("\u2026 (10000 bytes)");
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("[WARNING] Team: ") + excerpt + QStringLiteral(", Team ")));
+    EXPECT_TRUE(warnings[0].endsWith(QString(4096, QLatin1Char('s')) + QStringLiteral("\u2026 (10002 bytes)")));
+    EXPECT_LT(warnings[0].size(), 3 * 4200);
+}
+
 TEST_F(BridgeSessionTest, ConnectionStateFollowsTheBridgeClient)
 {
     std::vector<bool> changes;

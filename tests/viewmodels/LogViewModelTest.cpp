@@ -94,18 +94,101 @@ TEST_F(LogViewModelTest, PassingTheLimitDropsTheOldestCharactersAndTheirLineBrea
         << "the oldest line left begins mid-way";
 }
 
-TEST_F(LogViewModelTest, AtMostOneTrimPerFlushSoABigBurstShrinksOverSeveralFlushes)
+TEST_F(LogViewModelTest, ABigBurstIsTrimmedWithinTheBoundInOneFlush)
 {
     const QString line(99, QLatin1Char('b'));
     for (int i = 0; i < 1000; ++i) { // 101,000 characters
         log.Log(line);
     }
     viewModel.FlushLogs();
-    EXPECT_EQ(viewModel.LogContent().size(), 101000 - 10000);
-
+    // Six steps of 10,000 bring 101,000 within 50,000.
+    EXPECT_EQ(viewModel.LogContent().size(), 101000 - 60000);
+    EXPECT_EQ(viewModel.LineCount(), static_cast<int>(viewModel.LogContent().count(QLatin1Char('\n'))));
     log.Log(QStringLiteral("c"));
     viewModel.FlushLogs();
-    EXPECT_EQ(viewModel.LogContent().size(), 101000 + 3 - 20000);
+    EXPECT_EQ(viewModel.LogContent().size(), 41000 + 3);
+    EXPECT_TRUE(viewModel.LogContent().endsWith(line + QStringLiteral("\r\nc\r\n")));
+}
+
+struct BurstCase
+{
+    const char* name;
+    int lineLength;
+    int linesPerFlush;
+    int flushes;
+};
+
+class LogViewModelBurstTest : public LogViewModelTest, public ::testing::WithParamInterface<BurstCase>
+{
+};
+
+TEST_P(LogViewModelBurstTest, NeverHoldsMoreThanTheBoundAfterAFlush)
+{
+    const BurstCase& c = GetParam();
+    QString shownByEdits;
+    QObject::connect(&viewModel, &LogViewModel::DisplayEdited, [&](int removeCount, const QString& text) {
+        // Every line here is free of CR, so the document length is the length
+        // of the text without its CRs.
+        shownByEdits.remove(0, removeCount);
+        shownByEdits += QString(text).remove(QLatin1Char('\r'));
+    });
+    int logged = 0;
+    for (int flush = 0; flush < c.flushes; ++flush) {
+        for (int i = 0; i < c.linesPerFlush; ++i) {
+            QString line = QStringLiteral("%1 ").arg(logged++);
+            line += QString(c.lineLength, QLatin1Char('x'));
+            log.Log(line);
+        }
+        viewModel.FlushLogs();
+        const QString content = viewModel.LogContent();
+        ASSERT_LE(content.size(), LogViewModel::kMaxDisplayChars) << "after flush " << flush;
+        const QString last = QStringLiteral("%1 ").arg(logged - 1) + QString(c.lineLength, QLatin1Char('x')) +
+                             QStringLiteral("\r\n");
+        EXPECT_TRUE(content.endsWith(last.right(LogViewModel::kMaxDisplayChars - LogViewModel::kTrimChars)));
+        EXPECT_EQ(viewModel.LineCount(), static_cast<int>(content.count(QLatin1Char('\n'))));
+        EXPECT_EQ(shownByEdits, QString(content).remove(QLatin1Char('\r')));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, LogViewModelBurstTest,
+                         ::testing::Values(BurstCase{"ShortLinesFast", 60, 2000, 5},
+                                           BurstCase{"OneHugeLinePerFlush", 900 * 1024, 1, 3},
+                                           BurstCase{"LinesOfTheTrimStep", 9998, 7, 6},
+                                           BurstCase{"TrickleAtTheBound", 120, 3, 600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogViewModelTest, AFlushHandsTheTextBoxOnlyWhatChanged)
+{
+    const QString line(98, QLatin1Char('e'));
+    for (int i = 0; i < 500; ++i) { // exactly the bound
+        log.Log(line);
+    }
+    viewModel.FlushLogs();
+    std::vector<std::pair<int, QString>> edits;
+    QObject::connect(&viewModel, &LogViewModel::DisplayEdited,
+                     [&](int removeCount, const QString& text) { edits.emplace_back(removeCount, text); });
+    log.Log(QStringLiteral("new"));
+    viewModel.FlushLogs();
+    ASSERT_EQ(edits.size(), 1u);
+    // 10,000 characters are cut: 99 lines of 100 and 100 more, which end in
+    // the middle of the next line; the text box counts each CR LF once.
+    EXPECT_EQ(edits[0].first, 10000 - 100);
+    EXPECT_EQ(edits[0].second, QStringLiteral("new\r\n"));
+    EXPECT_EQ(viewModel.LineCount(), 500 + 1 - 100);
+}
+
+TEST_F(LogViewModelTest, ACutNeverSplitsALineBreak)
+{
+    // 9,999 characters then CR LF: the 10,000-character cut falls between them.
+    const QString line(9999, QLatin1Char('f'));
+    for (int i = 0; i < 5; ++i) {
+        log.Log(line);
+    }
+    log.Log(QStringLiteral("g"));
+    viewModel.FlushLogs();
+    EXPECT_TRUE(viewModel.LogContent().startsWith(line)) << "the CR LF goes with the cut";
+    EXPECT_EQ(viewModel.LogContent().size(), 50008 - 10001);
+    EXPECT_EQ(viewModel.LineCount(), 5);
 }
 
 TEST_F(LogViewModelTest, ALimitExactlyReachedIsNotTrimmed)

@@ -77,19 +77,48 @@ OverlayScrim {
                     padding: 16
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
+                    // Follows the view model's edits rather than binding the
+                    // whole text, so each flush lays out only the new lines.
                     TextArea {
+                        id: logText
                         objectName: "logText"
                         width: logScroll.availableWidth
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        text: root.viewModel ? root.viewModel.LogContent : ""
+                        textFormat: TextEdit.PlainText
                         color: Theme.logText
                         selectionColor: Theme.focusBorder
                         font.family: Theme.monoFontFamily
                         font.pixelSize: 12
                         padding: 0
                         background: null
+
+                        property var followed: null
+
+                        function applyEdit(removeCount, appendText) {
+                            if (removeCount > 0)
+                                remove(0, Math.min(removeCount, length))
+                            if (appendText.length > 0)
+                                insert(length, appendText)
+                        }
+
+                        // Shows the whole text once, then only the edits.
+                        function follow() {
+                            if (followed)
+                                followed.DisplayEdited.disconnect(applyEdit)
+                            followed = root.viewModel
+                            text = followed ? followed.LogContent : ""
+                            if (followed)
+                                followed.DisplayEdited.connect(applyEdit)
+                        }
+
+                        Component.onCompleted: follow()
+
+                        Connections {
+                            target: root
+                            function onViewModelChanged() { logText.follow() }
+                        }
                     }
                 }
             }
