@@ -58,6 +58,8 @@ stop_simulators() {
   for pid in "${pids[@]}"; do
     kill "$pid" 2> /dev/null || true
   done
+  # The demo is over only when they are.
+  wait 2> /dev/null || true
 }
 trap stop_simulators EXIT
 trap 'exit 130' INT TERM

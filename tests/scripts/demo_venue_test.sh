@@ -48,11 +48,16 @@ check "three teams play" $?
 grep -q '"BridgeServerPort": 7799' "$WORK/demo/setting.json"
 check "the demo folder's settings point at the simulated bridge" $?
 
-console="$(pgrep -f "^$WORK/demo/quvan-console" | head -1)"
+# The demo's own processes: the console, the bridge and two headset simulators.
+children="$(cat "/proc/$demo/task/$demo/children" 2> /dev/null)"
+console=""
+for pid in $children; do
+  if [ "$(tr '\0' ' ' < "/proc/$pid/cmdline" 2> /dev/null)" = "$WORK/demo/quvan-console " ]; then
+    console="$pid"
+  fi
+done
 [ -n "$console" ]
 check "the console runs from the demo folder" $?
-# The demo's own processes: the console, the bridge and two headset simulators.
-children="$(pgrep -P "$demo")"
 [ "$(echo "$children" | wc -w)" -eq 4 ]
 check "console, bridge and two headset simulators run ($(echo "$children" | wc -w))" $?
 
@@ -65,10 +70,13 @@ done
 ! kill -0 "$demo" 2> /dev/null
 check "the demo ends with the console" $?
 demo=""
-sleep 0.3
+# A process that ended but is not yet reaped (state Z) has ended.
+running() { # PID
+  [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2> /dev/null)" != Z ]
+}
 left=0
 for pid in $children; do
-  kill -0 "$pid" 2> /dev/null && left=$((left + 1))
+  running "$pid" && left=$((left + 1))
 done
 [ "$left" -eq 0 ]
 check "no simulator outlives the console ($left left)" $?
