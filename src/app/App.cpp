@@ -20,6 +20,7 @@
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
 #include "viewmodels/DevicePanelViewModel.h"
+#include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
@@ -71,6 +72,7 @@ struct App::Graph
     std::unique_ptr<FilePickerService> filePicker;
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
+    std::unique_ptr<FleetAlertMonitor> fleetAlerts;
 };
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
@@ -149,6 +151,15 @@ void App::Build()
                      &::MainViewModel::OnRequestClose);
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully, g.main.get(),
                      &::MainViewModel::OnGameStartedSuccessfully);
+
+    // Headsets dropping out of a game, flat batteries in a game and a lost
+    // bridge reach the operator as error toasts.
+    g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log);
+    g.fleetAlerts->Watch(*g.hmdDevices);
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
+                     &FleetAlertMonitor::OnBridgeConnectionChanged);
+    QObject::connect(g.fleetAlerts.get(), &FleetAlertMonitor::OnToastRequested, g.main.get(),
+                     &::MainViewModel::OnToastRequested);
 }
 
 void App::Initialize()

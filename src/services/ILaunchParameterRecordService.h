@@ -3,6 +3,7 @@
 #include "models/LaunchParameterRecord.h"
 
 #include <QString>
+#include <optional>
 
 // Remembers for six hours which content, team and player ids this console
 // handed to content, so that bridge data can be matched against them.
@@ -16,4 +17,8 @@ public:
     // True when a launch with these ids (trimmed, any letter case) is known.
     virtual bool HasRecord(const QString& contentId, const QString& teamId, const QString& playerId) = 0;
     virtual void CleanupExpiredRecords() = 0;
+    // The newest launch on the headset with this serial number (trimmed, any
+    // letter case) that is still within the record lifetime; nothing when
+    // there is none. Only reads: no cleanup pass runs.
+    virtual std::optional<LaunchParameterRecord> LatestLaunchOnDevice(const QString& deviceId) const = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <utility>
+
 namespace {
 
 bool IsBlank(const QString& text)
@@ -81,6 +83,29 @@ void LaunchParameterRecordService::CleanupExpiredRecords()
             ++it;
         }
     }
+}
+
+std::optional<LaunchParameterRecord>
+LaunchParameterRecordService::LatestLaunchOnDevice(const QString& deviceId) const
+{
+    const QString serial = FoldKey(deviceId.trimmed());
+    if (serial.isEmpty()) {
+        return std::nullopt;
+    }
+    const QDateTime now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    std::optional<LaunchParameterRecord> latest;
+    for (const LaunchParameterRecord& record : std::as_const(m_records)) {
+        // An expired record still waiting for its cleanup pass no longer counts.
+        if (record.CreatedAt.msecsTo(now) > kRecordLifetime.count() ||
+            FoldKey(record.DeviceId.trimmed()) != serial) {
+            continue;
+        }
+        if (!latest || record.CreatedAt > latest->CreatedAt) {
+            latest = record;
+        }
+    }
+    return latest;
 }
 
 int LaunchParameterRecordService::Count() const

@@ -23,6 +23,7 @@ public:
     void Record(const LaunchParameterRecord& record) override;
     bool HasRecord(const QString& contentId, const QString& teamId, const QString& playerId) override;
     void CleanupExpiredRecords() override;
+    std::optional<LaunchParameterRecord> LatestLaunchOnDevice(const QString& deviceId) const override;
 
     static QString BuildKey(const QString& contentId, const QString& teamId, const QString& playerId);
     int Count() const;

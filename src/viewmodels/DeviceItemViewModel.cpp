@@ -80,12 +80,17 @@ QVariant DeviceItemViewModel::IsChargingValue() const
 
 int DeviceItemViewModel::BatteryPercent() const
 {
-    if (!m_batteryLevel || !std::isfinite(*m_batteryLevel)) {
+    return PercentOf(m_batteryLevel);
+}
+
+int DeviceItemViewModel::PercentOf(std::optional<float> level)
+{
+    if (!level || !std::isfinite(*level)) {
         return -1;
     }
     // Headsets report a fraction (0.75); a value above 1 is read as a percent.
-    const float level = *m_batteryLevel <= 1.0f ? *m_batteryLevel * 100.0f : *m_batteryLevel;
-    return static_cast<int>(std::lround(std::clamp(level, 0.0f, 100.0f)));
+    const float value = *level <= 1.0f ? *level * 100.0f : *level;
+    return static_cast<int>(std::lround(std::clamp(value, 0.0f, 100.0f)));
 }
 
 bool DeviceItemViewModel::IsBatteryLow() const

@@ -60,6 +60,8 @@ public:
     static constexpr int kLowBatteryPercent = 20;
 
     int BatteryPercent() const;
+    // A reported level as a whole percent, -1 when absent or not a number.
+    static int PercentOf(std::optional<float> level);
     bool IsBatteryLow() const;
     bool IsStale() const { return m_isStale; }
     int SilentSeconds() const { return m_silentSeconds; }

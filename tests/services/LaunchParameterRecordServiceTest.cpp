@@ -110,3 +110,46 @@ TEST_F(LaunchParameterRecordServiceTest, TheFirstCallRunsAPass)
 }
 
 } // namespace
+
+namespace {
+
+LaunchParameterRecord LaunchOn(const QString& device, const QString& team, const QString& player,
+                               const QDateTime& at)
+{
+    LaunchParameterRecord record = MakeRecord("100", team, player, at);
+    record.DeviceId = device;
+    return record;
+}
+
+} // namespace
+
+TEST_F(LaunchParameterRecordServiceTest, LatestLaunchOnDeviceIsTheNewestForThatSerial)
+{
+    service.Record(LaunchOn("QVSIM0003", "team-1", "p1", now));
+    service.Record(LaunchOn("QVSIM0004", "team-7", "p2", now.addSecs(120)));
+    service.Record(LaunchOn(" qvsim0003 ", "team-2", "p3", now.addSecs(60)));
+
+    const auto latest = service.LatestLaunchOnDevice(QStringLiteral("QVSIM0003"));
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->TeamId, QStringLiteral("team-2"));
+    EXPECT_EQ(latest->PlayerId, QStringLiteral("p3"));
+    EXPECT_EQ(service.LatestLaunchOnDevice(QStringLiteral(" qvsim0004"))->TeamId, QStringLiteral("team-7"));
+}
+
+TEST_F(LaunchParameterRecordServiceTest, LatestLaunchOnDeviceFindsNothingForUnknownBlankOrExpired)
+{
+    service.Record(LaunchOn("QVSIM0003", "team-1", "p1", now));
+    service.Record(LaunchOn("", "team-1", "p2", now));
+
+    EXPECT_FALSE(service.LatestLaunchOnDevice(QStringLiteral("QVSIM0009")).has_value());
+    EXPECT_FALSE(service.LatestLaunchOnDevice(QStringLiteral("")).has_value());
+    EXPECT_FALSE(service.LatestLaunchOnDevice(QStringLiteral("  ")).has_value());
+
+    // Six hours on the dot still counts; a moment later it does not, even
+    // though no cleanup pass has removed it yet.
+    now = kStart.addSecs(6 * 3600);
+    EXPECT_TRUE(service.LatestLaunchOnDevice(QStringLiteral("QVSIM0003")).has_value());
+    now = now.addMSecs(1);
+    EXPECT_FALSE(service.LatestLaunchOnDevice(QStringLiteral("QVSIM0003")).has_value());
+    EXPECT_EQ(service.Count(), 2);
+}

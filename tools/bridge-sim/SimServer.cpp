@@ -164,8 +164,15 @@ void SimServer::SendSimulated()
     if (m_clients.isEmpty()) {
         return;
     }
-    const SyncContentData snapshot = m_venue->Snapshot(m_clock.elapsed());
+    SyncContentData snapshot = m_venue->Snapshot(m_clock.elapsed());
+    const std::int64_t tick = m_simulatedTicks++;
+    if (!m_options.Faults.IsEmpty()) {
+        m_options.Faults.Apply(snapshot, tick, m_venue->FirstStage(), m_venue->FirstArea());
+    }
     SendToAll(FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(snapshot)));
+    if (m_options.Faults.Has(Violations::Kind::Undecodable)) {
+        SendToAll(FrameWriter::Build(kSnapshotMessageId, 0, Violations::UndecodableBody()));
+    }
 }
 
 void SimServer::SendNextReplayed()

@@ -2,6 +2,7 @@
 
 #include "SimulatedVenue.h"
 #include "SnapshotRecording.h"
+#include "Violations.h"
 #include "protocol/FrameDecoder.h"
 
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ public:
         bool Quiet = false; // no heartbeat lines
         std::optional<double> OutageAtSeconds;
         double OutageForSeconds = 3.0;
+        // Faults added to the simulated snapshots (not to replays).
+        Violations Faults;
     };
 
     // Simulates venue; or, with venue null, replays entries in a loop.
@@ -66,6 +69,7 @@ private:
     QTimer m_tick;
     QTimer m_report;
     QElapsedTimer m_clock;
+    std::int64_t m_simulatedTicks = 0;
     qint64 m_sentFrames = 0;
     qint64 m_sentBytes = 0;
 };

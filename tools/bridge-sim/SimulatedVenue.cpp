@@ -60,6 +60,16 @@ QString SimulatedVenue::CommandName(std::int32_t cmd)
     }
 }
 
+QString SimulatedVenue::FirstStage() const
+{
+    return m_stages.Stages.empty() ? QString() : m_stages.Stages.front().Name;
+}
+
+QString SimulatedVenue::FirstArea() const
+{
+    return m_stages.Stages.empty() ? QString() : m_stages.Stages.front().Areas.value(0);
+}
+
 std::int64_t SimulatedVenue::PlayMs(const Team& team, std::int64_t nowMs) const
 {
     const std::int64_t until = team.PausedAtMs >= 0 ? team.PausedAtMs : nowMs;

@@ -36,6 +36,10 @@ public:
 
     static QString CommandName(std::int32_t cmd);
 
+    // The first stage and its first area: a place the stage export knows.
+    QString FirstStage() const;
+    QString FirstArea() const;
+
 private:
     struct Team
     {

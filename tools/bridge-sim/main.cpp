@@ -1,6 +1,6 @@
 // bridge-sim: stands in for a content's bridge server (snapshots out,
 // control commands and heartbeats in), records a real bridge's snapshots
-// and replays them.
+// and replays them, and sends on purpose the faults bridge-check reports.
 #include "SimServer.h"
 #include "SimulatedVenue.h"
 #include "SnapshotRecorder.h"
@@ -96,8 +96,13 @@ int main(int argc, char* argv[])
                        "logs them (\"Launch parameter recorded: content:C/..., team:T/..., player:P/...\"); "
                        "repeatable."),
         QStringLiteral("content,team,player[,nick]"));
+    const QCommandLineOption violate(
+        QStringLiteral("violate"),
+        QStringLiteral("Send a fault that bridge-check reports: %1, or all; repeatable or comma-separated.")
+            .arg(Violations::Names().join(QStringLiteral(", "))),
+        QStringLiteral("kind"));
     parser.addOptions({port, bind, rate, teams, players, areaSeconds, size, contentConfig, contentName,
-                       duration, outageAt, outageFor, quiet, record, replay, launchedTeam});
+                       duration, outageAt, outageFor, quiet, record, replay, launchedTeam, violate});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Recording file written by --record."),
                                  QStringLiteral("[FILE]"));
@@ -147,6 +152,19 @@ int main(int argc, char* argv[])
     options.Port = static_cast<quint16>(listenPort);
     options.Rate = parser.value(rate).toDouble();
     options.Quiet = parser.isSet(quiet);
+    QString unknownFault;
+    const std::optional<Violations> faults = Violations::Parse(parser.values(violate), &unknownFault);
+    if (!faults) {
+        return Fail(QStringLiteral("--violate: unknown kind \"%1\" (kinds: %2, all)")
+                        .arg(unknownFault, Violations::Names().join(QStringLiteral(", "))));
+    }
+    if (!faults->IsEmpty()) {
+        if (parser.isSet(replay)) {
+            return Fail(QStringLiteral("--violate works on simulated snapshots, not on --replay"));
+        }
+        options.Faults = *faults;
+        std::printf("violating: %s\n", qPrintable(faults->Active().join(QStringLiteral(", "))));
+    }
     if (parser.isSet(outageAt)) {
         options.OutageAtSeconds = parser.value(outageAt).toDouble();
         options.OutageForSeconds = parser.value(outageFor).toDouble();

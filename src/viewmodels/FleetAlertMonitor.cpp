@@ -1,0 +1,161 @@
+#include "viewmodels/FleetAlertMonitor.h"
+
+#include "services/IHmdDeviceService.h"
+#include "services/ILaunchParameterRecordService.h"
+#include "services/ILogService.h"
+#include "viewmodels/DeviceItemViewModel.h"
+#include "viewmodels/TeamListViewModel.h"
+
+namespace {
+
+// Serial numbers and team ids match as the launch records match them:
+// trimmed, ignoring letter case.
+QString Key(const QString& text)
+{
+    return text.trimmed().toUpper();
+}
+
+const QString kBridgeLost = QStringLiteral("桥接服务器连接已断开");
+
+} // namespace
+
+FleetAlertMonitor::FleetAlertMonitor(ILaunchParameterRecordService& records, TeamListViewModel& teams,
+                                     ILogService& log, QObject* parent)
+    : QObject(parent), m_records(records), m_teams(teams), m_log(log)
+{
+}
+
+void FleetAlertMonitor::Watch(IHmdDeviceService& hmd)
+{
+    connect(
+        &hmd, &IHmdDeviceService::OnDeviceStatusUpdate, this,
+        [this](int clientId, const HmdState& state) { OnDeviceStatusUpdate(clientId, state); },
+        Qt::QueuedConnection);
+    connect(
+        &hmd, &IHmdDeviceService::OnDeviceDisconnected, this,
+        [this](int clientId) { OnDeviceDisconnected(clientId); }, Qt::QueuedConnection);
+}
+
+void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state)
+{
+    const QString key = Key(state.equipment_sn);
+    if (key.isEmpty()) {
+        return;
+    }
+    if (m_serialKeyByClient.value(clientId) != key) {
+        // The client now speaks for another headset than before.
+        Forget(clientId);
+        m_serialKeyByClient.insert(clientId, key);
+    }
+    Headset& headset = m_headsets[key];
+    headset.serial = state.equipment_sn.trimmed();
+    headset.clients.insert(clientId);
+    // Heard from again: a later drop is a new event.
+    headset.disconnectAlerted = false;
+
+    const int percent = DeviceItemViewModel::PercentOf(state.headset_battery);
+    if (percent < 0) {
+        return;
+    }
+    if (percent >= kLowBatteryPercent) {
+        headset.batteryAlerted = false;
+        return;
+    }
+    const QString team = PlayingTeamOf(headset.serial);
+    if (team.isEmpty()) {
+        // Low, but not in a game: the next game raises it anew.
+        headset.batteryAlerted = false;
+        return;
+    }
+    if (headset.batteryAlerted) {
+        return;
+    }
+    headset.batteryAlerted = true;
+    const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
+    Raise(QStringLiteral("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent),
+          QStringLiteral("Headset %1 (%2) battery at %3% while its team %4 is playing")
+              .arg(sequence, headset.serial)
+              .arg(percent)
+              .arg(team));
+}
+
+void FleetAlertMonitor::OnDeviceDisconnected(int clientId)
+{
+    const QString key = m_serialKeyByClient.value(clientId);
+    if (key.isEmpty()) {
+        return;
+    }
+    Forget(clientId);
+    const auto it = m_headsets.constFind(key);
+    // Still connected through a newer client: the headset has not gone.
+    if (it != m_headsets.constEnd() && !it->clients.isEmpty()) {
+        return;
+    }
+    const QString serial = it != m_headsets.constEnd() ? it->serial : key;
+    const QString team = PlayingTeamOf(serial);
+    if (team.isEmpty()) {
+        return;
+    }
+    Headset& headset = m_headsets[key];
+    headset.serial = serial;
+    if (headset.disconnectAlerted) {
+        return;
+    }
+    headset.disconnectAlerted = true;
+    const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
+    Raise(QStringLiteral("设备 %1 在游戏中断开连接").arg(sequence),
+          QStringLiteral("Headset %1 (%2) disconnected while its team %3 is playing")
+              .arg(sequence, serial, team));
+}
+
+void FleetAlertMonitor::OnBridgeConnectionChanged(bool isConnected)
+{
+    const bool wasConnected = m_bridgeConnected;
+    m_bridgeConnected = isConnected;
+    if (isConnected) {
+        m_bridgeAlerted = false;
+        return;
+    }
+    // Before the first connection nothing has dropped.
+    if (!wasConnected || m_bridgeAlerted) {
+        return;
+    }
+    m_bridgeAlerted = true;
+    Raise(kBridgeLost, QStringLiteral("Bridge server connection lost"));
+}
+
+QString FleetAlertMonitor::PlayingTeamOf(const QString& serial) const
+{
+    const std::optional<LaunchParameterRecord> launch = m_records.LatestLaunchOnDevice(serial);
+    if (!launch) {
+        return {};
+    }
+    const QString teamKey = Key(launch->TeamId);
+    for (const TeamItemViewModel* card : m_teams.Teams()->Items()) {
+        // A team the operator closed is ending on purpose.
+        if (Key(card->Id()) == teamKey && !m_teams.IsTeamClosed(card->Id())) {
+            return card->Id();
+        }
+    }
+    return {};
+}
+
+void FleetAlertMonitor::Forget(int clientId)
+{
+    const QString key = m_serialKeyByClient.take(clientId);
+    const auto it = m_headsets.find(key);
+    if (it == m_headsets.end()) {
+        return;
+    }
+    it->clients.remove(clientId);
+    // Only what keeps an alert from repeating is worth remembering.
+    if (it->clients.isEmpty() && !it->batteryAlerted) {
+        m_headsets.erase(it);
+    }
+}
+
+void FleetAlertMonitor::Raise(const QString& toast, const QString& logLine)
+{
+    m_log.LogWarning(logLine);
+    Q_EMIT OnToastRequested(toast, false);
+}

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# bridge-check against bridge-sim: a clean bridge-sim conforms (exit 0), and
+# each fault bridge-sim can send on purpose makes bridge-check exit 1 naming
+# that fault and no other. All runs go side by side on loopback inside a
+# private network namespace.
+# Usage: run_test.sh NETNS_RUN BRIDGE_SIM BRIDGE_CHECK CONTENT_CONFIG
+set -uo pipefail
+if [ -z "${QUVAN_IN_NETNS:-}" ]; then
+  QUVAN_IN_NETNS=1 exec "$1" "$0" "$@"
+fi
+SIM="$2"
+CHECK="$3"
+CONFIG="$4"
+WORK="$(mktemp -d)"
+trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$WORK"' EXIT
+failures=0
+
+# Each fault and the row bridge-check reports it under.
+declare -A ROW=(
+  [empty-team-id]="team with an empty ID"
+  [duplicate-team-id]="team ID twice in one snapshot"
+  [no-content-id]="players whose ContentID cannot be resolved"
+  [empty-player-id]="player with an empty ID"
+  [unknown-stage]="stage missing from the stage export"
+  [unknown-area]="area missing from the stage export"
+  [backwards]="progress going backwards"
+  [undecodable]="snapshot that does not decode"
+  [content-name]="content name differs from the stage export"
+)
+MODES=(clean "${!ROW[@]}" all)
+
+check() { # NAME CONDITION-RESULT DETAIL-FILE
+  if [ "$2" -eq 0 ]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1"
+    sed 's/^/    /' "$3" | tail -25
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits (at most 10 s) until FILE has a line matching PATTERN.
+wait_for() { # FILE PATTERN
+  for _ in $(seq 200); do
+    grep -q "$2" "$1" 2> /dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Every mode gets its own bridge-sim on its own port, all checked at once.
+port=7800
+declare -A PORT CHECKER
+for mode in "${MODES[@]}"; do
+  port=$((port + 1))
+  PORT[$mode]=$port
+  faults=()
+  [ "$mode" = clean ] || faults=(--violate "$mode")
+  "$SIM" --port "$port" --rate 20 --quiet --content-config "$CONFIG" --duration 20 "${faults[@]}" \
+    > "$WORK/sim-$mode.log" 2>&1 &
+done
+for mode in "${MODES[@]}"; do
+  wait_for "$WORK/sim-$mode.log" "listening on" || echo "bridge-sim for $mode did not start"
+  "$CHECK" "127.0.0.1:${PORT[$mode]}" --seconds 2 --content-config "$CONFIG" > "$WORK/check-$mode.log" 2>&1 &
+  CHECKER[$mode]=$!
+done
+
+for mode in "${MODES[@]}"; do
+  wait "${CHECKER[$mode]}"
+  rc=$?
+  log="$WORK/check-$mode.log"
+  case "$mode" in
+  clean)
+    [ "$rc" -eq 0 ] && grep -qx "conforms" "$log" && ! grep -q "VIOLATION" "$log" &&
+      grep -q "snapshots decoded  *| [1-9]" "$log"
+    check "clean bridge-sim conforms (exit $rc)" $? "$log"
+    ;;
+  all)
+    missing=0
+    for kind in "${!ROW[@]}"; do
+      grep -q "| ${ROW[$kind]} .*VIOLATION" "$log" || missing=$((missing + 1))
+    done
+    [ "$rc" -eq 1 ] && [ "$missing" -eq 0 ] && grep -qx "does not conform" "$log"
+    check "--violate all: every fault named (exit $rc, $missing missing)" $? "$log"
+    ;;
+  *)
+    [ "$rc" -eq 1 ] && grep -q "| ${ROW[$mode]} .*VIOLATION" "$log" &&
+      [ "$(grep -c "VIOLATION" "$log")" -eq 1 ] && grep -qx "does not conform" "$log"
+    check "--violate $mode: exit 1 naming \"${ROW[$mode]}\" only (exit $rc)" $? "$log"
+    ;;
+  esac
+done
+
+# An unknown fault is refused before anything is served.
+"$SIM" --violate no-such-fault > "$WORK/unknown.log" 2>&1
+rc=$?
+[ "$rc" -eq 2 ] && grep -q 'unknown kind "no-such-fault"' "$WORK/unknown.log"
+check "--violate with an unknown kind is refused (exit $rc)" $? "$WORK/unknown.log"
+
+[ "$failures" -eq 0 ]
