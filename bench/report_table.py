@@ -25,6 +25,11 @@ GOALS = {
     "LogCall": ("time", "<=", 1.0),
     "ObjImport": ("time", "<", 1.0),
 }
+# Cases of ours alone with a floor on their rate (items per second): what no
+# library stands beside, such as the log writer's pace.
+FLOORS = {
+    "LogWriter": 1_000_000,
+}
 FLOOD_P99_MS = 50.0
 FLOOD_MIN_FRAMES = 20000
 PAIR = re.compile(r"^(?:BM_)?(?P<name>.+?)_(?P<side>Ours|Library)(?P<args>/.*)?$")
@@ -102,6 +107,12 @@ def pair_rows(runs):
         found.add(name)
         pair = sides[key]
         label = name + args
+        if name in FLOORS and "Ours" in pair and "Library" not in pair:
+            rate = pair["Ours"].get("items_per_second", 0)
+            floor = FLOORS[name]
+            rows.append([label, format_rate(rate), "-", "-", "rate >= %s" % format_rate(floor),
+                         "yes" if rate >= floor else "NO"])
+            continue
         if "Ours" not in pair or "Library" not in pair:
             rows.append([label, "", "", "", "", "missing " + ("Library" if "Ours" in pair else "Ours")])
             continue

@@ -4,7 +4,6 @@
 #include <QFuture>
 #include <QMetaMethod>
 #include <QPromise>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QThreadPool>
 
@@ -12,8 +11,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -179,18 +180,24 @@ QString LogService::ExportPathFor(const QDateTime& time) const
 void LogService::WriteExport(const QString& absolutePath, const QByteArray& bytes)
 {
     // Exports within one second share a name: the new one replaces the old
-    // only once it is written whole, so a short write never leaves a torn
-    // export behind. A failed export is not worth more than the line
-    // announcing it.
-    QSaveFile file(absolutePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // only once it is written whole, so a full disk never leaves a torn
+    // export behind. No sync to disk: the lines are in the run's log file
+    // already, and during a burst an export follows every 601 lines. A failed
+    // export is not worth more than the line announcing it.
+    const QString partPath = absolutePath + QStringLiteral(".part");
+    QFile part(partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         return;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return;
+    const bool written = part.write(bytes) == bytes.size();
+    part.close();
+    std::error_code error;
+    if (written) {
+        std::filesystem::rename(partPath.toStdU16String(), absolutePath.toStdU16String(), error);
     }
-    file.commit();
+    if (!written || error) {
+        QFile::remove(partPath);
+    }
 }
 
 void LogService::RunWriter()
