@@ -15,38 +15,21 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
-
-check() { # NAME CONDITION-RESULT
-  if [ "$2" -eq 0 ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"
-    sed 's/^/    /' "$WORK/out.log" | tail -30
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits (at most 30 s) until the demo's output has at least N lines matching PATTERN.
-wait_for() { # N PATTERN
-  for _ in $(seq 600); do
-    [ "$(grep -c "$2" "$WORK/out.log" 2> /dev/null)" -ge "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=/dev/null
+. "$(dirname "$0")/check_helpers.sh"
 
 QT_QPA_PLATFORM=offscreen BUILD_DIR="$BUILD" DEMO_DIR="$WORK/demo" "$ROOT/scripts/demo-venue.sh" \
   > "$WORK/out.log" 2>&1 &
 demo=$!
 
-wait_for 6 "Client connected"
-check "six headsets connect" $?
-wait_for 1 "Bridge server connected successfully"
-check "the bridge connects" $?
-wait_for 3 "first progress"
-check "three teams play" $?
+wait_for "$WORK/out.log" "Client connected" 6 30
+check "six headsets connect" $? "$WORK/out.log"
+wait_for "$WORK/out.log" "Bridge server connected successfully" 1 30
+check "the bridge connects" $? "$WORK/out.log"
+wait_for "$WORK/out.log" "first progress" 3 30
+check "three teams play" $? "$WORK/out.log"
 grep -q '"BridgeServerPort": 7799' "$WORK/demo/setting.json"
-check "the demo folder's settings point at the simulated bridge" $?
+check "the demo folder's settings point at the simulated bridge" $? "$WORK/out.log"
 
 # The demo's own processes: the console, the bridge and two headset simulators.
 children="$(cat "/proc/$demo/task/$demo/children" 2> /dev/null)"
@@ -57,9 +40,9 @@ for pid in $children; do
   fi
 done
 [ -n "$console" ]
-check "the console runs from the demo folder" $?
+check "the console runs from the demo folder" $? "$WORK/out.log"
 [ "$(echo "$children" | wc -w)" -eq 4 ]
-check "console, bridge and two headset simulators run ($(echo "$children" | wc -w))" $?
+check "console, bridge and two headset simulators run ($(echo "$children" | wc -w))" $? "$WORK/out.log"
 
 # Closing the window ends the console; the demo then stops the simulators.
 [ -n "$console" ] && kill "$console"
@@ -68,7 +51,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 ! kill -0 "$demo" 2> /dev/null
-check "the demo ends with the console" $?
+check "the demo ends with the console" $? "$WORK/out.log"
 demo=""
 # A process that ended but is not yet reaped (state Z) has ended.
 running() { # PID
@@ -79,6 +62,6 @@ for pid in $children; do
   running "$pid" && left=$((left + 1))
 done
 [ "$left" -eq 0 ]
-check "no simulator outlives the console ($left left)" $?
+check "no simulator outlives the console ($left left)" $? "$WORK/out.log"
 
 [ "$failures" -eq 0 ]

@@ -14,6 +14,8 @@ CONFIG="$4"
 WORK="$(mktemp -d)"
 trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$WORK"' EXIT
 failures=0
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../tests/scripts/check_helpers.sh"
 
 # Each fault and the row bridge-check reports it under.
 declare -A ROW=(
@@ -28,25 +30,6 @@ declare -A ROW=(
   [content-name]="content name differs from the stage export"
 )
 MODES=(clean "${!ROW[@]}" all)
-
-check() { # NAME CONDITION-RESULT DETAIL-FILE
-  if [ "$2" -eq 0 ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"
-    sed 's/^/    /' "$3" | tail -25
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits (at most 10 s) until FILE has a line matching PATTERN.
-wait_for() { # FILE PATTERN
-  for _ in $(seq 200); do
-    grep -q "$2" "$1" 2> /dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # Every mode gets its own bridge-sim on its own port, all checked at once.
 port=7800

@@ -15,25 +15,8 @@ PORT=7799
 WORK="$(mktemp -d)"
 trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$WORK"' EXIT
 failures=0
-
-check() { # NAME CONDITION-RESULT DETAIL-FILE
-  if [ "$2" -eq 0 ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"
-    sed 's/^/    /' "$3" | tail -20
-    failures=$((failures + 1))
-  fi
-}
-
-# Waits (at most 10 s) until FILE has a line matching PATTERN.
-wait_for() { # FILE PATTERN
-  for _ in $(seq 200); do
-    grep -q "$2" "$1" 2> /dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../tests/scripts/check_helpers.sh"
 
 # A console stand-in: bridge-sim's recorder connects like the console does.
 # Run in the background, its process id is the recorder's own.
