@@ -11,24 +11,24 @@ AppFolderCandidates Candidates(bool writable, bool installedTree)
 {
     AppFolderCandidates c;
     c.ProgramFolder = QStringLiteral("/opt/q/bin");
-    c.WorkingFolder = QStringLiteral("/home/operator/work");
+    c.WorkingFolder = QStringLiteral("/users/operator/work");
     c.ProgramFolderWritable = writable;
     c.InstalledTree = installedTree;
     c.InstalledDataFolder = QStringLiteral("/opt/q/share/quvan-console");
-    c.UserConfigFolder = QStringLiteral("/home/operator/.config/quvan-console");
-    c.UserStateFolder = QStringLiteral("/home/operator/.local/state/quvan-console");
-    c.UserDataFolder = QStringLiteral("/home/operator/.local/share/quvan-console");
+    c.UserConfigFolder = QStringLiteral("/users/operator/.config/quvan-console");
+    c.UserStateFolder = QStringLiteral("/users/operator/.local/state/quvan-console");
+    c.UserDataFolder = QStringLiteral("/users/operator/.local/share/quvan-console");
     return c;
 }
 
 const AppFolderLayout kBesideTheProgram{false,
                                         QStringLiteral("/opt/q/bin"),
-                                        QStringLiteral("/home/operator/work"),
+                                        QStringLiteral("/users/operator/work"),
                                         {QStringLiteral("/opt/q/bin")}};
 const AppFolderLayout kPerUser{true,
-                               QStringLiteral("/home/operator/.config/quvan-console"),
-                               QStringLiteral("/home/operator/.local/state/quvan-console"),
-                               {QStringLiteral("/home/operator/.local/share/quvan-console"),
+                               QStringLiteral("/users/operator/.config/quvan-console"),
+                               QStringLiteral("/users/operator/.local/state/quvan-console"),
+                               {QStringLiteral("/users/operator/.local/share/quvan-console"),
                                 QStringLiteral("/opt/q/share/quvan-console")}};
 
 struct LayoutCase
@@ -72,7 +72,7 @@ TEST(ChooseAppFolderLayoutTest, UnknownUserFoldersFallBackBesideTheProgram)
     c.InstalledDataFolder.clear();
     EXPECT_EQ(ChooseAppFolderLayout(c), (AppFolderLayout{true,
                                                          QStringLiteral("/opt/q/bin"),
-                                                         QStringLiteral("/home/operator/work"),
+                                                         QStringLiteral("/users/operator/work"),
                                                          {QStringLiteral("/opt/q/bin")}}));
 }
 
@@ -130,15 +130,15 @@ class TwoDataFolders final : public IAppFolders
 {
 public:
     QString ProgramFolder() const override { return QStringLiteral("/usr/bin"); }
-    QString LocalAppDataFolder() const override { return QStringLiteral("/home/operator/.local/share"); }
-    QString SettingsFolder() const override { return QStringLiteral("/home/operator/.config/quvan-console"); }
+    QString LocalAppDataFolder() const override { return QStringLiteral("/users/operator/.local/share"); }
+    QString SettingsFolder() const override { return QStringLiteral("/users/operator/.config/quvan-console"); }
     QString LogBaseFolder() const override
     {
-        return QStringLiteral("/home/operator/.local/state/quvan-console");
+        return QStringLiteral("/users/operator/.local/state/quvan-console");
     }
     QStringList DataFolders() const override
     {
-        return {QStringLiteral("/home/operator/.local/share/quvan-console"),
+        return {QStringLiteral("/users/operator/.local/share/quvan-console"),
                 QStringLiteral("/usr/share/quvan-console")};
     }
 };
@@ -146,9 +146,9 @@ public:
 TEST(DescribeAppFoldersTest, NamesEveryFolderInOneLine)
 {
     EXPECT_EQ(DescribeAppFolders(TwoDataFolders()),
-              QStringLiteral("Folders: setting.json in /home/operator/.config/quvan-console, logs in "
-                             "/home/operator/.local/state/quvan-console/logs, MapData and ContentConfig from "
-                             "/home/operator/.local/share/quvan-console, then /usr/share/quvan-console"));
+              QStringLiteral("Folders: setting.json in /users/operator/.config/quvan-console, logs in "
+                             "/users/operator/.local/state/quvan-console/logs, MapData and ContentConfig from "
+                             "/users/operator/.local/share/quvan-console, then /usr/share/quvan-console"));
 }
 
 } // namespace
