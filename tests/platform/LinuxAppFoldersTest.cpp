@@ -66,7 +66,7 @@ class LocalAppDataTest : public ::testing::TestWithParam<DataHomeCase>
 
 TEST_P(LocalAppDataTest, FollowsTheXdgRules)
 {
-    const ScopedEnvironment home("HOME", QByteArray("/home/operator"));
+    const ScopedEnvironment home("HOME", QByteArray("/users/operator"));
     const ScopedEnvironment dataHome("XDG_DATA_HOME", GetParam().xdgDataHome);
     EXPECT_EQ(CreatePlatformAppFolders()->LocalAppDataFolder(), GetParam().expected);
 }
@@ -74,10 +74,10 @@ TEST_P(LocalAppDataTest, FollowsTheXdgRules)
 INSTANTIATE_TEST_SUITE_P(
     DataHome, LocalAppDataTest,
     ::testing::Values(DataHomeCase{"Set", QByteArray("/srv/data"), QStringLiteral("/srv/data")},
-                      DataHomeCase{"Unset", std::nullopt, QStringLiteral("/home/operator/.local/share")},
-                      DataHomeCase{"Empty", QByteArray(""), QStringLiteral("/home/operator/.local/share")},
+                      DataHomeCase{"Unset", std::nullopt, QStringLiteral("/users/operator/.local/share")},
+                      DataHomeCase{"Empty", QByteArray(""), QStringLiteral("/users/operator/.local/share")},
                       DataHomeCase{"RelativeIsIgnored", QByteArray("data"),
-                                   QStringLiteral("/home/operator/.local/share")}),
+                                   QStringLiteral("/users/operator/.local/share")}),
     [](const ::testing::TestParamInfo<DataHomeCase>& info) { return std::string(info.param.name); });
 
 // A console laid out in temporary folders: <root>/prefix/bin holds the
