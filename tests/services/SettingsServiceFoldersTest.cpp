@@ -18,15 +18,15 @@ class InstalledFolders final : public IAppFolders
 public:
     explicit InstalledFolders(const QString& root) : m_root(root) {}
     QString ProgramFolder() const override { return m_root + QStringLiteral("/usr/bin"); }
-    QString LocalAppDataFolder() const override { return m_root + QStringLiteral("/home/.local/share"); }
-    QString SettingsFolder() const override { return m_root + QStringLiteral("/home/.config/quvan-console"); }
+    QString LocalAppDataFolder() const override { return m_root + QStringLiteral("/user/.local/share"); }
+    QString SettingsFolder() const override { return m_root + QStringLiteral("/user/.config/quvan-console"); }
     QString LogBaseFolder() const override
     {
-        return m_root + QStringLiteral("/home/.local/state/quvan-console");
+        return m_root + QStringLiteral("/user/.local/state/quvan-console");
     }
     QStringList DataFolders() const override { return {UserData(), InstalledData()}; }
 
-    QString UserData() const { return m_root + QStringLiteral("/home/.local/share/quvan-console"); }
+    QString UserData() const { return m_root + QStringLiteral("/user/.local/share/quvan-console"); }
     QString InstalledData() const { return m_root + QStringLiteral("/usr/share/quvan-console"); }
 
 private:
