@@ -7,16 +7,17 @@
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
+#include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
-#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -50,22 +51,28 @@ protected:
         server = std::make_unique<HmdDeviceService>(log, network.Thread(), options);
         server->StartSocket();
         settings.setting->PackageName = QStringLiteral("com.quvan.demo");
-        panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{*server, settings, processes, log, records, ids});
+        // Silence is measured on a clock the test moves, so no test waits 5 s.
+        panel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
+            *server, settings, processes, log, records, ids, {}, [this] { return nowMs; }});
         QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
                          [this](const QString& m, bool ok) {
                              toasts.append({m, ok});
                          });
     }
 
+    QStringList SimulatorArguments(const QStringList& extraArguments) const
+    {
+        return QStringList{QStringLiteral("--host"),     QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"),     QString::number(server->ListeningPort()),
+                           QStringLiteral("--interval"), QStringLiteral("200"),
+                           QStringLiteral("--duration"), QStringLiteral("30")} +
+               extraArguments;
+    }
+
     void StartSimulator(QStringList extraArguments)
     {
         ASSERT_TRUE(QFileInfo(SimulatorPath()).isExecutable()) << SimulatorPath().toStdString();
-        QStringList arguments{QStringLiteral("--host"),     QStringLiteral("127.0.0.1"),
-                              QStringLiteral("--port"),     QString::number(server->ListeningPort()),
-                              QStringLiteral("--interval"), QStringLiteral("200"),
-                              QStringLiteral("--duration"), QStringLiteral("30")};
-        arguments += extraArguments;
+        const QStringList arguments = SimulatorArguments(extraArguments);
         simulator.setProgram(SimulatorPath());
         simulator.setArguments(arguments);
         QObject::connect(&simulator, &QProcess::readyReadStandardOutput,
@@ -91,6 +98,16 @@ protected:
         return simulatorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    DeviceItemViewModel* RowOf(const QString& serial) const
+    {
+        for (auto* row : panel->Devices()->Items()) {
+            if (row->DeviceId() == serial) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
     bool AllRowsReported(int count) const
     {
         if (panel->Devices()->Count() != count) {
@@ -114,6 +131,7 @@ protected:
     std::unique_ptr<DevicePanelViewModel> panel;
     QProcess simulator;
     QString simulatorOutput;
+    std::int64_t nowMs = 0;
     QList<QPair<QString, bool>> toasts;
 };
 
@@ -145,6 +163,68 @@ TEST_F(DevicePanelEndToEndTest, SimulatedHeadsetAppearsAndStartsTheGame)
     EXPECT_EQ(launch["contentID"], std::to_string(panel->ContentId()));
     EXPECT_TRUE(records.HasRecord(QString::number(panel->ContentId()), QStringLiteral("1"),
                                   QString::fromStdString(launch["playerOriginID"].get<std::string>())));
+}
+
+// What the operator sees of a fleet: battery levels from the headsets' own
+// reports, a headset that stopped reporting, and one start on several rows.
+TEST_F(DevicePanelEndToEndTest, FleetRowsShowBatteryAndSilenceAndSeveralStartAsOneTeam)
+{
+    StartServer(HmdDeviceService::kRequestTimeout);
+    StartSimulator({QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--battery"),
+                    QStringLiteral("0.15")});
+    QProcess frozen;
+    frozen.setProgram(SimulatorPath());
+    frozen.setArguments(
+        SimulatorArguments({QStringLiteral("--first"), QStringLiteral("3"), QStringLiteral("--count"),
+                            QStringLiteral("1"), QStringLiteral("--battery"), QStringLiteral("0.9"),
+                            QStringLiteral("--silent-after"), QStringLiteral("1")}));
+    frozen.start();
+    ASSERT_TRUE(frozen.waitForStarted(5000));
+    ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(3); })) << simulatorOutput.toStdString();
+
+    DeviceItemViewModel* first = RowOf(QStringLiteral("QVSIM0001"));
+    DeviceItemViewModel* second = RowOf(QStringLiteral("QVSIM0002"));
+    DeviceItemViewModel* silent = RowOf(QStringLiteral("QVSIM0003"));
+    ASSERT_TRUE(first && second && silent);
+    // The simulators drain 0.2 % a report from where they started.
+    for (const DeviceItemViewModel* low : {first, second}) {
+        EXPECT_GE(low->BatteryPercent(), 12);
+        EXPECT_LE(low->BatteryPercent(), 15);
+        EXPECT_TRUE(low->IsBatteryLow());
+    }
+    EXPECT_GE(silent->BatteryPercent(), 85);
+    EXPECT_FALSE(silent->IsBatteryLow());
+
+    // Past its last report, six seconds on: only the headset that fell silent stays stale.
+    Settle(1500);
+    nowMs += 6000;
+    EXPECT_TRUE(WaitUntil([&] {
+        panel->RefreshLiveness();
+        return !first->IsStale() && !second->IsStale() && silent->IsStale();
+    }));
+    EXPECT_EQ(silent->SilentSeconds(), 6);
+
+    panel->ClickRow(first, Qt::NoModifier);
+    panel->ClickRow(second, Qt::ControlModifier);
+    panel->SetTeamId(QStringLiteral("team-1"));
+    QCoro::waitFor(panel->StartGame());
+    EXPECT_EQ(toasts.back(), (QPair<QString, bool>{QString::fromUtf8("已向 2 台设备发送启动游戏"), true}));
+
+    ASSERT_TRUE(WaitUntil([this] {
+        return SimulatorLines().filter(QStringLiteral(" asked module/openLibrary ")).size() >= 2;
+    }));
+    QSet<std::string> rooms;
+    for (const QString& open : SimulatorLines().filter(QStringLiteral(" asked module/openLibrary "))) {
+        const auto launch =
+            JsonReading::Parse(open.mid(open.indexOf(QStringLiteral(" extra=")) + 7).toUtf8());
+        EXPECT_EQ(launch["teamOriginID"], "team-1");
+        rooms.insert(launch["roomID"].get<std::string>());
+        EXPECT_TRUE(records.HasRecord(QString::number(panel->ContentId()), QStringLiteral("team-1"),
+                                      QString::fromStdString(launch["playerOriginID"].get<std::string>())));
+    }
+    EXPECT_EQ(rooms.size(), 1u);
+    frozen.kill();
+    frozen.waitForFinished(5000);
 }
 
 TEST_F(DevicePanelEndToEndTest, HeadsetThatNeverAnswersFailsAfterTheTimeOut)
