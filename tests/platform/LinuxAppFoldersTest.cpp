@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,16 +143,41 @@ TEST_F(LinuxAppFoldersLayoutTest, InstalledTreeFollowsTheXdgVariables)
     EXPECT_EQ(folders.DataFolders().value(0), Path("home/.local/share/quvan-console"));
 }
 
+// Runs check in a child process whose view of folder is a read-only mount, so
+// that the folder is read-only even for root (who may write any folder whose
+// permissions say no). The child's exit code is the check's answer.
+int InChildWithReadOnlyFolder(const QString& folder, const std::function<bool()>& check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const QByteArray path = QFile::encodeName(folder);
+        const bool readOnly =
+            unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        _exit(!readOnly ? 2 : check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
 TEST_F(LinuxAppFoldersLayoutTest, ReadOnlyFolderUsesTheUsersFolders)
 {
-    ASSERT_TRUE(QFile::setPermissions(Path("prefix/bin"), QFile::ReadOwner | QFile::ExeOwner));
-    if (QFileInfo(Path("prefix/bin")).isWritable()) {
-        GTEST_SKIP() << "this user may write to any folder (root)";
+    const auto usesTheUsersFolders = [this] {
+        const LinuxAppFolders folders(Path("prefix/bin"));
+        return folders.SettingsFolder() == Path("home/.config/quvan-console") &&
+               folders.LogBaseFolder() == Path("home/.local/state/quvan-console") &&
+               folders.DataFolders().value(0) == Path("home/.local/share/quvan-console");
+    };
+    if (geteuid() == 0) {
+        // Root writes through permissions; a read-only mount stops it.
+        EXPECT_EQ(InChildWithReadOnlyFolder(Path("prefix/bin"), usesTheUsersFolders), 0);
+        return;
     }
-    const LinuxAppFolders folders(Path("prefix/bin"));
-    EXPECT_EQ(folders.SettingsFolder(), Path("home/.config/quvan-console"));
-    EXPECT_EQ(folders.LogBaseFolder(), Path("home/.local/state/quvan-console"));
-    EXPECT_EQ(folders.DataFolders().value(0), Path("home/.local/share/quvan-console"));
+    ASSERT_TRUE(QFile::setPermissions(Path("prefix/bin"), QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_FALSE(QFileInfo(Path("prefix/bin")).isWritable());
+    EXPECT_TRUE(usesTheUsersFolders());
 }
 
 } // namespace
