@@ -8,16 +8,11 @@
 #include "viewmodels/PlayerDotViewModel.h"
 
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
-
-#include <qcorofuture.h>
-#include <qcorotask.h>
 
 namespace {
 
@@ -40,12 +35,6 @@ constexpr double kArrowHeadLength = 14;
 constexpr double kArrowHeadHalfWidth = 6;
 // A player's dot is drawn 5 pixels up and left of its projected point.
 constexpr double kDotOffset = 5;
-
-// Resumes on the calling (UI) thread once the background load has a result.
-QCoro::Task<std::optional<LoadedMapData>> AwaitLoadedMap(QFuture<std::optional<LoadedMapData>> future)
-{
-    co_return co_await future;
-}
 
 bool SameSize(double a, double b)
 {
@@ -85,18 +74,18 @@ void PlayerMapViewModel::LoadMap(const std::optional<QString>& path)
         mapPath = setting->MapFilePath;
     }
     const quint64 generation = ++m_loadGeneration;
-    auto promise = std::make_shared<QPromise<std::optional<LoadedMapData>>>();
-    QFuture<std::optional<LoadedMapData>> future = promise->future();
-    promise->start();
-    m_loadPool.start([promise, &loader = m_mapLoader, mapPath] {
-        promise->addResult(loader.LoadMap(mapPath));
-        promise->finish();
-    });
-    QCoro::Task<std::optional<LoadedMapData>> loaded = AwaitLoadedMap(std::move(future));
-    QCoro::connect(std::move(loaded), this, [this, generation](std::optional<LoadedMapData> map) {
-        if (generation == m_loadGeneration) {
-            ApplyLoadedMap(std::move(map));
-        }
+    // The result is posted back to the UI thread; a view model being
+    // destroyed waits for the pool first, and Qt drops what it posted.
+    m_loadPool.start([this, &loader = m_mapLoader, mapPath, generation] {
+        std::optional<LoadedMapData> map = loader.LoadMap(mapPath);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, map = std::move(map)]() mutable {
+                if (generation == m_loadGeneration) {
+                    ApplyLoadedMap(std::move(map));
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 
