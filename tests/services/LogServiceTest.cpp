@@ -293,6 +293,8 @@ TEST_F(LogServiceTest, ExportThatFailsHalfWayLeavesTheEarlierExportComplete)
     capture.Stop();
 
     EXPECT_EQ(ReadFile(exportPath), firstExport);
+    // Nothing half-written is left beside it either.
+    EXPECT_FALSE(QFile::exists(exportPath + QStringLiteral(".part")));
 }
 
 TEST_F(LogServiceTest, LogFileThatCannotBeOpenedStillLeavesEchoAndAnnouncement)
