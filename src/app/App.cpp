@@ -103,7 +103,8 @@ void App::Build()
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
     BridgeSession::Options bridgeOptions;
     bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
-    g.bridgeSession = std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
+    g.bridgeSession =
+        std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
     g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
         *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
@@ -172,19 +173,23 @@ void App::Initialize()
     g.bridgeSession->ConnectToBridgeServerWithRetry();
 }
 
-::MainViewModel* App::MainView() const { return m_graph->main.get(); }
+::MainViewModel* App::MainView() const
+{
+    return m_graph->main.get();
+}
 
 void RegisterViewTypes()
 {
     static const bool registered = [] {
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
-        qmlRegisterSingletonType<Converters>("Quvan", 1, 0, "Converters",
-                                             [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
+        qmlRegisterSingletonType<Converters>(
+            "Quvan", 1, 0, "Converters", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
         // The panel views this build holds; an absent one leaves its area empty.
         qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
             QJSValue files = js->newObject();
-            files.setProperty(QStringLiteral("controls"),
-                              js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
+            files.setProperty(
+                QStringLiteral("controls"),
+                js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
             return files;
         });
         qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",

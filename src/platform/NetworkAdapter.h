@@ -7,7 +7,13 @@
 // One network adapter as the operating system lists it.
 struct NetworkAdapter
 {
-    enum class Type { Ethernet, Wireless, Loopback, Other };
+    enum class Type
+    {
+        Ethernet,
+        Wireless,
+        Loopback,
+        Other
+    };
 
     QString name;
     QString description;

@@ -67,7 +67,8 @@ template <typename T> std::string FormatShortest(T value, int precision)
         }
     }
     int exponent = 0;
-    std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
 
     std::string result = sign;
     if (exponent < -5 || exponent >= precision) {
@@ -111,13 +112,26 @@ std::string JsonWriter::EscapeString(const QString& value)
     for (const QChar qc : value) {
         const char16_t c = qc.unicode();
         switch (c) {
-        case u'\\': out += "\\\\"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        case u'\b': out += "\\b"; continue;
-        case u'\f': out += "\\f"; continue;
-        default: break;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'\n':
+            out += "\\n";
+            continue;
+        case u'\r':
+            out += "\\r";
+            continue;
+        case u'\t':
+            out += "\\t";
+            continue;
+        case u'\b':
+            out += "\\b";
+            continue;
+        case u'\f':
+            out += "\\f";
+            continue;
+        default:
+            break;
         }
         if (c < 0x20 || c > 0x7E || IsHtmlSensitive(c)) {
             AppendUnicodeEscape(out, c);
@@ -129,9 +143,15 @@ std::string JsonWriter::EscapeString(const QString& value)
     return out;
 }
 
-std::string JsonWriter::FormatFloat(float value) { return FormatShortest(value, 7); }
+std::string JsonWriter::FormatFloat(float value)
+{
+    return FormatShortest(value, 7);
+}
 
-std::string JsonWriter::FormatDouble(double value) { return FormatShortest(value, 15); }
+std::string JsonWriter::FormatDouble(double value)
+{
+    return FormatShortest(value, 15);
+}
 
 void JsonWriter::NewLine()
 {
@@ -191,9 +211,15 @@ void JsonWriter::Close(char bracket)
     m_out += bracket;
 }
 
-void JsonWriter::EndObject() { Close('}'); }
+void JsonWriter::EndObject()
+{
+    Close('}');
+}
 
-void JsonWriter::EndArray() { Close(']'); }
+void JsonWriter::EndArray()
+{
+    Close(']');
+}
 
 void JsonWriter::String(const QString& value)
 {

@@ -18,7 +18,11 @@
 class JsonWriter
 {
 public:
-    enum class Style { Compact, Indented };
+    enum class Style
+    {
+        Compact,
+        Indented
+    };
 
     explicit JsonWriter(Style style = Style::Compact);
 
@@ -40,11 +44,31 @@ public:
     // Member helpers. A null QString and an empty optional are left out.
     void Member(std::string_view name, const QString& value);
     void Member(std::string_view name, const std::optional<QString>& value);
-    void Member(std::string_view name, std::int32_t value) { Key(name); Int(value); }
-    void Member(std::string_view name, std::int64_t value) { Key(name); Int(value); }
-    void Member(std::string_view name, float value) { Key(name); Float(value); }
-    void Member(std::string_view name, double value) { Key(name); Double(value); }
-    void Member(std::string_view name, bool value) { Key(name); Bool(value); }
+    void Member(std::string_view name, std::int32_t value)
+    {
+        Key(name);
+        Int(value);
+    }
+    void Member(std::string_view name, std::int64_t value)
+    {
+        Key(name);
+        Int(value);
+    }
+    void Member(std::string_view name, float value)
+    {
+        Key(name);
+        Float(value);
+    }
+    void Member(std::string_view name, double value)
+    {
+        Key(name);
+        Double(value);
+    }
+    void Member(std::string_view name, bool value)
+    {
+        Key(name);
+        Bool(value);
+    }
     template <typename T> void Member(std::string_view name, const std::optional<T>& value)
     {
         if (value) {

@@ -195,7 +195,8 @@ void HmdDeviceService::AcceptClientConnect()
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_connections[clientId] = Connection{socket, endPoint, HmdLineCutter{kMaxLineBytes}, new PeerCloseWatch(socket)};
+        m_connections[clientId] =
+            Connection{socket, endPoint, HmdLineCutter{kMaxLineBytes}, new PeerCloseWatch(socket)};
         const HmdSocketClientInfo info{clientId, endPoint};
         {
             QMutexLocker lock(&m_clientsMutex);

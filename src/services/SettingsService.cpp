@@ -30,8 +30,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Name or description fragments of adapters that do not lead into the venue's LAN.
 constexpr std::array<const char*, 14> kVirtualAdapterKeywords = {
-    "virtual", "vmware", "vmnet", "vbox", "virtualbox", "hyper-v", "docker",
-    "wsl", "loopback", "pseudo", "tunneling", "isatap", "teredo", "6to4"};
+    "virtual", "vmware",   "vmnet",  "vbox",      "virtualbox", "hyper-v", "docker",
+    "wsl",     "loopback", "pseudo", "tunneling", "isatap",     "teredo",  "6to4"};
 
 void PrintLine(const QString& text)
 {
@@ -41,17 +41,22 @@ void PrintLine(const QString& text)
 }
 
 // Error texts may quote the file being read; only a bounded excerpt is printed.
-QString FromUtf8(const char* text) { return BoundedExcerpt(QByteArrayView(text)); }
+QString FromUtf8(const char* text)
+{
+    return BoundedExcerpt(QByteArrayView(text));
+}
 
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Could not open '" + path.toStdString() + "': " + file.errorString().toStdString());
+        throw std::runtime_error("Could not open '" + path.toStdString() +
+                                 "': " + file.errorString().toStdString());
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("Could not read '" + path.toStdString() + "': " + file.errorString().toStdString());
+        throw std::runtime_error("Could not read '" + path.toStdString() +
+                                 "': " + file.errorString().toStdString());
     }
     return bytes;
 }
@@ -70,23 +75,26 @@ QString TextOf(const QByteArray& bytes)
 // name may pick a file inside ContentConfig.
 bool IsPlainFileName(const QString& name)
 {
-    return name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
+    return name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
 }
 
 int GroupOf(NetworkAdapter::Type type)
 {
     switch (type) {
-    case NetworkAdapter::Type::Ethernet: return 0;
-    case NetworkAdapter::Type::Wireless: return 1;
-    default: return 2;
+    case NetworkAdapter::Type::Ethernet:
+        return 0;
+    case NetworkAdapter::Type::Wireless:
+        return 1;
+    default:
+        return 2;
     }
 }
 
 } // namespace
 
-SettingsService::SettingsService(std::shared_ptr<INetworkAdapterProvider> adapters, std::shared_ptr<IAppFolders> folders)
+SettingsService::SettingsService(std::shared_ptr<INetworkAdapterProvider> adapters,
+                                 std::shared_ptr<IAppFolders> folders)
     : m_adapters(std::move(adapters)), m_folders(std::move(folders))
 {
     LoadSetting();
@@ -123,12 +131,14 @@ void SettingsService::LoadSetting()
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。\n") +
                                QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
-                           "setting.json at " + path.toStdString() + " is malformed: " + BoundedExcerptUtf8(e.what()));
+                           "setting.json at " + path.toStdString() +
+                               " is malformed: " + BoundedExcerptUtf8(e.what()));
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。\n") +
                                QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
-                           "setting.json at " + path.toStdString() + " could not be read: " + BoundedExcerptUtf8(e.what()));
+                           "setting.json at " + path.toStdString() +
+                               " could not be read: " + BoundedExcerptUtf8(e.what()));
     }
 }
 
@@ -147,7 +157,8 @@ void SettingsService::SaveSetting()
         // settings file behind.
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error("Could not open '" + path.toStdString() + "': " + file.errorString().toStdString());
+            throw std::runtime_error("Could not open '" + path.toStdString() +
+                                     "': " + file.errorString().toStdString());
         }
         // QSaveFile::commit() does not notice a write that stopped short (disk
         // full, file size limit); an explicit flush does.
@@ -158,7 +169,8 @@ void SettingsService::SaveSetting()
             throw std::runtime_error("Could not write '" + path.toStdString() + "': " + error);
         }
         if (!file.commit()) {
-            throw std::runtime_error("Could not write '" + path.toStdString() + "': " + file.errorString().toStdString());
+            throw std::runtime_error("Could not write '" + path.toStdString() +
+                                     "': " + file.errorString().toStdString());
         }
         PrintLine(QStringLiteral("Setting saved to: ") + QDir::toNativeSeparators(path));
     } catch (const std::exception& e) {
@@ -171,7 +183,8 @@ QString SettingsService::GetLocalIPAddress()
     try {
         QList<NetworkAdapter> usable;
         for (const NetworkAdapter& adapter : m_adapters->Adapters()) {
-            if (adapter.isUp && adapter.type != NetworkAdapter::Type::Loopback && !IsVirtualAdapter(adapter)) {
+            if (adapter.isUp && adapter.type != NetworkAdapter::Type::Loopback &&
+                !IsVirtualAdapter(adapter)) {
                 usable.append(adapter);
             }
         }
@@ -184,8 +197,8 @@ QString SettingsService::GetLocalIPAddress()
             for (const QHostAddress& address : adapter.unicastAddresses) {
                 if (address.protocol() == QAbstractSocket::IPv4Protocol) {
                     const QString ip = address.toString();
-                    PrintLine(QStringLiteral("Using network adapter: ") + adapter.name + QStringLiteral(" (") +
-                              adapter.description + QStringLiteral("), IP: ") + ip);
+                    PrintLine(QStringLiteral("Using network adapter: ") + adapter.name +
+                              QStringLiteral(" (") + adapter.description + QStringLiteral("), IP: ") + ip);
                     return ip;
                 }
             }
@@ -233,12 +246,12 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
                       QStringLiteral(", data is null"));
             return std::nullopt;
         }
-        PrintLine(QStringLiteral("load content config: ") + BoundedExcerpt(data->ContentName) + QStringLiteral(", stage count: ") +
-                  QString::number(data->StageList.size()));
+        PrintLine(QStringLiteral("load content config: ") + BoundedExcerpt(data->ContentName) +
+                  QStringLiteral(", stage count: ") + QString::number(data->StageList.size()));
         return data;
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) + QStringLiteral(", error: ") +
-                  FromUtf8(e.what()));
+        PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) +
+                  QStringLiteral(", error: ") + FromUtf8(e.what()));
         return std::nullopt;
     }
 }

@@ -25,8 +25,7 @@ class RelayCommand final : public Command
 {
     Q_OBJECT
 public:
-    RelayCommand(std::function<void()> action, QObject* parent)
-        : Command(parent), m_action(std::move(action))
+    RelayCommand(std::function<void()> action, QObject* parent) : Command(parent), m_action(std::move(action))
     {
     }
     void Execute() override { m_action(); }

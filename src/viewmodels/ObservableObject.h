@@ -27,4 +27,5 @@ protected:
 };
 
 // Convenience for a view model class: SET_PROPERTY(m_field, value, &Class::FieldChanged).
-#define SET_PROPERTY(field, value, ...) SetProperty<std::remove_pointer_t<decltype(this)>>(field, value, __VA_ARGS__)
+#define SET_PROPERTY(field, value, ...)                                                                      \
+    SetProperty<std::remove_pointer_t<decltype(this)>>(field, value, __VA_ARGS__)

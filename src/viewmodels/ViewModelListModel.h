@@ -28,7 +28,10 @@ public:
     QObject* At(int index) const { return m_items.at(index); }
     Q_INVOKABLE QObject* item(int index) const;
     const QList<QObject*>& Items() const { return m_items; }
-    int IndexOf(const QObject* item) const { return static_cast<int>(m_items.indexOf(const_cast<QObject*>(item))); }
+    int IndexOf(const QObject* item) const
+    {
+        return static_cast<int>(m_items.indexOf(const_cast<QObject*>(item)));
+    }
 
     void Append(QObject* item);
     // Removes the row and deletes its object later, so that notifications

@@ -3,10 +3,10 @@
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
+#include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
-#include "support/EventLoopWait.h"
 #include "viewmodels/DevicePanelViewModel.h"
 
 #include <QCoreApplication>
@@ -55,10 +55,11 @@ TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
         QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headset-sim/headset-sim");
     ASSERT_TRUE(QFileInfo(simulatorPath).isExecutable()) << simulatorPath.toStdString();
     QProcess simulator;
-    simulator.start(simulatorPath, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                                    QString::number(server.ListeningPort()), QStringLiteral("--count"),
-                                    QStringLiteral("2"), QStringLiteral("--interval"), QStringLiteral("200"),
-                                    QStringLiteral("--duration"), QStringLiteral("30")});
+    simulator.start(simulatorPath,
+                    {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                     QString::number(server.ListeningPort()), QStringLiteral("--count"), QStringLiteral("2"),
+                     QStringLiteral("--interval"), QStringLiteral("200"), QStringLiteral("--duration"),
+                     QStringLiteral("30")});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     const bool reported = WaitUntil([&panel] {
         const auto& rows = panel.Devices()->Items();

@@ -131,7 +131,10 @@ class TwoDataFolders final : public IAppFolders
 public:
     QString ProgramFolder() const override { return QStringLiteral("/usr/bin"); }
     QString LocalAppDataFolder() const override { return QStringLiteral("/users/operator/.local/share"); }
-    QString SettingsFolder() const override { return QStringLiteral("/users/operator/.config/quvan-console"); }
+    QString SettingsFolder() const override
+    {
+        return QStringLiteral("/users/operator/.config/quvan-console");
+    }
     QString LogBaseFolder() const override
     {
         return QStringLiteral("/users/operator/.local/state/quvan-console");
@@ -145,10 +148,11 @@ public:
 
 TEST(DescribeAppFoldersTest, NamesEveryFolderInOneLine)
 {
-    EXPECT_EQ(DescribeAppFolders(TwoDataFolders()),
-              QStringLiteral("Folders: setting.json in /users/operator/.config/quvan-console, logs in "
-                             "/users/operator/.local/state/quvan-console/logs, MapData and ContentConfig from "
-                             "/users/operator/.local/share/quvan-console, then /usr/share/quvan-console"));
+    EXPECT_EQ(
+        DescribeAppFolders(TwoDataFolders()),
+        QStringLiteral("Folders: setting.json in /users/operator/.config/quvan-console, logs in "
+                       "/users/operator/.local/state/quvan-console/logs, MapData and ContentConfig from "
+                       "/users/operator/.local/share/quvan-console, then /usr/share/quvan-console"));
 }
 
 } // namespace

@@ -71,8 +71,9 @@ TEST(ContentControlSettingCodecTest, EscapesNonAsciiAndHtmlSensitiveCharactersAn
     s.AvatarSkinResourceName = QString();
     const std::string text = ContentControlSettingCodec::Encode(s);
 
-    EXPECT_NE(text.find("  \"ContentName\": \"\\u4E2D\\u003C\\u0026\\u003E\\u0027\\u002B\\u0060\\u0022\\\\\",\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("  \"ContentName\": \"\\u4E2D\\u003C\\u0026\\u003E\\u0027\\u002B\\u0060\\u0022\\\\\",\r\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("FileUpdateURL"), std::string::npos);
     // The last member written closes the object without a trailing comma.
@@ -123,9 +124,15 @@ struct ReadCase
     ContentControlSetting (*expected)();
 };
 
-ContentControlSetting Defaults() { return {}; }
+ContentControlSetting Defaults()
+{
+    return {};
+}
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ContentControlSettingReadTest : public ::testing::TestWithParam<ReadCase>
 {
@@ -147,33 +154,38 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ContentControlSettingReadTest,
     ::testing::Values(
         ReadCase{"EmptyObjectKeepsInitialValues", QByteArrayLiteral("{}"), true, &Defaults},
-        ReadCase{"PartialFileKeepsTheOtherInitialValues",
-                 QByteArrayLiteral(R"({"BridgeServerIP":"10.0.0.5","BridgeServerPort":7000,"GameWidth":2.5})"), true,
-                 [] {
-                     ContentControlSetting s;
-                     s.BridgeServerIP = QStringLiteral("10.0.0.5");
-                     s.BridgeServerPort = 7000;
-                     s.GameWidth = 2.5f;
-                     return s;
-                 }},
-        ReadCase{"OtherLetterCaseIsIgnored",
-                 QByteArrayLiteral(R"({"bridgeServerIP":"10.0.0.5","BRIDGESERVERPORT":1,"isCheckData":true})"), true,
-                 &Defaults},
-        ReadCase{"UnknownMembersAreIgnored", QByteArrayLiteral(R"({"Extra":{"a":[1,2]},"GameLength":4})"), true,
+        ReadCase{
+            "PartialFileKeepsTheOtherInitialValues",
+            QByteArrayLiteral(R"({"BridgeServerIP":"10.0.0.5","BridgeServerPort":7000,"GameWidth":2.5})"),
+            true,
+            [] {
+                ContentControlSetting s;
+                s.BridgeServerIP = QStringLiteral("10.0.0.5");
+                s.BridgeServerPort = 7000;
+                s.GameWidth = 2.5f;
+                return s;
+            }},
+        ReadCase{
+            "OtherLetterCaseIsIgnored",
+            QByteArrayLiteral(R"({"bridgeServerIP":"10.0.0.5","BRIDGESERVERPORT":1,"isCheckData":true})"),
+            true, &Defaults},
+        ReadCase{"UnknownMembersAreIgnored", QByteArrayLiteral(R"({"Extra":{"a":[1,2]},"GameLength":4})"),
+                 true,
                  [] {
                      ContentControlSetting s;
                      s.GameLength = 4;
                      return s;
                  }},
-        ReadCase{"DuplicateMemberLastWins", QByteArrayLiteral(R"({"GameLength":5,"ProcessName":"a","GameLength":7})"),
-                 true,
+        ReadCase{"DuplicateMemberLastWins",
+                 QByteArrayLiteral(R"({"GameLength":5,"ProcessName":"a","GameLength":7})"), true,
                  [] {
                      ContentControlSetting s;
                      s.GameLength = 7;
                      s.ProcessName = QStringLiteral("a");
                      return s;
                  }},
-        ReadCase{"ByteOrderMarkIsHonoured", QByteArrayLiteral("\xEF\xBB\xBF{\"ContentName\":\"\xE6\x98\x9F\"}"), true,
+        ReadCase{"ByteOrderMarkIsHonoured",
+                 QByteArrayLiteral("\xEF\xBB\xBF{\"ContentName\":\"\xE6\x98\x9F\"}"), true,
                  [] {
                      ContentControlSetting s;
                      s.ContentName = QStringLiteral("星");
@@ -194,12 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NullForIntegerIsAnError", QByteArrayLiteral(R"({"LogicServerPort":null})"), false, nullptr},
         ReadCase{"NullForFloatIsAnError", QByteArrayLiteral(R"({"GameLength":null})"), false, nullptr},
         ReadCase{"NullForBooleanIsAnError", QByteArrayLiteral(R"({"IsCheckData":null})"), false, nullptr},
-        ReadCase{"QuotedIntegerIsAnError", QByteArrayLiteral(R"({"LogicServerPort":"9258"})"), false, nullptr},
+        ReadCase{"QuotedIntegerIsAnError", QByteArrayLiteral(R"({"LogicServerPort":"9258"})"), false,
+                 nullptr},
         ReadCase{"QuotedFloatIsAnError", QByteArrayLiteral(R"({"GameLength":"10"})"), false, nullptr},
         ReadCase{"QuotedBooleanIsAnError", QByteArrayLiteral(R"({"IsCheckData":"true"})"), false, nullptr},
         ReadCase{"NumberForStringIsAnError", QByteArrayLiteral(R"({"ContentName":5})"), false, nullptr},
-        ReadCase{"FractionForIntegerIsAnError", QByteArrayLiteral(R"({"BridgeServerPort":7799.5})"), false, nullptr},
-        ReadCase{"IntegerOutOfRangeIsAnError", QByteArrayLiteral(R"({"BridgeServerPort":2147483648})"), false, nullptr},
+        ReadCase{"FractionForIntegerIsAnError", QByteArrayLiteral(R"({"BridgeServerPort":7799.5})"), false,
+                 nullptr},
+        ReadCase{"IntegerOutOfRangeIsAnError", QByteArrayLiteral(R"({"BridgeServerPort":2147483648})"), false,
+                 nullptr},
         ReadCase{"FloatOutOfRangeIsAnError", QByteArrayLiteral(R"({"GameLength":1e39})"), false, nullptr},
         ReadCase{"BlockCommentIsAnError", QByteArrayLiteral("{/* note */\"GameLength\":5}"), false, nullptr},
         ReadCase{"LineCommentIsAnError", QByteArrayLiteral("{\"GameLength\":5 // note\n}"), false, nullptr},

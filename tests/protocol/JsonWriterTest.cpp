@@ -20,9 +20,10 @@ TEST_P(JsonWriterFloatTest, WritesShortestRoundTripForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Floats, JsonWriterFloatTest,
-                         ::testing::Values(FloatCase{10.0f, "10"}, FloatCase{1.5f, "1.5"}, FloatCase{0.0f, "0"},
-                                           FloatCase{-2.25f, "-2.25"}, FloatCase{0.1f, "0.1"},
-                                           FloatCase{100.0f, "100"}, FloatCase{3.4028235e38f, "3.4028235E+38"},
+                         ::testing::Values(FloatCase{10.0f, "10"}, FloatCase{1.5f, "1.5"},
+                                           FloatCase{0.0f, "0"}, FloatCase{-2.25f, "-2.25"},
+                                           FloatCase{0.1f, "0.1"}, FloatCase{100.0f, "100"},
+                                           FloatCase{3.4028235e38f, "3.4028235E+38"},
                                            FloatCase{0.0001f, "0.0001"}, FloatCase{1e-6f, "1E-06"},
                                            FloatCase{1234567.0f, "1234567"}));
 

@@ -1,8 +1,8 @@
 #include "services/BroadcastService.h"
 
+#include "FakeNetworkAdapterProvider.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
-#include "FakeNetworkAdapterProvider.h"
 
 #include <QNetworkDatagram>
 #include <QThread>

@@ -4,8 +4,8 @@
 
 #if defined(__linux__)
 
-#include "support/RecordingLogService.h"
 #include "FakeNetworkAdapterProvider.h"
+#include "support/RecordingLogService.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,9 +1,9 @@
 #include "SimulatedHeadset.h"
 
-#include "support/EventLoopWait.h"
-#include "support/RecordingLogService.h"
 #include "services/HmdDeviceService.h"
 #include "services/HmdRequestBuilder.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
 
 #include <QThread>
 #include <gtest/gtest.h>

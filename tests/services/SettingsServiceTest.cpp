@@ -1,8 +1,8 @@
 #include "services/SettingsService.h"
 
+#include "StdoutCapture.h"
 #include "protocol/ContentControlSettingCodec.h"
 #include "services/StartupError.h"
-#include "StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,10 @@ protected:
         m_adapters->list = {Adapter("eth0", Type::Ethernet, {"fe80::1", "10.1.2.3"})};
     }
 
-    std::unique_ptr<SettingsService> Create() { return std::make_unique<SettingsService>(m_adapters, m_folders); }
+    std::unique_ptr<SettingsService> Create()
+    {
+        return std::make_unique<SettingsService>(m_adapters, m_folders);
+    }
     QString SettingPath() const { return m_folders->ProgramFolder() + QStringLiteral("/setting.json"); }
 
     QTemporaryDir m_dir;
@@ -107,7 +110,8 @@ TEST_F(SettingsServiceTest, FirstStartCreatesTheFileWithTheDetectedAddress)
     EXPECT_EQ(out, QStringLiteral("setting path: ") + path + QStringLiteral("\n") +
                        QStringLiteral("cant find setting.json from: ") + path +
                        QStringLiteral(", creating default settings\n") +
-                       QStringLiteral("Using network adapter: eth0 (Intel(R) Ethernet Connection), IP: 10.1.2.3\n") +
+                       QStringLiteral(
+                           "Using network adapter: eth0 (Intel(R) Ethernet Connection), IP: 10.1.2.3\n") +
                        QStringLiteral("Setting saved to: ") + path + QStringLiteral("\n"));
 }
 
@@ -134,7 +138,8 @@ TEST_F(SettingsServiceTest, PartialFileLoadsAndTheNextSaveWritesEveryMember)
     StdoutCapture capture;
     auto service = Create();
     const QString out = capture.Stop();
-    EXPECT_TRUE(out.contains(QStringLiteral("load setting: {\"ContentName\":\"Demo\",\"GameLength\":20}\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("load setting: {\"ContentName\":\"Demo\",\"GameLength\":20}\n")))
+        << out.toStdString();
 
     ASSERT_NE(service->Setting(), nullptr);
     service->Setting()->BridgeServerPort = 7000;
@@ -167,7 +172,8 @@ TEST_F(SettingsServiceTest, MalformedFileStopsStartUpAndIsLeftUntouched)
         FAIL() << "a malformed setting.json must stop the start-up";
     } catch (const StartupError& e) {
         const QString out = capture.Stop();
-        EXPECT_TRUE(e.OperatorMessage().startsWith(QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。")))
+        EXPECT_TRUE(e.OperatorMessage().startsWith(
+            QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。")))
             << e.OperatorMessage().toStdString();
         EXPECT_NE(std::string(e.what()).find("malformed"), std::string::npos) << e.what();
         EXPECT_TRUE(out.contains(QStringLiteral("Error loading setting: "))) << out.toStdString();
@@ -213,7 +219,8 @@ TEST_F(SettingsServiceTest, WriteThatFailsHalfWayLeavesTheOldFileComplete)
 
     EXPECT_TRUE(out.startsWith(QStringLiteral("Error saving setting: "))) << out.toStdString();
     EXPECT_EQ(ReadFile(SettingPath()), before);
-    EXPECT_EQ(QDir(m_folders->ProgramFolder()).entryList(QDir::Files), QStringList{QStringLiteral("setting.json")});
+    EXPECT_EQ(QDir(m_folders->ProgramFolder()).entryList(QDir::Files),
+              QStringList{QStringLiteral("setting.json")});
 }
 
 // Which adapter's address becomes the console's LAN address.
@@ -224,7 +231,10 @@ struct AdapterCase
     const char* expected;
 };
 
-void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AdapterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AdapterChoiceTest : public SettingsServiceTest, public ::testing::WithParamInterface<AdapterCase>
 {
@@ -242,41 +252,48 @@ TEST_P(AdapterChoiceTest, PicksThePreferredPhysicalAdapter)
 
 INSTANTIATE_TEST_SUITE_P(
     Adapters, AdapterChoiceTest,
-    ::testing::Values(
-        AdapterCase{"EthernetBeforeWifi",
-                    {Adapter("wlan0", Type::Wireless, {"192.168.0.7"}), Adapter("eth0", Type::Ethernet, {"10.0.0.2"})},
-                    "10.0.0.2"},
-        AdapterCase{"WifiBeforeOther",
-                    {Adapter("usb0", Type::Other, {"172.20.0.1"}), Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
-                    "192.168.0.7"},
-        AdapterCase{"SystemOrderWithinAKind",
-                    {Adapter("eth1", Type::Ethernet, {"10.0.1.1"}), Adapter("eth0", Type::Ethernet, {"10.0.0.1"})},
-                    "10.0.1.1"},
-        AdapterCase{"HyperVInNameNeverChosen",
-                    {Adapter("vEthernet (HYPER-V Switch)", Type::Ethernet, {"172.30.0.1"}, "Microsoft"),
-                     Adapter("WLAN", Type::Wireless, {"192.168.0.7"})},
-                    "192.168.0.7"},
-        AdapterCase{"VirtualBoxInDescriptionNeverChosen",
-                    {Adapter("Ethernet 2", Type::Ethernet, {"192.168.56.1"}, "VirtualBox Host-Only Ethernet Adapter"),
-                     Adapter("Ethernet", Type::Ethernet, {"10.0.0.9"})},
-                    "10.0.0.9"},
-        AdapterCase{"DownAdapterSkipped",
-                    {Adapter("eth0", Type::Ethernet, {"10.0.0.2"}, "e1000e", false),
-                     Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
-                    "192.168.0.7"},
-        AdapterCase{"LoopbackTypeSkipped",
-                    {Adapter("lo", Type::Loopback, {"127.0.0.1"}, "lo"), Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
-                    "192.168.0.7"},
-        AdapterCase{"AdapterWithoutIpv4Skipped",
-                    {Adapter("eth0", Type::Ethernet, {"fe80::2"}), Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
-                    "192.168.0.7"},
-        AdapterCase{"FirstIpv4OfTheAdapter", {Adapter("eth0", Type::Ethernet, {"fe80::2", "10.0.0.3", "10.0.0.4"})},
-                    "10.0.0.3"},
-        AdapterCase{"NoUsableAdapterGivesLoopback",
-                    {Adapter("docker0", Type::Ethernet, {"172.17.0.1"}, "bridge"),
-                     Adapter("eth0", Type::Ethernet, {"10.0.0.2"}, "e1000e", false)},
-                    "127.0.0.1"},
-        AdapterCase{"NoAdapterGivesLoopback", {}, "127.0.0.1"}),
+    ::testing::Values(AdapterCase{"EthernetBeforeWifi",
+                                  {Adapter("wlan0", Type::Wireless, {"192.168.0.7"}),
+                                   Adapter("eth0", Type::Ethernet, {"10.0.0.2"})},
+                                  "10.0.0.2"},
+                      AdapterCase{"WifiBeforeOther",
+                                  {Adapter("usb0", Type::Other, {"172.20.0.1"}),
+                                   Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
+                                  "192.168.0.7"},
+                      AdapterCase{"SystemOrderWithinAKind",
+                                  {Adapter("eth1", Type::Ethernet, {"10.0.1.1"}),
+                                   Adapter("eth0", Type::Ethernet, {"10.0.0.1"})},
+                                  "10.0.1.1"},
+                      AdapterCase{
+                          "HyperVInNameNeverChosen",
+                          {Adapter("vEthernet (HYPER-V Switch)", Type::Ethernet, {"172.30.0.1"}, "Microsoft"),
+                           Adapter("WLAN", Type::Wireless, {"192.168.0.7"})},
+                          "192.168.0.7"},
+                      AdapterCase{"VirtualBoxInDescriptionNeverChosen",
+                                  {Adapter("Ethernet 2", Type::Ethernet, {"192.168.56.1"},
+                                           "VirtualBox Host-Only Ethernet Adapter"),
+                                   Adapter("Ethernet", Type::Ethernet, {"10.0.0.9"})},
+                                  "10.0.0.9"},
+                      AdapterCase{"DownAdapterSkipped",
+                                  {Adapter("eth0", Type::Ethernet, {"10.0.0.2"}, "e1000e", false),
+                                   Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
+                                  "192.168.0.7"},
+                      AdapterCase{"LoopbackTypeSkipped",
+                                  {Adapter("lo", Type::Loopback, {"127.0.0.1"}, "lo"),
+                                   Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
+                                  "192.168.0.7"},
+                      AdapterCase{"AdapterWithoutIpv4Skipped",
+                                  {Adapter("eth0", Type::Ethernet, {"fe80::2"}),
+                                   Adapter("wlan0", Type::Wireless, {"192.168.0.7"})},
+                                  "192.168.0.7"},
+                      AdapterCase{"FirstIpv4OfTheAdapter",
+                                  {Adapter("eth0", Type::Ethernet, {"fe80::2", "10.0.0.3", "10.0.0.4"})},
+                                  "10.0.0.3"},
+                      AdapterCase{"NoUsableAdapterGivesLoopback",
+                                  {Adapter("docker0", Type::Ethernet, {"172.17.0.1"}, "bridge"),
+                                   Adapter("eth0", Type::Ethernet, {"10.0.0.2"}, "e1000e", false)},
+                                  "127.0.0.1"},
+                      AdapterCase{"NoAdapterGivesLoopback", {}, "127.0.0.1"}),
     [](const ::testing::TestParamInfo<AdapterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsServiceTest, FailingAdapterListGivesLoopbackAndSaysWhy)
@@ -293,11 +310,12 @@ TEST_F(SettingsServiceTest, FailingAdapterListGivesLoopbackAndSaysWhy)
 TEST_F(SettingsServiceTest, VirtualAdaptersAreRecognisedByAnyKeywordInAnyLetterCase)
 {
     auto service = Create();
-    const QStringList keywords = {QStringLiteral("Virtual"),  QStringLiteral("VMware"),    QStringLiteral("VMnet"),
-                                  QStringLiteral("VBox"),     QStringLiteral("VirtualBox"), QStringLiteral("Hyper-V"),
-                                  QStringLiteral("Docker"),   QStringLiteral("WSL"),       QStringLiteral("Loopback"),
-                                  QStringLiteral("Pseudo"),   QStringLiteral("Tunneling"), QStringLiteral("ISATAP"),
-                                  QStringLiteral("Teredo"),   QStringLiteral("6to4")};
+    const QStringList keywords = {
+        QStringLiteral("Virtual"), QStringLiteral("VMware"),     QStringLiteral("VMnet"),
+        QStringLiteral("VBox"),    QStringLiteral("VirtualBox"), QStringLiteral("Hyper-V"),
+        QStringLiteral("Docker"),  QStringLiteral("WSL"),        QStringLiteral("Loopback"),
+        QStringLiteral("Pseudo"),  QStringLiteral("Tunneling"),  QStringLiteral("ISATAP"),
+        QStringLiteral("Teredo"),  QStringLiteral("6to4")};
     for (const QString& keyword : keywords) {
         NetworkAdapter inName;
         inName.name = QStringLiteral("Adapter ") + keyword.toUpper();
@@ -347,8 +365,9 @@ TEST_F(SettingsServiceTest, ContentConfigThatCannotBeReadGivesNothingAndSaysWhy)
     EXPECT_FALSE(service->LoadContentConfig(QStringLiteral("Broken")).has_value());
     const QString out = capture.Stop();
     const QString native = QDir::toNativeSeparators(folder);
-    EXPECT_TRUE(out.startsWith(QStringLiteral("Error parsing config: ") + native + QStringLiteral("Null.json, data is null\n") +
-                               QStringLiteral("Error parsing config: ") + native + QStringLiteral("Broken.json, error: ")))
+    EXPECT_TRUE(out.startsWith(
+        QStringLiteral("Error parsing config: ") + native + QStringLiteral("Null.json, data is null\n") +
+        QStringLiteral("Error parsing config: ") + native + QStringLiteral("Broken.json, error: ")))
         << out.toStdString();
 }
 
@@ -361,8 +380,9 @@ TEST_F(SettingsServiceTest, ContentNameCannotLeaveTheContentConfigFolder)
               QByteArrayLiteral(R"({"ContentName":"Outside","StageList":[]})"));
     QDir().mkpath(m_folders->ProgramFolder() + QStringLiteral("/ContentConfig"));
     StdoutCapture capture;
-    for (const QString& name : QStringList{QStringLiteral("../Outside"), QStringLiteral("..\\Outside"),
-                                QString(m_folders->ProgramFolder() + QStringLiteral("/Outside"))}) {
+    for (const QString& name :
+         QStringList{QStringLiteral("../Outside"), QStringLiteral("..\\Outside"),
+                     QString(m_folders->ProgramFolder() + QStringLiteral("/Outside"))}) {
         EXPECT_FALSE(service->LoadContentConfig(name).has_value()) << name.toStdString();
     }
     capture.Stop();
@@ -384,7 +404,8 @@ TEST_F(SettingsServiceTest, LauncherConfigComesOrderedByIndex)
 TEST_F(SettingsServiceTest, LauncherConfigFallsBackToAnEmptyList)
 {
     auto service = Create();
-    const QString path = m_folders->LocalAppDataFolder() + QStringLiteral("/Tessaplex/serverlauncherconfig.json");
+    const QString path =
+        m_folders->LocalAppDataFolder() + QStringLiteral("/Tessaplex/serverlauncherconfig.json");
     StdoutCapture capture;
     EXPECT_TRUE(service->GetServerLauncherConfig().ServerItems.isEmpty()); // no file
     WriteFile(path, QByteArrayLiteral(""));

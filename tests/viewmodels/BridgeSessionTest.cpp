@@ -304,8 +304,10 @@ TEST_F(BridgeSessionTest, ProgressLinesQuoteBoundedExcerptsOfTheBridgesTexts)
     const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
     ASSERT_EQ(warnings.size(), 1);
     const QString excerpt = QString(4096, QLatin1Char('i')) + QStringLiteral("\u2026 (10000 bytes)");
-    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("[WARNING] Team: ") + excerpt + QStringLiteral(", Team ")));
-    EXPECT_TRUE(warnings[0].endsWith(QString(4096, QLatin1Char('s')) + QStringLiteral("\u2026 (10002 bytes)")));
+    EXPECT_TRUE(
+        warnings[0].startsWith(QStringLiteral("[WARNING] Team: ") + excerpt + QStringLiteral(", Team ")));
+    EXPECT_TRUE(
+        warnings[0].endsWith(QString(4096, QLatin1Char('s')) + QStringLiteral("\u2026 (10002 bytes)")));
     EXPECT_LT(warnings[0].size(), 3 * 4200);
 }
 

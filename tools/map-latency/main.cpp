@@ -223,10 +223,11 @@ struct Percentiles
 
 } // namespace
 
-constexpr const char* kUsage = "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
-                               "[--load-map FILE]\n"
-                               "Feeds the console's own window a bridge in the same process and prints how long "
-                               "a snapshot takes from arrival to moved markers on screen.\n";
+constexpr const char* kUsage =
+    "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
+    "[--load-map FILE]\n"
+    "Feeds the console's own window a bridge in the same process and prints how long "
+    "a snapshot takes from arrival to moved markers on screen.\n";
 
 int main(int argc, char* argv[])
 {

@@ -26,7 +26,8 @@ NetworkAdapter::Type AdapterType(const QString& name, unsigned int flags)
         return NetworkAdapter::Type::Loopback;
     }
     const QString folder = kSysClassNet + name;
-    if (QFileInfo::exists(folder + QStringLiteral("/wireless")) || QFileInfo::exists(folder + QStringLiteral("/phy80211"))) {
+    if (QFileInfo::exists(folder + QStringLiteral("/wireless")) ||
+        QFileInfo::exists(folder + QStringLiteral("/phy80211"))) {
         return NetworkAdapter::Type::Wireless;
     }
     QFile typeFile(folder + QStringLiteral("/type"));
