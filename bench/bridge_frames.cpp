@@ -4,9 +4,11 @@
 // bench/report.sh compares (goal: ours at least 0.9 of the library's rate).
 #include "SampleSnapshot.h"
 #include "messages.pb.h"
+#include "protocol/ContentSnapshotCodec.h"
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
+#include "sync_received.pb.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +90,7 @@ void BM_BridgeSnapshot_Ours(benchmark::State& state)
     const Stream& stream = SnapshotStream();
     std::shared_ptr<ArenaPool> arenas = ArenaPool::Create();
     // The session keeps the newest snapshot until the next replaces it.
-    std::shared_ptr<const SyncContentData> latest;
+    std::shared_ptr<const ReceivedContentData> latest;
     for (auto _ : state) {
         FrameDecoder decoder;
         MessageInfo frame;
@@ -99,7 +101,7 @@ void BM_BridgeSnapshot_Ours(benchmark::State& state)
                 return n;
             });
             while (decoder.Next(frame) == FrameDecoder::Status::Complete) {
-                latest = SyncMessageCodec::DecodeShared<SyncContentData>(frame.Body, *arenas);
+                latest = ContentSnapshotCodec::Decode(frame.Body, *arenas);
                 benchmark::DoNotOptimize(latest.get());
             }
         }

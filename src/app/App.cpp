@@ -5,6 +5,7 @@
 #include "platform/PlatformNetworkAdapterProvider.h"
 #include "platform/ProcessServiceFactory.h"
 #include "services/BridgeServerService.h"
+#include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
 #include "services/FilePickerService.h"
 #include "services/HmdDeviceService.h"
@@ -15,7 +16,6 @@
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SettingsService.h"
-#include "viewmodels/BridgeSession.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/Converters.h"
@@ -139,7 +139,7 @@ void App::Build()
                      &::MainViewModel::RefreshTeams);
     // Every processed snapshot moves the players on the live map (both on the UI thread).
     QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.playerMap.get(),
-                     [map = g.playerMap.get()](const std::shared_ptr<const SyncContentData>& snapshot) {
+                     [map = g.playerMap.get()](const std::shared_ptr<const ContentSnapshot>& snapshot) {
                          if (snapshot) {
                              map->UpdatePlayersCore(*snapshot);
                          }

@@ -1,11 +1,25 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QObject>
 #include <QThread>
+#include <utility>
 
-// A thread on which socket work runs. Services move their socket workers
-// here and talk to them through queued connections. The headsets share one;
-// the bridge client has its own, so that cutting and decoding a flood of
-// snapshots never delays a headset's answer.
+// How work crosses threads in the console, one way everywhere:
+//
+// - A socket service is a facade on the UI thread (its public methods, its
+//   signals) and a worker object on a NetworkThread (sockets, timers,
+//   decoding). The headsets share one thread; the bridge has its own, so a
+//   flood of snapshots never delays a headset's answer.
+// - The facade calls the worker only through PostTo: queued, never waiting.
+// - Results reach the UI thread only as queued signals of the worker (or,
+//   for a stream faster than the window, a LatestWinsSlot and a queued
+//   wake-up). Nothing on the UI thread waits for another thread.
+// - One-shot work off the UI thread (a file load, a process start, an
+//   export) is awaited with OffThread (services/OffThread.h): the result is
+//   posted back to the awaiting thread the same way.
+// - At exit the composition root stops the network threads before it
+//   destroys any service, so no worker runs while what it uses goes away.
 class NetworkThread final
 {
 public:
@@ -14,16 +28,42 @@ public:
         m_thread.setObjectName(name);
         m_thread.start();
     }
-    ~NetworkThread()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
+    ~NetworkThread() { Stop(); }
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;
 
     QThread* Thread() { return &m_thread; }
 
+    // Ends the thread's event loop and waits for it; objects deleted later
+    // on it go at once (see DeleteOnItsThread).
+    void Stop()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
 private:
     QThread m_thread;
 };
+
+// Runs action on context's thread, queued; returns at once. Nothing runs
+// when context is gone by then.
+template <typename Action> void PostTo(QObject* context, Action&& action)
+{
+    QMetaObject::invokeMethod(context, std::forward<Action>(action), Qt::QueuedConnection);
+}
+
+// Deletes a worker from its facade's destructor: on its own thread while
+// that runs, at once when it has stopped (nothing can run it any more).
+inline void DeleteOnItsThread(QObject* worker)
+{
+    if (!worker) {
+        return;
+    }
+    QThread* thread = worker->thread();
+    if (thread == QThread::currentThread() || !thread || thread->isFinished() || !thread->isRunning()) {
+        delete worker;
+    } else {
+        worker->deleteLater();
+    }
+}

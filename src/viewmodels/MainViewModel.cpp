@@ -1,7 +1,7 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/ConfigViewModel.h"
 
-#include "messages.pb.h"
+#include "models/ContentSnapshot.h"
 #include "viewmodels/TeamDetailViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 
@@ -100,13 +100,12 @@ void MainViewModel::OnTeamSelected(TeamItemViewModel* team)
     if (!m_teamList || m_teamList->SelectedTeam() != team) {
         return;
     }
-    const std::shared_ptr<const SyncContentData> latest = m_latestSnapshot ? m_latestSnapshot() : nullptr;
+    const std::shared_ptr<const ContentSnapshot> latest = m_latestSnapshot ? m_latestSnapshot() : nullptr;
     if (!latest) {
         return;
     }
-    const std::string id = team->Id().toStdString();
-    for (const SyncTeamData& candidate : latest->teams()) {
-        if (candidate.id() == id) {
+    for (const TeamSnapshot& candidate : latest->Teams) {
+        if (candidate.Id == team->Id()) {
             m_teamDetail->OnRefresh(candidate);
             return;
         }
@@ -128,7 +127,7 @@ void MainViewModel::OnTeamClosed(const QString& teamId)
     }
 }
 
-void MainViewModel::RefreshTeams(const std::shared_ptr<const SyncContentData>& snapshot)
+void MainViewModel::RefreshTeams(const std::shared_ptr<const ContentSnapshot>& snapshot)
 {
     if (!snapshot || !m_teamList) {
         return;
@@ -138,9 +137,8 @@ void MainViewModel::RefreshTeams(const std::shared_ptr<const SyncContentData>& s
     if (!selected || !m_teamDetail) {
         return;
     }
-    const std::string id = selected->Id().toStdString();
-    for (const SyncTeamData& team : snapshot->teams()) {
-        if (team.id() == id) {
+    for (const TeamSnapshot& team : snapshot->Teams) {
+        if (team.Id == selected->Id()) {
             m_teamDetail->OnRefresh(team);
             return;
         }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class SyncContentData;
+struct ContentSnapshot;
 class TeamDetailViewModel;
 class TeamItemViewModel;
 class TeamListViewModel;
@@ -106,7 +106,7 @@ public:
     QObject* Config() const { return m_panels.config; }
 
     // The newest bridge snapshot, or null; read when a team is chosen.
-    using LatestSnapshotSource = std::function<std::shared_ptr<const SyncContentData>()>;
+    using LatestSnapshotSource = std::function<std::shared_ptr<const ContentSnapshot>()>;
     // Wires the team list and the team detail: choosing a card shows its
     // detail, deselecting hides it, a closed team is marked in the list.
     void ConnectTeamPanels(TeamListViewModel& list, TeamDetailViewModel& detail, LatestSnapshotSource latest);
@@ -115,7 +115,7 @@ public:
     void OnTeamClosed(const QString& teamId);
     // UI thread, with every processed snapshot: merges it into the team list
     // and refreshes the chosen team's detail.
-    void RefreshTeams(const std::shared_ptr<const SyncContentData>& snapshot);
+    void RefreshTeams(const std::shared_ptr<const ContentSnapshot>& snapshot);
 
     Command* ToggleConfigCommand();
     Command* ToggleLogCommand();

@@ -396,16 +396,16 @@ QVariant PlayerMapViewModel::LocateForwardCanvasYValue() const
     return m_locateForwardCanvasY ? QVariant(*m_locateForwardCanvasY) : QVariant();
 }
 
-void PlayerMapViewModel::UpdatePlayersCore(const SyncContentData& content)
+void PlayerMapViewModel::UpdatePlayersCore(const ContentSnapshot& content)
 {
     const QDateTime now = m_clock();
     bool added = false;
-    for (const SyncTeamData& team : content.teams()) {
-        for (const SyncPlayerData& player : team.players()) {
-            const QString id = QString::fromStdString(player.id());
-            const QString nick = QString::fromStdString(player.playernick());
-            const float x = player.has_pos() ? player.pos().x() : 0.0f;
-            const float z = player.has_pos() ? player.pos().z() : 0.0f;
+    for (const TeamSnapshot& team : content.Teams) {
+        for (const PlayerSnapshot& player : team.Players) {
+            const QString& id = player.Id;
+            const QString& nick = player.PlayerNick;
+            const float x = player.X;
+            const float z = player.Z;
             const QPointF canvas = WorldToCanvas(x, z);
             PlayerDotViewModel* dot = m_playersById.value(id);
             const bool isNew = dot == nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.pb.h"
+#include "models/ContentSnapshot.h"
 #include "models/LoadedMapData.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/PlayerDotListModel.h"
@@ -85,7 +85,7 @@ public:
     Q_INVOKABLE void SetMapSize(double width, double height);
     // Every processed bridge snapshot, on the UI thread: moves known players,
     // appends new ones in order of first appearance.
-    void UpdatePlayersCore(const SyncContentData& content);
+    void UpdatePlayersCore(const ContentSnapshot& content);
     // The 1 s timer's work: drops players silent for more than 3 s.
     void CleanupExpiredPlayers();
 

@@ -25,11 +25,6 @@ bool IsBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 TeamDetailViewModel::TeamDetailViewModel(Services services, QObject* parent)
@@ -42,44 +37,44 @@ TeamDetailViewModel::TeamDetailViewModel(Services services, QObject* parent)
 
 // ---- shown values ----
 
-void TeamDetailViewModel::OnChooseTeam(const SyncTeamData& team, const QString& contentName)
+void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& contentName)
 {
     m_currentTeam = team;
-    SET_PROPERTY(m_teamName, Text(team.teamname()), &TeamDetailViewModel::TeamNameChanged);
+    SET_PROPERTY(m_teamName, team.TeamName, &TeamDetailViewModel::TeamNameChanged);
     SET_PROPERTY(m_contentName, contentName, &TeamDetailViewModel::ContentNameChanged);
     SetTeamStage(team);
     SetTeamMembers(GetMembers(team));
-    SetTeamProcess(QString::number(team.spantime()));
+    SetTeamProcess(QString::number(team.SpanTime));
     SetOptions(contentName);
-    m_lastMemberCount = team.players_size();
+    m_lastMemberCount = static_cast<int>(team.Players.size());
     SetIsVisible(true);
 }
 
-void TeamDetailViewModel::OnRefresh(const SyncTeamData& team)
+void TeamDetailViewModel::OnRefresh(const TeamSnapshot& team)
 {
     if (!m_isVisible) {
         return;
     }
-    SetTeamProcess(QString::number(team.spantime()) + QStringLiteral("-ms"));
+    SetTeamProcess(QString::number(team.SpanTime) + QStringLiteral("-ms"));
     SetTeamStage(team);
-    if (team.players_size() != m_lastMemberCount) {
-        m_lastMemberCount = team.players_size();
+    if (team.Players.size() != m_lastMemberCount) {
+        m_lastMemberCount = static_cast<int>(team.Players.size());
         SetTeamMembers(GetMembers(team));
     }
 }
 
-void TeamDetailViewModel::SetTeamStage(const SyncTeamData& team)
+void TeamDetailViewModel::SetTeamStage(const TeamSnapshot& team)
 {
-    SET_PROPERTY(m_teamStage, Text(team.curstage()) + QLatin1Char('-') + Text(team.curarea()),
+    SET_PROPERTY(m_teamStage, team.CurStage + QLatin1Char('-') + team.CurArea,
                  &TeamDetailViewModel::TeamStageChanged);
 }
 
-QString TeamDetailViewModel::GetMembers(const SyncTeamData& team)
+QString TeamDetailViewModel::GetMembers(const TeamSnapshot& team)
 {
     QStringList nicks;
-    nicks.reserve(team.players_size());
-    for (const SyncPlayerData& player : team.players()) {
-        nicks.append(Text(player.playernick()));
+    nicks.reserve(team.Players.size());
+    for (const PlayerSnapshot& player : team.Players) {
+        nicks.append(player.PlayerNick);
     }
     return nicks.join(QLatin1Char(':'));
 }
@@ -213,18 +208,18 @@ bool TeamDetailViewModel::SendTeamControlCommand(std::int32_t code, const QStrin
     if (!m_currentTeam) {
         return false;
     }
-    const SyncTeamData& team = *m_currentTeam;
-    QString contentId = Text(team.contentid());
+    const TeamSnapshot& team = *m_currentTeam;
+    QString contentId = team.ContentId;
     if (IsBlank(contentId)) {
         contentId = QStringLiteral("");
-        for (const SyncPlayerData& player : team.players()) {
-            if (!IsBlank(Text(player.contentid()))) {
-                contentId = Text(player.contentid());
+        for (const PlayerSnapshot& player : team.Players) {
+            if (!IsBlank(player.ContentId)) {
+                contentId = player.ContentId;
                 break;
             }
         }
     }
-    const QString teamId = Text(team.id());
+    const QString teamId = team.Id;
     if (IsBlank(contentId) || IsBlank(teamId)) {
         m_services.log.LogError(QStringLiteral("Cannot send control command ") + QString::number(code) +
                                 QStringLiteral(": contentID or teamID is empty. contentID:") +
@@ -251,7 +246,7 @@ bool TeamDetailViewModel::SendTeamControlCommand(std::int32_t code, const QStrin
 void TeamDetailViewModel::ReportNotSent(std::int32_t code, const QString& reason, const QString& operatorText)
 {
     m_services.log.LogError(QStringLiteral("Control command ") + QString::number(code) +
-                            QStringLiteral(" for team ") + Excerpt(Text(m_currentTeam->id())) +
+                            QStringLiteral(" for team ") + Excerpt(m_currentTeam->Id) +
                             QStringLiteral(" not sent: ") + reason);
     Q_EMIT OnToastRequested(operatorText, false);
 }
@@ -288,7 +283,7 @@ QCoro::Task<void> TeamDetailViewModel::Close()
     if (!m_currentTeam) {
         co_return;
     }
-    const QString teamId = Text(m_currentTeam->id());
+    const QString teamId = m_currentTeam->Id;
     SendTeamControlCommand(kClose, kEmptyJson);
     // The list must learn of the close whether or not the command went out.
     Q_EMIT OnTeamClosed(teamId);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "messages.pb.h"
 #include "models/ContentExportData.h"
+#include "models/ContentSnapshot.h"
 #include "models/HmdMessages.h"
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
@@ -100,7 +100,7 @@ public:
         SET_PROPERTY(m_selectedAreaIndex, index, &TeamDetailViewModel::SelectedAreaIndexChanged);
     }
 
-    const std::optional<SyncTeamData>& CurrentTeam() const { return m_currentTeam; }
+    const std::optional<TeamSnapshot>& CurrentTeam() const { return m_currentTeam; }
     // Forgets the chosen team: every command does nothing afterwards.
     void ClearCurrentTeam() { m_currentTeam.reset(); }
 
@@ -111,12 +111,12 @@ public:
     RelayCommand* SeekCommand();
     RelayCommand* SetHeightCommand();
 
-    void OnChooseTeam(const SyncTeamData& team, const QString& contentName);
+    void OnChooseTeam(const TeamSnapshot& team, const QString& contentName);
     // Shows a newer copy of the chosen team; commands keep addressing the team as chosen.
-    void OnRefresh(const SyncTeamData& team);
+    void OnRefresh(const TeamSnapshot& team);
     void SetOptions(const QString& contentName);
     void OnStageChanged(int index);
-    static QString GetMembers(const SyncTeamData& team);
+    static QString GetMembers(const TeamSnapshot& team);
 
     void Play();
     void Pause();
@@ -146,7 +146,7 @@ Q_SIGNALS:
     void SelectedAreaIndexChanged();
 
 private:
-    void SetTeamStage(const SyncTeamData& team);
+    void SetTeamStage(const TeamSnapshot& team);
     void SetTeamMembers(const QString& value)
     {
         SET_PROPERTY(m_teamMembers, value, &TeamDetailViewModel::TeamMembersChanged);
@@ -175,7 +175,7 @@ private:
     QStringList m_areas;
     int m_selectedAreaIndex = 0;
 
-    std::optional<SyncTeamData> m_currentTeam;
+    std::optional<TeamSnapshot> m_currentTeam;
     std::optional<ContentExportData> m_contentConfig;
     int m_lastMemberCount = 0;
 

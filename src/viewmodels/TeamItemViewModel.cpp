@@ -5,20 +5,20 @@ QString TeamItemViewModel::FormatPlayerCount(int count)
     return QString::number(count) + QStringLiteral("人");
 }
 
-void TeamItemViewModel::SetTeamData(const SyncTeamData& team, const QString& contentName, std::int64_t now)
+void TeamItemViewModel::SetTeamData(const TeamSnapshot& team, const QString& contentName, std::int64_t now)
 {
     m_teamData = team;
-    SET_PROPERTY(m_id, QString::fromStdString(team.id()), &TeamItemViewModel::IdChanged);
-    SET_PROPERTY(m_teamName, QString::fromStdString(team.teamname()), &TeamItemViewModel::TeamNameChanged);
+    SET_PROPERTY(m_id, team.Id, &TeamItemViewModel::IdChanged);
+    SET_PROPERTY(m_teamName, team.TeamName, &TeamItemViewModel::TeamNameChanged);
     SET_PROPERTY(m_contentName, contentName, &TeamItemViewModel::ContentNameChanged);
-    SetPlayerCount(FormatPlayerCount(team.players_size()));
+    SetPlayerCount(FormatPlayerCount(static_cast<int>(team.Players.size())));
     m_lastUpdateTime = now;
 }
 
-void TeamItemViewModel::RefreshTeamData(const SyncTeamData& team, std::int64_t now)
+void TeamItemViewModel::RefreshTeamData(const TeamSnapshot& team, std::int64_t now)
 {
     m_teamData = team;
-    SetPlayerCount(FormatPlayerCount(team.players_size()));
+    SetPlayerCount(FormatPlayerCount(static_cast<int>(team.Players.size())));
     m_lastUpdateTime = now;
 }
 

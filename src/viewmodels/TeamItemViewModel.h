@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.pb.h"
+#include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QString>
@@ -37,15 +37,15 @@ public:
     bool IsSelected() const { return m_isSelected; }
 
     // The last team data received for this card; none before the first.
-    const std::optional<SyncTeamData>& TeamData() const { return m_teamData; }
+    const std::optional<TeamSnapshot>& TeamData() const { return m_teamData; }
     // Monotonic milliseconds of the last report (creation time at first).
     std::int64_t LastUpdateTime() const { return m_lastUpdateTime; }
 
     // Fills a new card from the snapshot that first reported its team.
-    void SetTeamData(const SyncTeamData& team, const QString& contentName, std::int64_t now);
+    void SetTeamData(const TeamSnapshot& team, const QString& contentName, std::int64_t now);
     // Takes over a newer report: the data, the player count and the time;
     // the id and the names stay as first seen.
-    void RefreshTeamData(const SyncTeamData& team, std::int64_t now);
+    void RefreshTeamData(const TeamSnapshot& team, std::int64_t now);
     void SetLaunchParameterMatched(bool matched);
     void SetIsSelected(bool value)
     {
@@ -77,6 +77,6 @@ private:
     bool m_isLaunchParameterMatched = true;
     QString m_launchParameterWarning = QStringLiteral("");
     bool m_isSelected = false;
-    std::optional<SyncTeamData> m_teamData;
+    std::optional<TeamSnapshot> m_teamData;
     std::int64_t m_lastUpdateTime = 0;
 };

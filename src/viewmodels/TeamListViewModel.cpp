@@ -15,9 +15,9 @@ std::int64_t SteadyMilliseconds()
         .count();
 }
 
-bool IsBlank(const std::string& text)
+bool IsBlank(const QString& text)
 {
-    return QString::fromStdString(text).trimmed().isEmpty();
+    return text.trimmed().isEmpty();
 }
 
 } // namespace
@@ -59,15 +59,15 @@ void TeamListViewModel::ToggleSelection(QObject* card)
     SetSelectedTeam(team == m_selectedTeam ? nullptr : team);
 }
 
-void TeamListViewModel::RefreshTeamDataCore(const SyncContentData& snapshot)
+void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
 {
     const std::int64_t now = m_clock();
-    const QString contentName = QString::fromStdString(snapshot.contentname());
-    for (const SyncTeamData& team : snapshot.teams()) {
-        if (team.players().empty()) {
+    const QString& contentName = snapshot.ContentName;
+    for (const TeamSnapshot& team : snapshot.Teams) {
+        if (team.Players.isEmpty()) {
             continue;
         }
-        const QString id = QString::fromStdString(team.id());
+        const QString& id = team.Id;
         TeamItemViewModel* card = m_teamsById.value(id);
         if (card) {
             card->RefreshTeamData(team, now);
@@ -126,30 +126,28 @@ void TeamListViewModel::RemoveTeamCore(TeamItemViewModel* team)
     }
 }
 
-bool TeamListViewModel::IsLaunchParameterMatched(const SyncContentData& snapshot,
-                                                 const SyncTeamData& team) const
+bool TeamListViewModel::IsLaunchParameterMatched(const ContentSnapshot& snapshot,
+                                                 const TeamSnapshot& team) const
 {
-    if (team.players().empty()) {
+    if (team.Players.isEmpty()) {
         return false;
     }
-    const QString teamId = QString::fromStdString(team.id());
-    for (const SyncPlayerData& player : team.players()) {
-        if (!m_records.HasRecord(GetContentId(snapshot, team, player), teamId,
-                                 QString::fromStdString(player.id()))) {
+    for (const PlayerSnapshot& player : team.Players) {
+        if (!m_records.HasRecord(GetContentId(snapshot, team, player), team.Id, player.Id)) {
             return false;
         }
     }
     return true;
 }
 
-QString TeamListViewModel::GetContentId(const SyncContentData& snapshot, const SyncTeamData& team,
-                                        const SyncPlayerData& player)
+QString TeamListViewModel::GetContentId(const ContentSnapshot& snapshot, const TeamSnapshot& team,
+                                        const PlayerSnapshot& player)
 {
-    if (!IsBlank(player.contentid())) {
-        return QString::fromStdString(player.contentid());
+    if (!IsBlank(player.ContentId)) {
+        return player.ContentId;
     }
-    if (!IsBlank(team.contentid())) {
-        return QString::fromStdString(team.contentid());
+    if (!IsBlank(team.ContentId)) {
+        return team.ContentId;
     }
-    return QString::fromStdString(snapshot.id());
+    return snapshot.Id;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messages.pb.h"
+#include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/TeamItemViewModel.h"
 #include "viewmodels/TeamListModel.h"
@@ -47,7 +47,7 @@ public:
     bool IsTeamClosed(const QString& id) const { return m_closedTeams.contains(id); }
 
     // Merges one snapshot into the list; UI thread.
-    void RefreshTeamDataCore(const SyncContentData& snapshot);
+    void RefreshTeamDataCore(const ContentSnapshot& snapshot);
     // Records that the operator closed this team; a blank id is ignored.
     void MarkTeamClosed(const QString& teamId);
     // The 250 ms check: drops silent and closed teams.
@@ -56,10 +56,10 @@ public:
 
     // True when every player of the team was launched from this console
     // with these content, team and player ids; false for a team without players.
-    bool IsLaunchParameterMatched(const SyncContentData& snapshot, const SyncTeamData& team) const;
+    bool IsLaunchParameterMatched(const ContentSnapshot& snapshot, const TeamSnapshot& team) const;
     // The player's content id, else the team's, else the snapshot's.
-    static QString GetContentId(const SyncContentData& snapshot, const SyncTeamData& team,
-                                const SyncPlayerData& player);
+    static QString GetContentId(const ContentSnapshot& snapshot, const TeamSnapshot& team,
+                                const PlayerSnapshot& player);
 
 Q_SIGNALS:
     void SelectedTeamChanged();

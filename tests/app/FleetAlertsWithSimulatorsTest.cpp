@@ -1,4 +1,5 @@
 #include "services/BridgeServerService.h"
+#include "services/BridgeSession.h"
 #include "services/HmdDeviceService.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
@@ -7,7 +8,6 @@
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
-#include "viewmodels/BridgeSession.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/MainViewModel.h"
@@ -66,7 +66,7 @@ protected:
         options.Retry.RetryDelay = std::chrono::milliseconds(100);
         session = std::make_unique<BridgeSession>(bridge, settings, log, options);
         QObject::connect(session.get(), &BridgeSession::SnapshotProcessed, &teams,
-                         [this](const std::shared_ptr<const SyncContentData>& snapshot) {
+                         [this](const std::shared_ptr<const ContentSnapshot>& snapshot) {
                              teams.RefreshTeamDataCore(*snapshot);
                          });
 

@@ -54,14 +54,18 @@ const QByteArray kHallMap = R"({
 
 const QColor kDotRed(0xFF, 0x3B, 0x30);
 
-SyncContentData OnePlayerAt(float x, float z, const char* id = "p1")
+ContentSnapshot OnePlayerAt(float x, float z, const char* id = "p1")
 {
-    SyncContentData content;
-    SyncPlayerData* player = content.add_teams()->add_players();
-    player->set_id(id);
-    player->set_playernick("Alice");
-    player->mutable_pos()->set_x(x);
-    player->mutable_pos()->set_z(z);
+    PlayerSnapshot player;
+    player.Id = QString::fromLatin1(id);
+    player.PlayerNick = QStringLiteral("Alice");
+    player.HasPosition = true;
+    player.X = x;
+    player.Z = z;
+    TeamSnapshot team;
+    team.Players.append(player);
+    ContentSnapshot content;
+    content.Teams.append(team);
     return content;
 }
 

@@ -64,16 +64,17 @@ protected:
 
     void Feed(std::int64_t spanTime, int foreignPlayers = 2)
     {
-        auto s = std::make_shared<SyncContentData>(Snapshot("DemoQuest", "content-1"));
-        SyncTeamData* mine = AddTeam(*s, "team-1", "Team 1", {{"101", "Ann", "content-1"}}, "content-1");
-        mine->set_curstage("Lobby");
-        mine->set_curarea("Gate");
-        mine->set_spantime(spanTime);
-        SyncTeamData* foreign = AddTeam(*s, "team-2", "Team 2", {}, "content-1");
+        auto s = std::make_shared<ContentSnapshot>(Snapshot("DemoQuest", "content-1"));
+        TeamSnapshot& mine = AddTeam(*s, "team-1", "Team 1", {{"101", "Ann", "content-1"}}, "content-1");
+        mine.CurStage = "Lobby";
+        mine.CurArea = "Gate";
+        mine.SpanTime = spanTime;
+        TeamSnapshot& foreign = AddTeam(*s, "team-2", "Team 2", {}, "content-1");
         for (int i = 0; i < foreignPlayers; ++i) {
-            SyncPlayerData* p = foreign->add_players();
-            p->set_id(QStringLiteral("20%1").arg(i).toStdString());
-            p->set_playernick(QStringLiteral("F%1").arg(i).toStdString());
+            PlayerSnapshot p;
+            p.Id = QStringLiteral("20%1").arg(i);
+            p.PlayerNick = QStringLiteral("F%1").arg(i);
+            foreign.Players.append(p);
         }
         latest = s;
         main->RefreshTeams(s);
@@ -119,7 +120,7 @@ protected:
     FakeHmdDeviceService hmd;
     FixedIdSource ids;
     TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [] { return true; }}};
-    std::shared_ptr<const SyncContentData> latest;
+    std::shared_ptr<const ContentSnapshot> latest;
     std::unique_ptr<MainViewModel> main;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -202,8 +203,9 @@ TEST_F(TeamPanelsViewTest, SnapshotsUpdateCardsAndDetailInPlace)
 
 TEST_F(TeamPanelsViewTest, HostileNamesStayPlainTextOnOneLine)
 {
-    auto s = std::make_shared<SyncContentData>(Snapshot(std::string(10'000, 'C'), "c"));
-    AddTeam(*s, "t<b>", "<b>bold</b>\x01\nsecond line" + std::string(10'000, 'N'), {{"p", "<i>x</i>"}}, "c");
+    auto s = std::make_shared<ContentSnapshot>(Snapshot(QString(10'000, QLatin1Char('C')), "c"));
+    AddTeam(*s, "t<b>", QStringLiteral("<b>bold</b>\x01\nsecond line") + QString(10'000, QLatin1Char('N')),
+            {{"p", "<i>x</i>"}}, "c");
     latest = s;
     main->RefreshTeams(s);
     Settle(30);

@@ -1,4 +1,5 @@
 #include "services/BridgeServerService.h"
+#include "services/BridgeSession.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
 #include "support/EventLoopWait.h"
@@ -6,7 +7,6 @@
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
-#include "viewmodels/BridgeSession.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamDetailViewModel.h"
@@ -121,9 +121,9 @@ protected:
     {
         const auto snapshot = session->LatestSnapshot();
         if (snapshot) {
-            for (const SyncTeamData& team : snapshot->teams()) {
-                if (QString::fromStdString(team.id()) == id) {
-                    return team.spantime();
+            for (const TeamSnapshot& team : snapshot->Teams) {
+                if (team.Id == id) {
+                    return team.SpanTime;
                 }
             }
         }

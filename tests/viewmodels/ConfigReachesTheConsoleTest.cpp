@@ -1,4 +1,4 @@
-#include "viewmodels/BridgeSession.h"
+#include "services/BridgeSession.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/MainViewModel.h"

@@ -167,8 +167,8 @@ protected:
 
     void Plays(const std::string& team)
     {
-        SyncContentData snapshot = Snapshot();
-        AddTeam(snapshot, team, "Team", {{"p1"}});
+        ContentSnapshot snapshot = Snapshot();
+        AddTeam(snapshot, QString::fromStdString(team), "Team", {{"p1"}});
         teams.RefreshTeamDataCore(snapshot);
     }
 

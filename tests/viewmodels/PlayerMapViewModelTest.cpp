@@ -24,30 +24,33 @@ inline void PrintTo(const QPointF& p, std::ostream* os)
 
 struct PlayerAt
 {
-    std::string id;
-    std::string nick;
+    QString id;
+    QString nick;
     std::optional<std::pair<float, float>> xz;
 };
 
 // One team per inner list, players in order.
-SyncContentData Snapshot(const std::vector<std::vector<PlayerAt>>& teams)
+ContentSnapshot Snapshot(const std::vector<std::vector<PlayerAt>>& teams)
 {
-    SyncContentData content;
-    content.set_contentname("DemoQuest");
+    ContentSnapshot content;
+    content.ContentName = "DemoQuest";
     int teamNumber = 0;
     for (const auto& players : teams) {
-        SyncTeamData* team = content.add_teams();
-        team->set_id("team-" + std::to_string(++teamNumber));
+        TeamSnapshot team;
+        team.Id = QStringLiteral("team-%1").arg(++teamNumber);
         for (const PlayerAt& p : players) {
-            SyncPlayerData* player = team->add_players();
-            player->set_id(p.id);
-            player->set_playernick(p.nick);
+            PlayerSnapshot player;
+            player.Id = p.id;
+            player.PlayerNick = p.nick;
             if (p.xz) {
-                player->mutable_pos()->set_x(p.xz->first);
-                player->mutable_pos()->set_y(1.7f);
-                player->mutable_pos()->set_z(p.xz->second);
+                player.HasPosition = true;
+                player.X = p.xz->first;
+                player.Y = 1.7f;
+                player.Z = p.xz->second;
             }
+            team.Players.append(player);
         }
+        content.Teams.append(team);
     }
     return content;
 }

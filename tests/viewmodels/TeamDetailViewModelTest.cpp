@@ -51,14 +51,14 @@ protected:
                          });
     }
 
-    SyncTeamData Team(const std::string& contentId = "content-1")
+    TeamSnapshot Team(const QString& contentId = QStringLiteral("content-1"))
     {
-        SyncContentData s = Snapshot();
-        SyncTeamData* team = AddTeam(s, "t1", "Alpha", {{"p1", "Ann"}, {"p2", "Bob"}}, contentId);
-        team->set_curstage("Lobby");
-        team->set_curarea("Gate");
-        team->set_spantime(83000);
-        return *team;
+        ContentSnapshot s = Snapshot();
+        TeamSnapshot& team = AddTeam(s, "t1", "Alpha", {{"p1", "Ann"}, {"p2", "Bob"}}, contentId);
+        team.CurStage = "Lobby";
+        team.CurArea = "Gate";
+        team.SpanTime = 83000;
+        return team;
     }
 
     void RunClose()
@@ -106,9 +106,9 @@ TEST_F(TeamDetailViewModelTest, ChoosingTeamShowsItsValuesAndStages)
 TEST_F(TeamDetailViewModelTest, RefreshAddsMillisecondSuffixAndFollowsProgress)
 {
     detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
-    SyncTeamData newer = Team();
-    newer.set_spantime(84000);
-    newer.set_curarea("Hall");
+    TeamSnapshot newer = Team();
+    newer.SpanTime = 84000;
+    newer.CurArea = "Hall";
     detail.OnRefresh(Team());
     EXPECT_EQ(detail.TeamProcess(), QStringLiteral("83000-ms"));
     detail.OnRefresh(newer);
@@ -120,14 +120,15 @@ TEST_F(TeamDetailViewModelTest, RefreshRewritesMembersOnlyWhenTheCountChanges)
 {
     detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
     SignalCounter members(&detail, &TeamDetailViewModel::TeamMembersChanged);
-    SyncTeamData renamed = Team();
-    renamed.mutable_players(0)->set_playernick("Anna");
+    TeamSnapshot renamed = Team();
+    renamed.Players[0].PlayerNick = QStringLiteral("Anna");
     detail.OnRefresh(renamed);
     EXPECT_EQ(detail.TeamMembers(), QStringLiteral("Ann:Bob"));
     EXPECT_EQ(members.count(), 0);
 
-    SyncPlayerData* third = renamed.add_players();
-    third->set_playernick("Cid");
+    PlayerSnapshot third;
+    third.PlayerNick = QStringLiteral("Cid");
+    renamed.Players.append(third);
     detail.OnRefresh(renamed);
     EXPECT_EQ(detail.TeamMembers(), QStringLiteral("Anna:Bob:Cid"));
     EXPECT_EQ(members.count(), 1);
@@ -142,11 +143,10 @@ TEST_F(TeamDetailViewModelTest, RefreshWhileHiddenChangesNothing)
 
 TEST_F(TeamDetailViewModelTest, MembersJoinNicknamesWithColons)
 {
-    SyncContentData s = Snapshot();
-    EXPECT_EQ(TeamDetailViewModel::GetMembers(*AddTeam(s, "a", "A", {})), QStringLiteral(""));
-    EXPECT_EQ(TeamDetailViewModel::GetMembers(*AddTeam(s, "b", "B", {{"p", "Solo"}})),
-              QStringLiteral("Solo"));
-    EXPECT_EQ(TeamDetailViewModel::GetMembers(*AddTeam(s, "c", "C", {{"p", "X"}, {"q", "Y"}, {"r", "Z"}})),
+    ContentSnapshot s = Snapshot();
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(AddTeam(s, "a", "A", {})), QStringLiteral(""));
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(AddTeam(s, "b", "B", {{"p", "Solo"}})), QStringLiteral("Solo"));
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(AddTeam(s, "c", "C", {{"p", "X"}, {"q", "Y"}, {"r", "Z"}})),
               QStringLiteral("X:Y:Z"));
 }
 
@@ -259,10 +259,10 @@ TEST_F(TeamDetailViewModelTest, SeekWithNegativeStageIndexSendsNothing)
 
 TEST_F(TeamDetailViewModelTest, ContentIdFallsBackToFirstPlayerThatHasOne)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha",
             {{"p1", "A", ""}, {"p2", "B", " "}, {"p3", "C", "from-p3"}, {"p4", "D", "from-p4"}}, "  ");
-    detail.OnChooseTeam(s.teams(0), QStringLiteral("DemoQuest"));
+    detail.OnChooseTeam(s.Teams.at(0), QStringLiteral("DemoQuest"));
     detail.Pause();
     ASSERT_EQ(bridge.commands.size(), 1);
     EXPECT_EQ(bridge.commands[0].contentId, QStringLiteral("from-p3"));
@@ -270,9 +270,9 @@ TEST_F(TeamDetailViewModelTest, ContentIdFallsBackToFirstPlayerThatHasOne)
 
 TEST_F(TeamDetailViewModelTest, TeamWithoutContentIdSendsNothingAndLogsOneError)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1", "A", ""}, {"p2", "B", ""}}, "");
-    detail.OnChooseTeam(s.teams(0), QStringLiteral("DemoQuest"));
+    detail.OnChooseTeam(s.Teams.at(0), QStringLiteral("DemoQuest"));
     const int errorsBefore = log.CountStartingWith(QStringLiteral("[ERROR]"));
     detail.Play();
     EXPECT_TRUE(bridge.commands.isEmpty());
@@ -334,10 +334,10 @@ TEST_F(TeamDetailViewModelTest, FailedWriteIsReportedWithItsReason)
 
 TEST_F(TeamDetailViewModelTest, LongTeamIdIsQuotedShortInTheLog)
 {
-    SyncContentData s = Snapshot();
-    const std::string longId(10'000, 'x');
+    ContentSnapshot s = Snapshot();
+    const QString longId(10'000, QLatin1Char('x'));
     AddTeam(s, longId, "Alpha", {{"p1"}}, "c");
-    detail.OnChooseTeam(s.teams(0), QStringLiteral("DemoQuest"));
+    detail.OnChooseTeam(s.Teams.at(0), QStringLiteral("DemoQuest"));
     bridgeUp = false;
     detail.Play();
     for (const QString& line : log.Lines()) {

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(TeamListViewModelTest, NewTeamBecomesCardWithPlayerCountAndContentName)
 {
-    SyncContentData s = Snapshot("DemoQuest");
+    ContentSnapshot s = Snapshot("DemoQuest");
     AddTeam(s, "t1", "Alpha", {{"p1"}, {"p2"}, {"p3"}});
     list.RefreshTeamDataCore(s);
 
@@ -55,19 +55,19 @@ TEST_F(TeamListViewModelTest, NewTeamBecomesCardWithPlayerCountAndContentName)
     EXPECT_EQ(Card(0)->ContentName(), QStringLiteral("DemoQuest"));
     EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("3人"));
     ASSERT_TRUE(Card(0)->TeamData().has_value());
-    EXPECT_EQ(Card(0)->TeamData()->id(), "t1");
+    EXPECT_EQ(Card(0)->TeamData()->Id, "t1");
     EXPECT_EQ(Card(0)->LastUpdateTime(), nowMs);
 }
 
 TEST_F(TeamListViewModelTest, LaterReportUpdatesCountInPlaceAndKeepsNamesAndOrder)
 {
-    SyncContentData first = Snapshot("DemoQuest");
+    ContentSnapshot first = Snapshot("DemoQuest");
     AddTeam(first, "t1", "Alpha", {{"p1"}, {"p2"}, {"p3"}});
     AddTeam(first, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(first);
     TeamItemViewModel* alpha = Card(0);
 
-    SyncContentData second = Snapshot("OtherContent");
+    ContentSnapshot second = Snapshot("OtherContent");
     AddTeam(second, "t2", "Beta renamed", {{"q1"}});
     AddTeam(second, "t1", "Alpha renamed", {{"p1"}, {"p2"}, {"p3"}, {"p4"}});
     nowMs += 500;
@@ -78,20 +78,20 @@ TEST_F(TeamListViewModelTest, LaterReportUpdatesCountInPlaceAndKeepsNamesAndOrde
     EXPECT_EQ(alpha->PlayerCount(), QStringLiteral("4人"));
     EXPECT_EQ(alpha->TeamName(), QStringLiteral("Alpha"));
     EXPECT_EQ(alpha->ContentName(), QStringLiteral("DemoQuest"));
-    EXPECT_EQ(alpha->TeamData()->players_size(), 4);
+    EXPECT_EQ(alpha->TeamData()->Players.size(), 4);
     EXPECT_EQ(alpha->LastUpdateTime(), nowMs);
 }
 
 TEST_F(TeamListViewModelTest, TeamWithoutPlayersIsNeitherAddedNorRefreshed)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "empty", "Nobody", {});
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     list.RefreshTeamDataCore(s);
     EXPECT_EQ(Ids(), QStringList{QStringLiteral("t1")});
 
     nowMs += 3000;
-    SyncContentData drained = Snapshot();
+    ContentSnapshot drained = Snapshot();
     AddTeam(drained, "t1", "Alpha", {});
     list.RefreshTeamDataCore(drained);
     EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("1人"));
@@ -109,7 +109,7 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
     SignalCounter layout(model, &QAbstractItemModel::layoutChanged);
     SignalCounter changed(model, &QAbstractItemModel::dataChanged);
 
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(s);
@@ -119,10 +119,10 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
     SignalCounter names(alpha, &TeamItemViewModel::TeamNameChanged);
 
     for (int i = 0; i < 20; ++i) {
-        SyncContentData next = Snapshot();
-        SyncTeamData* a = AddTeam(next, "t1", "Alpha", {{"p1"}, {"p2"}});
-        a->set_spantime(i * 100);
-        a->set_curstage(QStringLiteral("S%1").arg(i).toStdString());
+        ContentSnapshot next = Snapshot();
+        TeamSnapshot& a = AddTeam(next, "t1", "Alpha", {{"p1"}, {"p2"}});
+        a.SpanTime = i * 100;
+        a.CurStage = QStringLiteral("S%1").arg(i);
         AddTeam(next, "t2", "Beta", {{"q1"}});
         nowMs += 100;
         list.RefreshTeamDataCore(next);
@@ -142,7 +142,7 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
 
 TEST_F(TeamListViewModelTest, UnrecordedPlayerShowsWarningUntilRecordExists)
 {
-    SyncContentData s = Snapshot("DemoQuest", "content-1");
+    ContentSnapshot s = Snapshot("DemoQuest", "content-1");
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     list.RefreshTeamDataCore(s);
     EXPECT_FALSE(Card(0)->IsLaunchParameterMatched());
@@ -160,7 +160,7 @@ TEST_F(TeamListViewModelTest, UnrecordedPlayerShowsWarningUntilRecordExists)
 TEST_F(TeamListViewModelTest, EveryPlayerMustBeRecorded)
 {
     Record(QStringLiteral("c"), QStringLiteral("t1"), QStringLiteral("p1"));
-    SyncContentData s = Snapshot("DemoQuest", "c");
+    ContentSnapshot s = Snapshot("DemoQuest", "c");
     AddTeam(s, "t1", "Alpha", {{"p1"}, {"p2"}});
     list.RefreshTeamDataCore(s);
     EXPECT_FALSE(Card(0)->IsLaunchParameterMatched());
@@ -173,9 +173,9 @@ TEST_F(TeamListViewModelTest, EveryPlayerMustBeRecorded)
 struct ContentIdCase
 {
     const char* name;
-    std::string playerContentId;
-    std::string teamContentId;
-    std::string snapshotId;
+    QString playerContentId;
+    QString teamContentId;
+    QString snapshotId;
     QString expected;
 };
 
@@ -186,9 +186,9 @@ class ContentIdFallback : public ::testing::TestWithParam<ContentIdCase>
 TEST_P(ContentIdFallback, PlayerThenTeamThenSnapshot)
 {
     const ContentIdCase& c = GetParam();
-    SyncContentData s = Snapshot("DemoQuest", c.snapshotId);
-    SyncTeamData* team = AddTeam(s, "t1", "Alpha", {{"p1", "P", c.playerContentId}}, c.teamContentId);
-    EXPECT_EQ(TeamListViewModel::GetContentId(s, *team, team->players(0)), c.expected);
+    ContentSnapshot s = Snapshot("DemoQuest", c.snapshotId);
+    TeamSnapshot& team = AddTeam(s, "t1", "Alpha", {{"p1", "P", c.playerContentId}}, c.teamContentId);
+    EXPECT_EQ(TeamListViewModel::GetContentId(s, team, team.Players.at(0)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentIdFallback,
@@ -204,25 +204,25 @@ TEST_F(TeamListViewModelTest, LaunchCheckUsesPlayerContentIdBeforeTeamAndSnapsho
 {
     Record(QStringLiteral("from-player"), QStringLiteral("t1"), QStringLiteral("p1"));
     Record(QStringLiteral("from-team"), QStringLiteral("t1"), QStringLiteral("p2"));
-    SyncContentData s = Snapshot("DemoQuest", "from-snapshot");
+    ContentSnapshot s = Snapshot("DemoQuest", "from-snapshot");
     AddTeam(s, "t1", "Alpha", {{"p1", "A", "from-player"}, {"p2", "B", ""}}, "from-team");
-    EXPECT_TRUE(list.IsLaunchParameterMatched(s, s.teams(0)));
+    EXPECT_TRUE(list.IsLaunchParameterMatched(s, s.Teams.at(0)));
 
-    SyncContentData other = Snapshot("DemoQuest", "from-snapshot");
+    ContentSnapshot other = Snapshot("DemoQuest", "from-snapshot");
     AddTeam(other, "t1", "Alpha", {{"p2", "B", ""}}, "");
-    EXPECT_FALSE(list.IsLaunchParameterMatched(other, other.teams(0)));
+    EXPECT_FALSE(list.IsLaunchParameterMatched(other, other.Teams.at(0)));
 }
 
 // ---- expiry ----
 
 TEST_F(TeamListViewModelTest, SilentTeamLeavesJustAfterTenSeconds)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(s);
 
-    SyncContentData onlyBeta = Snapshot();
+    ContentSnapshot onlyBeta = Snapshot();
     AddTeam(onlyBeta, "t2", "Beta", {{"q1"}});
     nowMs += 5000;
     list.RefreshTeamDataCore(onlyBeta);
@@ -238,10 +238,10 @@ TEST_F(TeamListViewModelTest, SilentTeamLeavesJustAfterTenSeconds)
 
 TEST_F(TeamListViewModelTest, TeamWhosePlayersLeftExpiresTenSecondsAfterLastRefresh)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     list.RefreshTeamDataCore(s);
-    SyncContentData drained = Snapshot();
+    ContentSnapshot drained = Snapshot();
     AddTeam(drained, "t1", "Alpha", {});
     for (int i = 0; i < 40; ++i) {
         nowMs += 250;
@@ -256,7 +256,7 @@ TEST_F(TeamListViewModelTest, TeamWhosePlayersLeftExpiresTenSecondsAfterLastRefr
 
 TEST_F(TeamListViewModelTest, ClosedTeamStaysWhileReportedAndLeavesOneSecondAfter)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     list.RefreshTeamDataCore(s);
     list.MarkTeamClosed(QStringLiteral("t1"));
@@ -287,11 +287,11 @@ TEST_F(TeamListViewModelTest, BlankClosedTeamIdIsIgnored)
 
 TEST_F(TeamListViewModelTest, TeamComingBackAfterRemovalGetsNewCardAtTheEnd)
 {
-    SyncContentData both = Snapshot();
+    ContentSnapshot both = Snapshot();
     AddTeam(both, "t1", "Alpha", {{"p1"}});
     AddTeam(both, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(both);
-    SyncContentData onlyBeta = Snapshot();
+    ContentSnapshot onlyBeta = Snapshot();
     AddTeam(onlyBeta, "t2", "Beta", {{"q1"}});
     nowMs += 10'001;
     list.RefreshTeamDataCore(onlyBeta);
@@ -304,7 +304,7 @@ TEST_F(TeamListViewModelTest, TeamComingBackAfterRemovalGetsNewCardAtTheEnd)
 
 TEST_F(TeamListViewModelTest, PressSelectsThenDeselectsAndAnotherCardSwitches)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(s);
@@ -332,7 +332,7 @@ TEST_F(TeamListViewModelTest, PressSelectsThenDeselectsAndAnotherCardSwitches)
 
 TEST_F(TeamListViewModelTest, RemovingSelectedCardDeselectsIt)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     list.RefreshTeamDataCore(s);
     list.SetSelectedTeam(Card(0));
@@ -348,7 +348,7 @@ TEST_F(TeamListViewModelTest, RemovingSelectedCardDeselectsIt)
 
 TEST_F(TeamListViewModelTest, EmptyTeamIdsShareOneCard)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "", "First", {{"p1"}});
     AddTeam(s, "", "Second", {{"p2"}, {"p3"}});
     list.RefreshTeamDataCore(s);
@@ -361,7 +361,7 @@ TEST_F(TeamListViewModelTest, EmptyTeamIdsShareOneCard)
 
 TEST_F(TeamListViewModelTest, SameTeamTwiceInOneSnapshotIsOneCardWithTheLaterData)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"q1"}});
     AddTeam(s, "t1", "Alpha again", {{"p1"}, {"p2"}, {"p3"}});
@@ -374,7 +374,7 @@ TEST_F(TeamListViewModelTest, SameTeamTwiceInOneSnapshotIsOneCardWithTheLaterDat
 TEST_F(TeamListViewModelTest, PlayerUnderTwoTeamsCountsInBoth)
 {
     Record(QStringLiteral("c"), QStringLiteral("t1"), QStringLiteral("p1"));
-    SyncContentData s = Snapshot("DemoQuest", "c");
+    ContentSnapshot s = Snapshot("DemoQuest", "c");
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"p1"}});
     list.RefreshTeamDataCore(s);
@@ -388,10 +388,10 @@ TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
 {
     SignalCounter inserted(list.Teams(), &QAbstractItemModel::rowsInserted);
     SignalCounter reset(list.Teams(), &QAbstractItemModel::modelReset);
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     for (int i = 0; i < 1000; ++i) {
-        const std::string n = QString::number(i).toStdString();
-        AddTeam(s, QStringLiteral("team-%1").arg(i).toStdString(), n, {{n}});
+        const QString n = QString::number(i);
+        AddTeam(s, QStringLiteral("team-%1").arg(i), n, {{n}});
     }
     list.RefreshTeamDataCore(s);
     list.RefreshTeamDataCore(s);
@@ -406,22 +406,22 @@ TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
 
 TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)
 {
-    const std::string longName(10'000, 'N');
-    const std::string control = std::string("bad\x01\x1b[2J\nname\0tail", 20);
-    SyncContentData s = Snapshot(longName);
+    const QString longName(10'000, QLatin1Char('N'));
+    const QString control = QString::fromLatin1("bad\x01\x1b[2J\nname\0tail", 20);
+    ContentSnapshot s = Snapshot(longName);
     AddTeam(s, longName, control, {{"p1", control}});
     list.RefreshTeamDataCore(s);
     ASSERT_EQ(list.Teams()->Count(), 1);
     EXPECT_EQ(Card(0)->Id().size(), 10'000);
     EXPECT_EQ(Card(0)->ContentName().size(), 10'000);
-    EXPECT_EQ(Card(0)->TeamName(), QString::fromStdString(control));
+    EXPECT_EQ(Card(0)->TeamName(), control);
 }
 
 // ---- the list model ----
 
 TEST_F(TeamListViewModelTest, ModelExposesCardsUnderItemRole)
 {
-    SyncContentData s = Snapshot();
+    ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     list.RefreshTeamDataCore(s);
     TeamListModel* model = list.Teams();

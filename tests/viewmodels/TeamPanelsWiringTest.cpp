@@ -30,20 +30,21 @@ protected:
         main->ConnectTeamPanels(list, detail, [this] { return latest; });
     }
 
-    std::shared_ptr<const SyncContentData> Feed(std::int64_t spanTime, int alphaPlayers = 2)
+    std::shared_ptr<const ContentSnapshot> Feed(std::int64_t spanTime, int alphaPlayers = 2)
     {
-        auto s = std::make_shared<SyncContentData>(Snapshot("DemoQuest", "c"));
-        SyncTeamData* alpha = AddTeam(*s, "t1", "Alpha", {}, "c");
+        auto s = std::make_shared<ContentSnapshot>(Snapshot("DemoQuest", "c"));
+        TeamSnapshot& alpha = AddTeam(*s, "t1", "Alpha", {}, "c");
         for (int i = 0; i < alphaPlayers; ++i) {
-            SyncPlayerData* p = alpha->add_players();
-            p->set_id(QStringLiteral("p%1").arg(i).toStdString());
-            p->set_playernick(QStringLiteral("N%1").arg(i).toStdString());
+            PlayerSnapshot p;
+            p.Id = QStringLiteral("p%1").arg(i);
+            p.PlayerNick = QStringLiteral("N%1").arg(i);
+            alpha.Players.append(p);
         }
-        alpha->set_spantime(spanTime);
-        alpha->set_curstage("Lobby");
-        alpha->set_curarea("Gate");
-        SyncTeamData* beta = AddTeam(*s, "t2", "Beta", {{"q1"}}, "c");
-        beta->set_spantime(spanTime + 7);
+        alpha.SpanTime = spanTime;
+        alpha.CurStage = "Lobby";
+        alpha.CurArea = "Gate";
+        TeamSnapshot& beta = AddTeam(*s, "t2", "Beta", {{"q1"}}, "c");
+        beta.SpanTime = spanTime + 7;
         latest = s;
         main->RefreshTeams(s);
         return s;
@@ -59,7 +60,7 @@ protected:
     FixedIdSource ids;
     bool bridgeUp = true;
     TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [this] { return bridgeUp; }}};
-    std::shared_ptr<const SyncContentData> latest;
+    std::shared_ptr<const ContentSnapshot> latest;
     std::unique_ptr<MainViewModel> main;
 };
 
@@ -73,7 +74,7 @@ TEST_F(TeamPanelsWiringTest, ChoosingCardShowsItsDetailRefreshedFromLatestSnapsh
     EXPECT_EQ(detail.ContentName(), QStringLiteral("DemoQuest"));
     EXPECT_EQ(detail.TeamProcess(), QStringLiteral("2000-ms"));
     ASSERT_TRUE(detail.CurrentTeam().has_value());
-    EXPECT_EQ(detail.CurrentTeam()->id(), "t1");
+    EXPECT_EQ(detail.CurrentTeam()->Id, "t1");
 }
 
 TEST_F(TeamPanelsWiringTest, EverySnapshotRefreshesOnlyTheChosenTeam)
@@ -116,7 +117,7 @@ TEST_F(TeamPanelsWiringTest, ClosedTeamIsMarkedAndItsCardLeavesOnceUnreported)
     EXPECT_EQ(bridge.commands[0].cmd, 4);
 
     // The bridge stops reporting the team; its card goes just over 1 s later.
-    auto onlyBeta = std::make_shared<SyncContentData>(Snapshot("DemoQuest", "c"));
+    auto onlyBeta = std::make_shared<ContentSnapshot>(Snapshot("DemoQuest", "c"));
     AddTeam(*onlyBeta, "t2", "Beta", {{"q1"}}, "c");
     nowMs += 1000;
     main->RefreshTeams(onlyBeta);

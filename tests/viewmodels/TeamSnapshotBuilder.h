@@ -1,38 +1,42 @@
 #pragma once
 
-#include "messages.pb.h"
+#include "models/ContentSnapshot.h"
 
+#include <QString>
 #include <initializer_list>
-#include <string>
 
 // Builds bridge snapshots for the team panel tests.
 struct PlayerSpec
 {
-    std::string id;
-    std::string nick = "P";
-    std::string contentId;
+    QString id;
+    QString nick = QStringLiteral("P");
+    QString contentId;
 };
 
-inline SyncTeamData* AddTeam(SyncContentData& snapshot, const std::string& id, const std::string& name,
-                             std::initializer_list<PlayerSpec> players, const std::string& contentId = "")
+// Appends a team; the reference holds until the next team is appended.
+inline TeamSnapshot& AddTeam(ContentSnapshot& snapshot, const QString& id, const QString& name,
+                             std::initializer_list<PlayerSpec> players, const QString& contentId = {})
 {
-    SyncTeamData* team = snapshot.add_teams();
-    team->set_id(id);
-    team->set_teamname(name);
-    team->set_contentid(contentId);
+    TeamSnapshot team;
+    team.Id = id;
+    team.TeamName = name;
+    team.ContentId = contentId;
     for (const PlayerSpec& p : players) {
-        SyncPlayerData* player = team->add_players();
-        player->set_id(p.id);
-        player->set_playernick(p.nick);
-        player->set_contentid(p.contentId);
+        PlayerSnapshot player;
+        player.Id = p.id;
+        player.PlayerNick = p.nick;
+        player.ContentId = p.contentId;
+        team.Players.append(player);
     }
-    return team;
+    snapshot.Teams.append(team);
+    return snapshot.Teams.last();
 }
 
-inline SyncContentData Snapshot(const std::string& contentName = "DemoQuest", const std::string& id = "snap")
+inline ContentSnapshot Snapshot(const QString& contentName = QStringLiteral("DemoQuest"),
+                                const QString& id = QStringLiteral("snap"))
 {
-    SyncContentData snapshot;
-    snapshot.set_id(id);
-    snapshot.set_contentname(contentName);
+    ContentSnapshot snapshot;
+    snapshot.Id = id;
+    snapshot.ContentName = contentName;
     return snapshot;
 }

@@ -21,6 +21,7 @@
 // It binds the headset port and broadcasts like the console: run it inside
 // the private network namespace (netns-run), offscreen or under Xvfb.
 #include "app/App.h"
+#include "messages.pb.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
 #include "viewmodels/MainViewModel.h"

@@ -1,9 +1,11 @@
-#include "viewmodels/BridgeSession.h"
+#include "services/BridgeSession.h"
+#include "messages.pb.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
 #include "support/EventLoopWait.h"
+#include "sync_received.pb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -132,7 +134,7 @@ protected:
         m_session = std::make_unique<BridgeSession>(m_bridge, m_settings, m_log, std::move(options));
         QObject::connect(
             m_session.get(), &BridgeSession::SnapshotProcessed, m_session.get(),
-            [this](std::shared_ptr<const SyncContentData> s) { m_processed.push_back(s->id()); });
+            [this](std::shared_ptr<const ContentSnapshot> s) { m_processed.push_back(s->Id.toStdString()); });
     }
 
     // Moves the fake clock on, running delayed updates that fall due.
@@ -148,7 +150,7 @@ protected:
     }
     void Receive(const MessageInfo& frame)
     {
-        m_session->OnBridgeMessageReceived(frame);
+        Q_EMIT m_bridge.OnMessageReceived(frame);
         QCoreApplication::processEvents();
     }
 
@@ -177,7 +179,64 @@ TEST_F(BridgeSessionTest, SnapshotsTenMillisecondsApartAreCollapsedToTheNewest)
     // Processed at once, then at each 100 ms boundary, ending with the newest.
     EXPECT_EQ(m_processed, (std::vector<std::string>{"1", "10", "20"}));
     EXPECT_EQ(m_delays, (std::vector<std::int64_t>{90, 100}));
-    EXPECT_EQ(m_session->LatestSnapshot()->id(), "20");
+    EXPECT_EQ(m_session->LatestSnapshot()->Id, QStringLiteral("20"));
+}
+
+// The window may fall behind the bridge; what waits for it is the newest
+// processed snapshot alone, never a queue of them.
+TEST_F(BridgeSessionTest, ASlowWindowGetsOnlyTheNewestSnapshot)
+{
+    for (int i = 1; i <= 30; ++i) {
+        AdvanceTo(m_now + 100);
+        Q_EMIT m_bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, std::to_string(i)));
+    }
+    EXPECT_TRUE(m_processed.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_processed, std::vector<std::string>{"30"});
+    EXPECT_EQ(m_log.Count(QStringLiteral("[WARNING] Bridge snapshots skipped while the window was busy: 29")),
+              1);
+
+    // The skipped count is logged at most every 10 s.
+    for (int i = 31; i <= 33; ++i) {
+        AdvanceTo(m_now + 100);
+        Q_EMIT m_bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, std::to_string(i)));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_processed, (std::vector<std::string>{"30", "33"}));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[WARNING] Bridge snapshots skipped")), 1);
+    AdvanceTo(m_now + BridgeSession::kSkippedReportIntervalMs);
+    Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "34"));
+    EXPECT_EQ(m_log.Count(QStringLiteral("[WARNING] Bridge snapshots skipped while the window was busy: 2")),
+              1);
+    EXPECT_EQ(m_processed.back(), "34");
+}
+
+// A name that is not UTF-8 marks only itself; the snapshot and its other
+// teams still reach the window.
+TEST_F(BridgeSessionTest, TextThatIsNotUtf8DoesNotCostTheSnapshot)
+{
+    ReceivedContentData data;
+    data.set_id("bad");
+    data.set_contentname("Demo");
+    ReceivedTeamData* bad = data.add_teams();
+    bad->set_id("t1");
+    bad->set_teamname(std::string("Red\xc3\x28", 5));
+    bad->add_players()->set_id("p1");
+    ReceivedTeamData* good = data.add_teams();
+    good->set_id("t2");
+    good->set_teamname("Blue");
+    good->add_players()->set_id("p2");
+    const QByteArray body = SyncMessageCodec::Encode(data);
+    Receive(
+        MessageInfo{BridgeSession::kSnapshotMessageId, static_cast<std::int32_t>(body.size()), 1, 0, body});
+
+    EXPECT_EQ(m_processed, std::vector<std::string>{"bad"});
+    const auto latest = m_session->LatestSnapshot();
+    ASSERT_TRUE(latest != nullptr);
+    ASSERT_EQ(latest->Teams.size(), 2);
+    EXPECT_EQ(latest->Teams[0].TeamName, QStringLiteral("Red\uFFFD("));
+    EXPECT_EQ(latest->Teams[1].TeamName, QStringLiteral("Blue"));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR]")), 1); // the missing stage export only
 }
 
 TEST_F(BridgeSessionTest, SingleSnapshotAfterSilenceIsProcessedAtOnce)
@@ -239,7 +298,7 @@ TEST_P(BridgeSessionRejectedTest, RejectedSnapshotLogsOneErrorAndKeepsTheLatest)
     ASSERT_EQ(m_log.lines.size(), 1);
     EXPECT_TRUE(m_log.lines.front().startsWith(QString::fromLatin1(GetParam().logPrefix)))
         << qPrintable(m_log.lines.front());
-    EXPECT_EQ(m_session->LatestSnapshot()->id(), "good");
+    EXPECT_EQ(m_session->LatestSnapshot()->Id, QStringLiteral("good"));
     EXPECT_EQ(m_processed.size(), 1u);
 }
 
@@ -473,8 +532,8 @@ TEST(BridgeSessionThreadTest, TrailingUpdateReachesTheSessionThread)
         options.ProcessingThread = &processing;
         BridgeSession session(bridge, settings, log, std::move(options));
         QObject::connect(&session, &BridgeSession::SnapshotProcessed, &session,
-                         [&](std::shared_ptr<const SyncContentData> s) {
-                             processed.push_back(s->id());
+                         [&](std::shared_ptr<const ContentSnapshot> s) {
+                             processed.push_back(s->Id.toStdString());
                              onSessionThread.push_back(QThread::currentThread() == session.thread());
                          });
         Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "1"));

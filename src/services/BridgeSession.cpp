@@ -1,0 +1,145 @@
+#include "services/BridgeSession.h"
+
+#include "protocol/ContentSnapshotCodec.h"
+#include "services/IBridgeServerService.h"
+#include "services/ILogService.h"
+#include "services/ISettingsService.h"
+#include "services/NetworkThread.h"
+#include "services/PreciseDelay.h"
+#include "sync_received.pb.h"
+
+#include <QThread>
+
+namespace {
+
+std::int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& settings, ILogService& log,
+                             Options options, QObject* parent)
+    : IBridgeSession(parent), m_bridge(bridge), m_settings(settings), m_log(log),
+      m_clock(options.Clock ? std::move(options.Clock) : MonotonicClock(&SteadyMilliseconds)),
+      m_retry(options.Retry), m_exchange(std::make_shared<BridgeSnapshotWorker::Exchange>())
+{
+    m_worker = new BridgeSnapshotWorker(settings, log, m_exchange, m_clock, std::move(options.Scheduler));
+    if (options.ProcessingThread) {
+        m_worker->moveToThread(options.ProcessingThread);
+    }
+    // Frames are handled where the client raises them (the bridge thread).
+    connect(&m_bridge, &IBridgeServerService::OnMessageReceived, m_worker.data(),
+            &BridgeSnapshotWorker::OnBridgeMessageReceived);
+    connect(m_worker.data(), &BridgeSnapshotWorker::SnapshotWaiting, this,
+            &BridgeSession::DeliverWaitingSnapshot, Qt::QueuedConnection);
+    connect(
+        &m_bridge, &IBridgeServerService::OnConnected, this, [this] { SetIsConnected(true); },
+        Qt::QueuedConnection);
+    connect(
+        &m_bridge, &IBridgeServerService::OnDisconnected, this, [this] { SetIsConnected(false); },
+        Qt::QueuedConnection);
+}
+
+BridgeSession::~BridgeSession()
+{
+    DeleteOnItsThread(m_worker.data());
+}
+
+QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
+{
+    QPointer<BridgeSession> self(this);
+    PreciseDelay initialWait(this, m_retry.InitialDelay, QStringLiteral("bridge connection loop"));
+    co_await initialWait;
+    while (self && !m_isConnected) {
+        const ContentControlSetting* setting = m_settings.Setting();
+        if (!setting) {
+            PreciseDelay settingsWait(this, m_retry.RetryDelay, QStringLiteral("bridge connection loop"));
+            co_await settingsWait;
+            continue;
+        }
+        const QString ip = setting->BridgeServerIP;
+        const int port = setting->BridgeServerPort;
+        try {
+            m_log.Log(QStringLiteral("Connecting to bridge server ") + ip + QLatin1Char(':') +
+                      QString::number(port) + QStringLiteral("..."));
+            // Named task: GCC 12 mishandles temporaries inside a co_await expression.
+            auto connecting = m_bridge.Connect(ip, port);
+            co_await std::move(connecting);
+            if (!self) {
+                co_return;
+            }
+            PreciseDelay checkWait(this, m_retry.ConnectedCheckDelay,
+                                   QStringLiteral("bridge connection loop"));
+            co_await checkWait;
+            if (!self) {
+                co_return;
+            }
+            if (m_isConnected) {
+                m_log.Log(QStringLiteral("Bridge server connected successfully"));
+                co_return;
+            }
+        } catch (const std::exception& error) {
+            if (!self) {
+                co_return;
+            }
+            m_log.LogError(QStringLiteral("Failed to connect to bridge server: ") +
+                           QString::fromUtf8(error.what()));
+        }
+        m_log.LogWarning(QStringLiteral("Retrying connection in ") + QString::number(kRetryDelaySeconds) +
+                         QStringLiteral(" seconds..."));
+        PreciseDelay retryWait(this, m_retry.RetryDelay, QStringLiteral("bridge connection loop"));
+        co_await retryWait;
+    }
+}
+
+std::shared_ptr<const ContentSnapshot> BridgeSession::LatestSnapshot() const
+{
+    std::shared_ptr<const ReceivedContentData> latest;
+    {
+        std::lock_guard lock(m_exchange->lock);
+        if (m_exchange->latest == m_exchange->recordFrom) {
+            return m_exchange->record;
+        }
+        latest = m_exchange->latest;
+    }
+    // Newer than the last processed one (it waits for the end of the 100 ms
+    // interval): made into a record here, once.
+    auto record = std::make_shared<const ContentSnapshot>(ContentSnapshotCodec::ToSnapshot(*latest));
+    std::lock_guard lock(m_exchange->lock);
+    if (m_exchange->latest == latest) {
+        m_exchange->recordFrom = latest;
+        m_exchange->record = record;
+    }
+    return record;
+}
+
+void BridgeSession::SetIsConnected(bool value)
+{
+    if (m_isConnected == value) {
+        return;
+    }
+    m_isConnected = value;
+    Q_EMIT IsConnectedChanged(value);
+}
+
+void BridgeSession::DeliverWaitingSnapshot()
+{
+    std::optional<std::shared_ptr<const ContentSnapshot>> snapshot = m_exchange->handover.Take();
+    m_skippedSinceReport += m_exchange->handover.TakeSkippedCount();
+    if (m_skippedSinceReport > 0) {
+        const std::int64_t now = m_clock();
+        if (m_lastSkippedReportMs == 0 || now - m_lastSkippedReportMs >= kSkippedReportIntervalMs) {
+            m_log.LogWarning(QStringLiteral("Bridge snapshots skipped while the window was busy: ") +
+                             QString::number(m_skippedSinceReport));
+            m_skippedSinceReport = 0;
+            m_lastSkippedReportMs = now;
+        }
+    }
+    if (snapshot && *snapshot) {
+        Q_EMIT SnapshotProcessed(std::move(*snapshot));
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "services/BridgeSnapshotWorker.h"
+#include "services/IBridgeSession.h"
+
+#include <QPointer>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class IBridgeServerService;
+class ILogService;
+class ISettingsService;
+class QThread;
+
+// Connects to the bridge server named in the settings (retrying until the
+// first success), follows the connection state, and hands the team list and
+// the live map at most one processed snapshot every 100 ms.
+//
+// This object lives on the UI thread and raises its signals there; the
+// snapshots are decoded and throttled by its worker on the bridge thread.
+class BridgeSession final : public IBridgeSession
+{
+    Q_OBJECT
+public:
+    static constexpr std::int32_t kSnapshotMessageId = BridgeSnapshotWorker::kSnapshotMessageId;
+    static constexpr std::int64_t kProcessIntervalMs = BridgeSnapshotWorker::kProcessIntervalMs;
+    static constexpr int kRetryDelaySeconds = 5;
+    // Snapshots skipped because the window was busy are logged at most this often.
+    static constexpr std::int64_t kSkippedReportIntervalMs = 10'000;
+
+    using MonotonicClock = BridgeSnapshotWorker::MonotonicClock;
+    using DelayScheduler = BridgeSnapshotWorker::DelayScheduler;
+
+    struct RetryTimings
+    {
+        std::chrono::milliseconds InitialDelay{2000};
+        std::chrono::milliseconds ConnectedCheckDelay{1000};
+        std::chrono::milliseconds RetryDelay{kRetryDelaySeconds * 1000};
+    };
+
+    struct Options
+    {
+        // The thread whose frames the worker handles (the bridge client's);
+        // null means this object's thread.
+        QThread* ProcessingThread = nullptr;
+        MonotonicClock Clock;
+        // Runs the trailing update on the worker's thread; tests pass a fake.
+        DelayScheduler Scheduler;
+        RetryTimings Retry;
+    };
+
+    BridgeSession(IBridgeServerService& bridge, ISettingsService& settings, ILogService& log, Options options,
+                  QObject* parent = nullptr);
+    ~BridgeSession() override;
+
+    QCoro::Task<void> ConnectToBridgeServerWithRetry() override;
+    bool IsConnected() const override { return m_isConnected; }
+    std::shared_ptr<const ContentSnapshot> LatestSnapshot() const override;
+
+private:
+    void SetIsConnected(bool value);
+    void DeliverWaitingSnapshot();
+
+    IBridgeServerService& m_bridge;
+    ISettingsService& m_settings;
+    ILogService& m_log;
+    MonotonicClock m_clock;
+    RetryTimings m_retry;
+    std::shared_ptr<BridgeSnapshotWorker::Exchange> m_exchange;
+    QPointer<BridgeSnapshotWorker> m_worker;
+    bool m_isConnected = false;
+    quint64 m_skippedSinceReport = 0;
+    std::int64_t m_lastSkippedReportMs = 0;
+};

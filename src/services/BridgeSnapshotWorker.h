@@ -1,0 +1,87 @@
+#pragma once
+
+#include "models/ContentExportData.h"
+#include "models/ContentSnapshot.h"
+#include "protocol/ArenaPool.h"
+#include "protocol/MessageInfo.h"
+#include "services/LatestWinsSlot.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class ILogService;
+class ISettingsService;
+class ReceivedContentData;
+
+// The bridge session's work on the bridge thread: decodes each snapshot
+// frame, keeps the newest, and processes at most one every 100 ms (a later
+// one within the interval is processed when it ends): checks once per
+// content that its stage export exists, logs every change of a team's
+// progress, and hands the processed snapshot to the UI thread.
+class BridgeSnapshotWorker final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::int32_t kSnapshotMessageId = 501;
+    static constexpr std::int64_t kProcessIntervalMs = 100;
+
+    // Monotonic milliseconds; tests pass a fake.
+    using MonotonicClock = std::function<std::int64_t()>;
+    // Runs action once, delayMs later, on this worker's thread; tests pass a fake.
+    using DelayScheduler = std::function<void(std::int64_t delayMs, std::function<void()> action)>;
+
+    // What the worker shares with its session on the UI thread.
+    struct Exchange
+    {
+        // The newest accepted snapshot as decoded, and the plain record last
+        // made of one (with the decoded snapshot it came from), so that
+        // each snapshot is turned into a record once.
+        mutable std::mutex lock;
+        std::shared_ptr<const ReceivedContentData> latest;
+        std::shared_ptr<const ReceivedContentData> recordFrom;
+        std::shared_ptr<const ContentSnapshot> record;
+        // Processed snapshots on their way to the UI thread.
+        LatestWinsSlot<std::shared_ptr<const ContentSnapshot>> handover;
+    };
+
+    BridgeSnapshotWorker(ISettingsService& settings, ILogService& log, std::shared_ptr<Exchange> exchange,
+                         MonotonicClock clock, DelayScheduler scheduler = {});
+    ~BridgeSnapshotWorker() override;
+
+    // Handler of the bridge client's frames, on this worker's thread.
+    void OnBridgeMessageReceived(const MessageInfo& message);
+
+Q_SIGNALS:
+    // The handover slot got a snapshot while it was empty.
+    void SnapshotWaiting();
+
+private:
+    void ScheduleDelayedUpdate(std::int64_t delayMs);
+    void RunDelayedUpdate();
+    void Process(const std::shared_ptr<const ReceivedContentData>& decoded);
+    void AnalyzeContent(const ContentSnapshot& snapshot);
+    void UpdateTeamInfo(const ContentSnapshot& snapshot);
+
+    ISettingsService& m_settings;
+    ILogService& m_log;
+    std::shared_ptr<Exchange> m_exchange;
+    MonotonicClock m_clock;
+    DelayScheduler m_scheduler;
+    // Cleared when this worker goes, so that a delayed update still
+    // scheduled by a test's scheduler does nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    // Arenas of decoded snapshots, reused frame after frame.
+    std::shared_ptr<ArenaPool> m_snapshotArenas = ArenaPool::Create();
+    std::int64_t m_lastProcessMs = 0;
+    bool m_updatePending = false;
+    QHash<QString, ContentExportData> m_contentConfigs;
+    QStringList m_missingContentConfigs;
+    QHash<QString, QString> m_teamProgress;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/ContentSnapshot.h"
+
+#include <QObject>
+#include <memory>
+
+#include <qcorotask.h>
+
+// The console's view of the content's bridge: whether it is connected, and
+// the running teams as its snapshots report them, at most ten times a
+// second. Lives on the UI thread; its signals are raised there.
+class IBridgeSession : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~IBridgeSession() override = default;
+
+    // Tries to connect until the first success; later drops are repaired by
+    // the bridge client itself. Started once, not awaited.
+    virtual QCoro::Task<void> ConnectToBridgeServerWithRetry() = 0;
+    virtual bool IsConnected() const = 0;
+    // The newest accepted snapshot, or null; replaced, never modified.
+    virtual std::shared_ptr<const ContentSnapshot> LatestSnapshot() const = 0;
+
+Q_SIGNALS:
+    void IsConnectedChanged(bool isConnected);
+    // A processed snapshot for the team list and the live map; when the UI
+    // thread falls behind, older ones are skipped, never queued.
+    void SnapshotProcessed(std::shared_ptr<const ContentSnapshot> snapshot);
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<const ContentSnapshot>)
