@@ -18,7 +18,6 @@
 #include "services/SettingsService.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
-#include "viewmodels/Converters.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/LogViewModel.h"
@@ -40,7 +39,12 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtQml>
+
+// The views and the view model types, linked into the program.
+Q_IMPORT_QML_PLUGIN(QuvanPlugin)
+Q_IMPORT_QML_PLUGIN(Quvan_ViewModelsPlugin)
 
 struct App::Graph
 {
@@ -178,25 +182,10 @@ void App::Initialize()
     return m_graph->main.get();
 }
 
-void RegisterViewTypes()
+void PrepareQmlEngine(QQmlEngine& engine)
 {
-    static const bool registered = [] {
-        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/views/Theme.qml")), "Quvan", 1, 0, "Theme");
-        qmlRegisterSingletonType<Converters>(
-            "Quvan", 1, 0, "Converters", [](QQmlEngine*, QJSEngine*) -> QObject* { return new Converters; });
-        // The panel views this build holds; an absent one leaves its area empty.
-        qmlRegisterSingletonType("Quvan", 1, 0, "ViewFiles", [](QQmlEngine*, QJSEngine* js) -> QJSValue {
-            QJSValue files = js->newObject();
-            files.setProperty(
-                QStringLiteral("controls"),
-                js->toScriptValue(QDir(QStringLiteral(":/views/controls")).entryList(QDir::Files)));
-            return files;
-        });
-        qmlRegisterUncreatableType<Command>("Quvan", 1, 0, "Command",
-                                            QStringLiteral("Commands come from view models"));
-        return true;
-    }();
-    Q_UNUSED(registered);
+    // The views' modules are compiled into the program; they live under qrc:/.
+    engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 namespace {
@@ -247,9 +236,9 @@ void ChooseSceneGraphBackend()
 bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 {
     ChooseSceneGraphBackend();
-    RegisterViewTypes();
-    engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), viewModel);
-    engine.load(QUrl(QStringLiteral("qrc:/views/MainWindow.qml")));
+    PrepareQmlEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Quvan/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         return false;
     }
@@ -261,8 +250,8 @@ bool LoadMainWindow(QQmlApplicationEngine& engine, ::MainViewModel* viewModel)
 
 bool LoadStartupErrorWindow(QQmlApplicationEngine& engine, const QString& operatorMessage)
 {
-    RegisterViewTypes();
-    engine.rootContext()->setContextProperty(QStringLiteral("startupErrorMessage"), operatorMessage);
-    engine.load(QUrl(QStringLiteral("qrc:/views/StartupErrorWindow.qml")));
+    PrepareQmlEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("message"), operatorMessage}});
+    engine.load(QUrl(QStringLiteral("qrc:/Quvan/StartupErrorWindow.qml")));
     return !engine.rootObjects().isEmpty();
 }

@@ -28,9 +28,11 @@ private:
     std::unique_ptr<Graph> m_graph;
 };
 
-// Registers the "Quvan" QML module the views import (theme, value converters,
-// command type, the panel view files present); once per process is enough.
-void RegisterViewTypes();
+class QQmlEngine;
+
+// Lets engine find the views' QML modules (Quvan, Quvan.ViewModels), which
+// are compiled into the program.
+void PrepareQmlEngine(QQmlEngine& engine);
 // Loads the main window bound to the view model; returns false when QML failed.
 bool LoadMainWindow(QQmlApplicationEngine& engine, MainViewModel* viewModel);
 // Shows the start-up failure window (Chinese text for the operator).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <functional>
 
@@ -10,6 +12,8 @@
 class Command : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(bool CanExecute READ CanExecute NOTIFY CanExecuteChanged)
 public:
     using QObject::QObject;
@@ -24,6 +28,8 @@ Q_SIGNALS:
 class RelayCommand final : public Command
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
 public:
     RelayCommand(std::function<void()> action, QObject* parent) : Command(parent), m_action(std::move(action))
     {
@@ -38,6 +44,8 @@ private:
 class AsyncCommand final : public Command
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
 public:
     AsyncCommand(std::function<QCoro::Task<void>()> action, QObject* parent)
         : Command(parent), m_action(std::move(action))

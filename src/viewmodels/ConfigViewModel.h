@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "services/IFilePickerService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/Command.h"
@@ -17,6 +19,8 @@
 class ConfigViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(QString ContentName READ ContentName WRITE SetContentName NOTIFY ContentNameChanged)
     Q_PROPERTY(

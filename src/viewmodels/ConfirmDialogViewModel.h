@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -9,9 +11,12 @@
 
 // The confirmation overlay: a question with cancel and confirm, each running
 // the action its caller supplied.
-class ConfirmDialogViewModel final : public ObservableObject
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class ConfirmDialogViewModel : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString Message READ Message WRITE SetMessage NOTIFY MessageChanged)
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(Command* ConfirmCommand READ ConfirmCommand CONSTANT)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QColor>
 #include <QObject>
 #include <QVariant>
@@ -11,6 +13,8 @@
 class Converters final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     static inline const QColor kDefaultTrueColor{0x00, 0x80, 0x00};       // green
     static inline const QColor kDefaultFalseColor{0xFF, 0x00, 0x00};      // red

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/HmdMessages.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -9,9 +11,12 @@
 #include <optional>
 
 // One row of the device panel: a headset client of the headset server.
-class DeviceItemViewModel final : public ObservableObject
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class DeviceItemViewModel : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(int ClientId READ ClientId NOTIFY ClientIdChanged)
     Q_PROPERTY(QString DeviceId READ DeviceId NOTIFY DeviceIdChanged)
     Q_PROPERTY(QString DisplayText READ DisplayText NOTIFY DisplayTextChanged)

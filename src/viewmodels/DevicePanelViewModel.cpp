@@ -113,9 +113,8 @@ void DevicePanelViewModel::SetPrimary(DeviceItemViewModel* device)
     Q_EMIT SelectedDeviceChanged();
 }
 
-void DevicePanelViewModel::ToggleSelected(QObject* row)
+void DevicePanelViewModel::ToggleSelected(DeviceItemViewModel* device)
 {
-    auto* device = qobject_cast<DeviceItemViewModel*>(row);
     if (!device || m_devices->IndexOf(device) < 0) {
         return;
     }
@@ -129,20 +128,19 @@ void DevicePanelViewModel::ToggleSelected(QObject* row)
     Q_EMIT SelectedCountChanged();
 }
 
-void DevicePanelViewModel::ClickRow(QObject* row, int modifiers)
+void DevicePanelViewModel::ClickRow(DeviceItemViewModel* device, int modifiers)
 {
     if (modifiers & Qt::ControlModifier) {
-        ToggleSelected(row);
+        ToggleSelected(device);
     } else if (modifiers & Qt::ShiftModifier) {
-        SelectRange(row);
+        SelectRange(device);
     } else {
-        SetSelectedDeviceObject(row);
+        SetSelectedDevice(device);
     }
 }
 
-void DevicePanelViewModel::SelectRange(QObject* row)
+void DevicePanelViewModel::SelectRange(DeviceItemViewModel* device)
 {
-    auto* device = qobject_cast<DeviceItemViewModel*>(row);
     const int to = device ? m_devices->IndexOf(device) : -1;
     if (to < 0) {
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/HmdMessages.h"
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
@@ -27,8 +29,10 @@
 class DevicePanelViewModel final : public ObservableObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* Devices READ DevicesObject CONSTANT)
-    Q_PROPERTY(QObject* SelectedDevice READ SelectedDeviceObject WRITE SetSelectedDeviceObject NOTIFY
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
+    Q_PROPERTY(ViewModelListModel* Devices READ Devices CONSTANT)
+    Q_PROPERTY(DeviceItemViewModel* SelectedDevice READ SelectedDevice WRITE SetSelectedDevice NOTIFY
                    SelectedDeviceChanged)
     Q_PROPERTY(QString Nickname READ Nickname WRITE SetNickname NOTIFY NicknameChanged)
     Q_PROPERTY(QString Phone READ Phone WRITE SetPhone NOTIFY PhoneChanged)
@@ -75,10 +79,10 @@ public:
     void SetSelectedDevice(DeviceItemViewModel* device);
     // Ctrl-click: adds or removes one row. Shift-click: the rows from the last
     // plain choice to this one.
-    Q_INVOKABLE void ToggleSelected(QObject* row);
-    Q_INVOKABLE void SelectRange(QObject* row);
+    Q_INVOKABLE void ToggleSelected(DeviceItemViewModel* device);
+    Q_INVOKABLE void SelectRange(DeviceItemViewModel* device);
     // A click on a row with the keyboard modifiers held (Qt::KeyboardModifiers).
-    Q_INVOKABLE void ClickRow(QObject* row, int modifiers);
+    Q_INVOKABLE void ClickRow(DeviceItemViewModel* device, int modifiers);
     QList<DeviceItemViewModel*> SelectedDevices() const;
     int SelectedCount() const;
 
@@ -152,13 +156,6 @@ Q_SIGNALS:
     void AvatarChanged();
 
 private:
-    QObject* DevicesObject() const { return m_devices; }
-    QObject* SelectedDeviceObject() const { return m_selectedDevice; }
-    void SetSelectedDeviceObject(QObject* device)
-    {
-        SetSelectedDevice(qobject_cast<DeviceItemViewModel*>(device));
-    }
-
     void HandleStatusUpdate(int clientId, const HmdState& state);
     void HandleDisconnected(int clientId);
     int IndexOfClient(int clientId) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -22,6 +24,8 @@ class ILogService;
 class LogViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(QString LogContent READ LogContent NOTIFY LogContentChanged)
     Q_PROPERTY(QString LogFilePath READ LogFilePath NOTIFY LogFilePathChanged)

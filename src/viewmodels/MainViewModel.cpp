@@ -1,5 +1,7 @@
 #include "viewmodels/MainViewModel.h"
+
 #include "viewmodels/ConfigViewModel.h"
+#include "viewmodels/LogViewModel.h"
 
 #include "models/ContentSnapshot.h"
 #include "viewmodels/TeamDetailViewModel.h"
@@ -33,22 +35,16 @@ Command* MainViewModel::LazyCommand(QPointer<Command>& slot, std::function<void(
     return slot;
 }
 
-void MainViewModel::ToggleVisible(QObject* panel)
-{
-    if (!panel) {
-        return;
-    }
-    panel->setProperty("IsVisible", !panel->property("IsVisible").toBool());
-}
-
 Command* MainViewModel::ToggleConfigCommand()
 {
-    return LazyCommand(m_toggleConfigCommand, [this] { ToggleVisible(m_panels.config); });
+    return LazyCommand(m_toggleConfigCommand,
+                       [this] { m_panels.config->SetIsVisible(!m_panels.config->IsVisible()); });
 }
 
 Command* MainViewModel::ToggleLogCommand()
 {
-    return LazyCommand(m_toggleLogCommand, [this] { ToggleVisible(m_panels.log); });
+    return LazyCommand(m_toggleLogCommand,
+                       [this] { m_panels.log->SetIsVisible(!m_panels.log->IsVisible()); });
 }
 
 Command* MainViewModel::ShowLaunchConfigTabCommand()
@@ -150,8 +146,8 @@ void MainViewModel::OnGameStartedSuccessfully()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (auto* config = qobject_cast<ConfigViewModel*>(m_panels.config)) {
-                config->RefreshPackageNameLock();
+            if (m_panels.config) {
+                m_panels.config->RefreshPackageNameLock();
             }
         },
         Qt::QueuedConnection);

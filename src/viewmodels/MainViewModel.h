@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -9,15 +11,23 @@
 #include <memory>
 
 struct ContentSnapshot;
+class ConfigViewModel;
+class ConfirmDialogViewModel;
+class DevicePanelViewModel;
+class LogViewModel;
+class PlayerMapViewModel;
 class TeamDetailViewModel;
 class TeamItemViewModel;
 class TeamListViewModel;
+class TipsViewModel;
 
 // The window's own state: the selected tab, the toast, the bridge
 // connection dot, and the panel view models the views bind to.
 class MainViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(int SelectedRightTabIndex READ SelectedRightTabIndex WRITE SetSelectedRightTabIndex NOTIFY
                    SelectedRightTabIndexChanged)
     Q_PROPERTY(
@@ -30,14 +40,22 @@ class MainViewModel final : public ObservableObject
                    IsDevicePanelVisibleChanged)
     Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected NOTIFY IsConnectedChanged)
 
-    Q_PROPERTY(QObject* TeamList READ TeamList CONSTANT)
-    Q_PROPERTY(QObject* TeamDetail READ TeamDetail CONSTANT)
-    Q_PROPERTY(QObject* DevicePanel READ DevicePanel CONSTANT)
-    Q_PROPERTY(QObject* Tips READ Tips CONSTANT)
-    Q_PROPERTY(QObject* ConfirmDialog READ ConfirmDialog CONSTANT)
-    Q_PROPERTY(QObject* PlayerMap READ PlayerMap CONSTANT)
-    Q_PROPERTY(QObject* Log READ Log CONSTANT)
-    Q_PROPERTY(QObject* Config READ Config CONSTANT)
+    Q_PROPERTY(TeamListViewModel* TeamList READ TeamList CONSTANT)
+    Q_PROPERTY(TeamDetailViewModel* TeamDetail READ TeamDetail CONSTANT)
+    Q_PROPERTY(DevicePanelViewModel* DevicePanel READ DevicePanel CONSTANT)
+    Q_PROPERTY(TipsViewModel* Tips READ Tips CONSTANT)
+    Q_PROPERTY(ConfirmDialogViewModel* ConfirmDialog READ ConfirmDialog CONSTANT)
+    Q_PROPERTY(PlayerMapViewModel* PlayerMap READ PlayerMap CONSTANT)
+    Q_PROPERTY(LogViewModel* Log READ Log CONSTANT)
+    Q_PROPERTY(ConfigViewModel* Config READ Config CONSTANT)
+    Q_MOC_INCLUDE("viewmodels/ConfigViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/ConfirmDialogViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/DevicePanelViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/LogViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/PlayerMapViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/TeamDetailViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/TeamListViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/TipsViewModel.h")
 
     Q_PROPERTY(Command* ToggleConfigCommand READ ToggleConfigCommand CONSTANT)
     Q_PROPERTY(Command* ToggleLogCommand READ ToggleLogCommand CONSTANT)
@@ -48,18 +66,17 @@ public:
     // Runs an action once after a delay on the UI thread; tests pass a fake.
     using DelayScheduler = std::function<void(int delayMs, std::function<void()> action)>;
 
-    // The panel view models the window shows. A panel whose part is not
-    // built yet stays null and its area stays empty.
+    // The panel view models the window shows; the window binds each one.
     struct Panels
     {
-        QObject* teamList = nullptr;
-        QObject* teamDetail = nullptr;
-        QObject* devicePanel = nullptr;
-        QObject* tips = nullptr;
-        QObject* confirmDialog = nullptr;
-        QObject* playerMap = nullptr;
-        QObject* log = nullptr;
-        QObject* config = nullptr;
+        TeamListViewModel* teamList = nullptr;
+        TeamDetailViewModel* teamDetail = nullptr;
+        DevicePanelViewModel* devicePanel = nullptr;
+        TipsViewModel* tips = nullptr;
+        ConfirmDialogViewModel* confirmDialog = nullptr;
+        PlayerMapViewModel* playerMap = nullptr;
+        LogViewModel* log = nullptr;
+        ConfigViewModel* config = nullptr;
     };
 
     static constexpr int kToastDurationMs = 3000;
@@ -96,14 +113,14 @@ public:
         SET_PROPERTY(m_isConnected, value, &MainViewModel::IsConnectedChanged);
     }
 
-    QObject* TeamList() const { return m_panels.teamList; }
-    QObject* TeamDetail() const { return m_panels.teamDetail; }
-    QObject* DevicePanel() const { return m_panels.devicePanel; }
-    QObject* Tips() const { return m_panels.tips; }
-    QObject* ConfirmDialog() const { return m_panels.confirmDialog; }
-    QObject* PlayerMap() const { return m_panels.playerMap; }
-    QObject* Log() const { return m_panels.log; }
-    QObject* Config() const { return m_panels.config; }
+    TeamListViewModel* TeamList() const { return m_panels.teamList; }
+    TeamDetailViewModel* TeamDetail() const { return m_panels.teamDetail; }
+    DevicePanelViewModel* DevicePanel() const { return m_panels.devicePanel; }
+    TipsViewModel* Tips() const { return m_panels.tips; }
+    ConfirmDialogViewModel* ConfirmDialog() const { return m_panels.confirmDialog; }
+    PlayerMapViewModel* PlayerMap() const { return m_panels.playerMap; }
+    LogViewModel* Log() const { return m_panels.log; }
+    ConfigViewModel* Config() const { return m_panels.config; }
 
     // The newest bridge snapshot, or null; read when a team is chosen.
     using LatestSnapshotSource = std::function<std::shared_ptr<const ContentSnapshot>()>;
@@ -143,7 +160,6 @@ Q_SIGNALS:
 
 private:
     void ShowToast(const QString& message, bool isSuccess);
-    void ToggleVisible(QObject* panel);
     Command* LazyCommand(QPointer<Command>& slot, std::function<void()> action);
 
     Panels m_panels;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/ObservableObject.h"
 
 #include <QList>
@@ -7,9 +9,12 @@
 
 // One obstacle outline in canvas coordinates, open: the view joins the last
 // point to the first.
-class MapPolygonViewModel final : public ObservableObject
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class MapPolygonViewModel : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QList<QPointF> Points READ Points WRITE SetPoints NOTIFY PointsChanged)
 public:
     using ObservableObject::ObservableObject;

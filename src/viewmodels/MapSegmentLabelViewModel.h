@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/ObservableObject.h"
 
 #include <QString>
 
 // One side-length label of the venue boundary: its text ("10m") and the
 // canvas position of its top-left corner.
-class MapSegmentLabelViewModel final : public ObservableObject
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class MapSegmentLabelViewModel : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString Text READ Text WRITE SetText NOTIFY TextChanged)
     Q_PROPERTY(double X READ X WRITE SetX NOTIFY XChanged)
     Q_PROPERTY(double Y READ Y WRITE SetY NOTIFY YChanged)

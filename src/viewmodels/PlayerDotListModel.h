@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/PlayerDotViewModel.h"
 #include "viewmodels/ViewModelListModel.h"
 
@@ -7,9 +9,12 @@
 // a marker shows are roles ("playerName", "coordinateText", "labelCanvasX",
 // "labelCanvasY"), so that a move reaches the view as one
 // dataChanged of the row and the marker's delegate stays in place.
-class PlayerDotListModel final : public ViewModelListModel
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class PlayerDotListModel : public ViewModelListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
 public:
     enum PlayerRole
     {

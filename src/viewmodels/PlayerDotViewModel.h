@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/ObservableObject.h"
 
 #include <QDateTime>
@@ -11,6 +13,8 @@
 class PlayerDotViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString PlayerId READ PlayerId WRITE SetPlayerId NOTIFY PlayerIdChanged)
     Q_PROPERTY(QString PlayerName READ PlayerName WRITE SetPlayerName NOTIFY PlayerNameChanged)
     Q_PROPERTY(double CanvasX READ CanvasX WRITE SetCanvasX NOTIFY CanvasXChanged)

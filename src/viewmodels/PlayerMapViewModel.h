@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/ContentSnapshot.h"
 #include "models/LoadedMapData.h"
 #include "viewmodels/ObservableObject.h"
@@ -33,7 +35,9 @@ class PlayerDotViewModel;
 class PlayerMapViewModel final : public ObservableObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* Players READ PlayersModel CONSTANT)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
+    Q_PROPERTY(PlayerDotListModel* Players READ Players CONSTANT)
     Q_PROPERTY(int PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
     Q_PROPERTY(bool HasPlayers READ HasPlayers NOTIFY HasPlayersChanged)
     Q_PROPERTY(double MapWidth READ MapWidth NOTIFY MapWidthChanged)
@@ -42,8 +46,8 @@ class PlayerMapViewModel final : public ObservableObject
     Q_PROPERTY(double GameWidth READ GameWidth WRITE SetGameWidth NOTIFY GameWidthChanged)
     Q_PROPERTY(QString SizeLabelText READ SizeLabelText NOTIFY SizeLabelTextChanged)
     Q_PROPERTY(QList<QPointF> BoundaryPoints READ BoundaryPoints NOTIFY BoundaryPointsChanged)
-    Q_PROPERTY(QObject* BoundarySegmentLabels READ BoundarySegmentLabelsModel CONSTANT)
-    Q_PROPERTY(QObject* Obstacles READ ObstaclesModel CONSTANT)
+    Q_PROPERTY(ViewModelListModel* BoundarySegmentLabels READ BoundarySegmentLabels CONSTANT)
+    Q_PROPERTY(ViewModelListModel* Obstacles READ Obstacles CONSTANT)
     Q_PROPERTY(bool HasMapBoundary READ HasMapBoundary NOTIFY HasMapBoundaryChanged)
     Q_PROPERTY(
         QList<QPointF> ExperienceAreaPoints READ ExperienceAreaPoints NOTIFY ExperienceAreaPointsChanged)
@@ -90,7 +94,6 @@ public:
     void CleanupExpiredPlayers();
 
     PlayerDotListModel* Players() const { return m_players; }
-    QObject* PlayersModel() const { return m_players; }
     int PlayerCount() const { return m_players->Count(); }
     bool HasPlayers() const { return m_players->Count() > 0; }
     double MapWidth() const { return m_mapWidth; }
@@ -102,9 +105,7 @@ public:
     QString SizeLabelText() const;
     QList<QPointF> BoundaryPoints() const { return m_boundaryPoints; }
     ViewModelListModel* BoundarySegmentLabels() const { return m_segmentLabels; }
-    QObject* BoundarySegmentLabelsModel() const { return m_segmentLabels; }
     ViewModelListModel* Obstacles() const { return m_obstacles; }
-    QObject* ObstaclesModel() const { return m_obstacles; }
     bool HasMapBoundary() const { return m_hasMapBoundary; }
     QList<QPointF> ExperienceAreaPoints() const { return m_experienceAreaPoints; }
     std::optional<double> LocatePointCanvasX() const { return m_locatePointCanvasX; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
 #include "services/ILogService.h"
@@ -13,6 +15,8 @@
 class RobotPanelViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
 public:
     RobotPanelViewModel(IHmdDeviceService& hmd, ISettingsService& settings, ILogService& log, IIdSource& ids,
                         QObject* parent = nullptr);

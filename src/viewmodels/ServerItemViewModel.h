@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/ServerLauncherConfig.h"
 #include "services/IProcessLauncherService.h"
 #include "viewmodels/ObservableObject.h"
@@ -13,6 +15,8 @@ class ServerLauncherViewModel;
 class ServerItemViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString Name READ Name NOTIFY NameChanged)
     Q_PROPERTY(QString Path READ Path NOTIFY PathChanged)
     Q_PROPERTY(QString Arguments READ Arguments NOTIFY ArgumentsChanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/ObservableObject.h"
@@ -13,8 +15,10 @@
 class ServerLauncherViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QList<QObject*> Servers READ ServersObjects NOTIFY ServersChanged)
-    Q_PROPERTY(QObject* SelectedServer READ SelectedServerObject WRITE SetSelectedServerObject NOTIFY
+    Q_PROPERTY(ServerItemViewModel* SelectedServer READ SelectedServer WRITE SetSelectedServer NOTIFY
                    SelectedServerChanged)
     Q_PROPERTY(int RunningCount READ RunningCount NOTIFY RunningCountChanged)
 
@@ -37,11 +41,6 @@ Q_SIGNALS:
 
 private:
     QList<QObject*> ServersObjects() const { return {m_servers.begin(), m_servers.end()}; }
-    QObject* SelectedServerObject() const { return m_selectedServer; }
-    void SetSelectedServerObject(QObject* server)
-    {
-        SetSelectedServer(qobject_cast<ServerItemViewModel*>(server));
-    }
 
     ISettingsService& m_settings;
     IProcessLauncherService& m_processes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/ContentExportData.h"
 #include "models/ContentSnapshot.h"
 #include "models/HmdMessages.h"
@@ -28,6 +30,8 @@ class ISettingsService;
 class TeamDetailViewModel final : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString TeamName READ TeamName NOTIFY TeamNameChanged)
     Q_PROPERTY(QString ContentName READ ContentName NOTIFY ContentNameChanged)
     Q_PROPERTY(QString TeamStage READ TeamStage NOTIFY TeamStageChanged)

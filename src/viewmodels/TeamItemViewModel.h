@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -8,9 +10,12 @@
 #include <optional>
 
 // One card of the team list: a team the bridge reports with players.
-class TeamItemViewModel final : public ObservableObject
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class TeamItemViewModel : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString Id READ Id NOTIFY IdChanged)
     Q_PROPERTY(QString TeamName READ TeamName NOTIFY TeamNameChanged)
     Q_PROPERTY(QString ContentName READ ContentName NOTIFY ContentNameChanged)

@@ -50,9 +50,8 @@ void TeamListViewModel::SetSelectedTeam(TeamItemViewModel* team)
     Q_EMIT SelectedTeamChanged();
 }
 
-void TeamListViewModel::ToggleSelection(QObject* card)
+void TeamListViewModel::ToggleSelection(TeamItemViewModel* team)
 {
-    auto* team = qobject_cast<TeamItemViewModel*>(card);
     if (!team || m_teams->IndexOf(team) < 0) {
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/TeamItemViewModel.h"
@@ -21,9 +23,11 @@ class QTimer;
 class TeamListViewModel final : public ObservableObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* Teams READ TeamsObject CONSTANT)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
+    Q_PROPERTY(ViewModelListModel* Teams READ Teams CONSTANT)
     Q_PROPERTY(
-        QObject* SelectedTeam READ SelectedTeamObject WRITE SetSelectedTeamObject NOTIFY SelectedTeamChanged)
+        TeamItemViewModel* SelectedTeam READ SelectedTeam WRITE SetSelectedTeam NOTIFY SelectedTeamChanged)
 
 public:
     // Monotonic milliseconds; tests pass a fake so expiry runs in no time.
@@ -41,7 +45,7 @@ public:
     // Selecting another card (or none) raises OnTeamSelected or OnTeamDeselected.
     void SetSelectedTeam(TeamItemViewModel* team);
     // The card's press: selects it, or deselects it when it is the selected one.
-    Q_INVOKABLE void ToggleSelection(QObject* card);
+    Q_INVOKABLE void ToggleSelection(TeamItemViewModel* card);
 
     TeamItemViewModel* FindTeam(const QString& id) const { return m_teamsById.value(id); }
     bool IsTeamClosed(const QString& id) const { return m_closedTeams.contains(id); }
@@ -67,10 +71,6 @@ Q_SIGNALS:
     void OnTeamDeselected();
 
 private:
-    QObject* TeamsObject() const { return m_teams; }
-    QObject* SelectedTeamObject() const { return m_selectedTeam; }
-    void SetSelectedTeamObject(QObject* team) { SetSelectedTeam(qobject_cast<TeamItemViewModel*>(team)); }
-
     ILaunchParameterRecordService& m_records;
     Clock m_clock;
     TeamListModel* m_teams;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -9,9 +11,12 @@
 
 // The tips strip at the foot of the team column: one message at a time
 // from a first-in first-out queue.
-class TipsViewModel final : public ObservableObject
+// Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
+class TipsViewModel : public ObservableObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(QString TipsText READ TipsText NOTIFY TipsTextChanged)
     Q_PROPERTY(bool IsVisible READ IsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(Command* NextCommand READ NextCommand CONSTANT)

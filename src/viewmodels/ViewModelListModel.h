@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
@@ -10,6 +12,8 @@
 class ViewModelListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(int Count READ Count NOTIFY CountChanged)
 public:
     enum Role

@@ -3,13 +3,13 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
 import Quvan
-import "controls"
+import Quvan.ViewModels
 
 // The operator's single window: header with the bridge indicator, the team
 // column, the launch configuration and map tabs, and the overlays on top.
 ApplicationWindow {
     id: window
-    readonly property var vm: mainViewModel
+    required property MainViewModel viewModel
 
     title: "QUVAN播控模拟器"
     width: 1295
@@ -49,7 +49,8 @@ ApplicationWindow {
                         height: 35
                         anchors.verticalCenter: parent.verticalCenter
                         source: "qrc:/assets/logo.png"
-                        sourceSize: Qt.size(35, 35)
+                        sourceSize.width: 35
+                        sourceSize.height: 35
                         fillMode: Image.PreserveAspectFit
                         smooth: true
                     }
@@ -89,7 +90,7 @@ ApplicationWindow {
                                 height: 8
                                 radius: 4
                                 anchors.verticalCenter: parent.verticalCenter
-                                color: Converters.ConnectionStatusToColor(window.vm ? window.vm.IsConnected : undefined)
+                                color: Converters.ConnectionStatusToColor(window.viewModel.IsConnected)
                             }
                             StyledText {
                                 text: "桥接服务器"
@@ -109,14 +110,14 @@ ApplicationWindow {
                         width: 57
                         text: "配置"
                         styleClass: "secondary"
-                        command: window.vm ? window.vm.ToggleConfigCommand : null
+                        command: window.viewModel.ToggleConfigCommand
                     }
                     StyledButton {
                         objectName: "logButton"
                         width: 57
                         text: "日志"
                         styleClass: "secondary"
-                        command: window.vm ? window.vm.ToggleLogCommand : null
+                        command: window.viewModel.ToggleLogCommand
                     }
                 }
             }
@@ -159,22 +160,20 @@ ApplicationWindow {
                         Column {
                             width: teamScroll.availableWidth
                             spacing: 14
-                            PanelHost {
+                            TeamListControl {
                                 width: parent.width
-                                controlName: "TeamListControl"
-                                viewModel: window.vm ? window.vm.TeamList : null
+                                viewModel: window.viewModel.TeamList
                             }
-                            PanelHost {
+                            TeamDetailControl {
                                 width: parent.width
-                                controlName: "TeamDetailControl"
-                                viewModel: window.vm ? window.vm.TeamDetail : null
+                                viewModel: window.viewModel.TeamDetail
                             }
                         }
                     }
                     TipsControl {
                         objectName: "tipsStrip"
                         Layout.fillWidth: true
-                        viewModel: window.vm ? window.vm.Tips : null
+                        viewModel: window.viewModel.Tips
                     }
                 }
             }
@@ -219,8 +218,8 @@ ApplicationWindow {
                                     height: parent.height
                                     text: "启播配置"
                                     styleClass: "primary"
-                                    visible: window.vm ? window.vm.IsLaunchConfigTabSelected : true
-                                    command: window.vm ? window.vm.ShowLaunchConfigTabCommand : null
+                                    visible: window.viewModel.IsLaunchConfigTabSelected
+                                    command: window.viewModel.ShowLaunchConfigTabCommand
                                 }
                                 StyledButton {
                                     objectName: "launchTab"
@@ -231,8 +230,8 @@ ApplicationWindow {
                                     styleClass: "secondary"
                                     borderColor: Theme.focusBorder
                                     borderWidth: 1
-                                    visible: window.vm ? !window.vm.IsLaunchConfigTabSelected : false
-                                    command: window.vm ? window.vm.ShowLaunchConfigTabCommand : null
+                                    visible: !window.viewModel.IsLaunchConfigTabSelected
+                                    command: window.viewModel.ShowLaunchConfigTabCommand
                                 }
                                 StyledButton {
                                     objectName: "mapTabSelected"
@@ -241,8 +240,8 @@ ApplicationWindow {
                                     height: parent.height
                                     text: "大空间地图定位"
                                     styleClass: "primary"
-                                    visible: window.vm ? window.vm.IsMapTabSelected : false
-                                    command: window.vm ? window.vm.ShowMapTabCommand : null
+                                    visible: window.viewModel.IsMapTabSelected
+                                    command: window.viewModel.ShowMapTabCommand
                                 }
                                 StyledButton {
                                     objectName: "mapTab"
@@ -253,34 +252,39 @@ ApplicationWindow {
                                     styleClass: "secondary"
                                     borderColor: Theme.focusBorder
                                     borderWidth: 1
-                                    visible: window.vm ? !window.vm.IsMapTabSelected : true
-                                    command: window.vm ? window.vm.ShowMapTabCommand : null
+                                    visible: !window.viewModel.IsMapTabSelected
+                                    command: window.viewModel.ShowMapTabCommand
                                 }
                             }
                         }
 
-                        // Both tabs stay loaded, so switching keeps each panel's state.
+                        // Once made, both tabs stay, so switching keeps each panel's state.
                         Item {
                             id: tabContent
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             implicitHeight: Math.max(devicePanel.implicitHeight, playerMap.implicitHeight)
 
-                            PanelHost {
+                            DevicePanelControl {
                                 id: devicePanel
                                 objectName: "devicePanelHost"
                                 anchors.fill: parent
-                                visible: window.vm ? window.vm.IsLaunchConfigTabSelected : true
-                                controlName: "DevicePanelControl"
-                                viewModel: window.vm ? window.vm.DevicePanel : null
+                                visible: window.viewModel.IsLaunchConfigTabSelected
+                                viewModel: window.viewModel.DevicePanel
                             }
-                            PanelHost {
+                            Loader {
                                 id: playerMap
                                 objectName: "playerMapHost"
                                 anchors.fill: parent
-                                visible: window.vm ? window.vm.IsMapTabSelected : false
-                                controlName: "PlayerMapControl"
-                                viewModel: window.vm ? window.vm.PlayerMap : null
+                                // Made the first time it is shown, then kept with its state.
+                                readonly property bool shown: window.viewModel.IsMapTabSelected
+                                active: false
+                                onShownChanged: if (shown) active = true
+                                Component.onCompleted: if (shown) active = true
+                                visible: window.viewModel.IsMapTabSelected
+                                sourceComponent: PlayerMapControl {
+                                    viewModel: window.viewModel.PlayerMap // qmllint disable unqualified
+                                }
                             }
                         }
                     }
@@ -289,24 +293,45 @@ ApplicationWindow {
         }
     }
 
-    // Overlays, later ones on top.
-    ConfirmDialog {
-        objectName: "confirmOverlay"
+    // Overlays, later ones on top; each is made the first time it opens.
+    // (Qt 6.4's Loader cannot make a component bound to this file's ids,
+    // so the panels' view models are read through the window's id here.)
+    Loader {
+        objectName: "confirmHost"
         anchors.fill: parent
-        viewModel: window.vm ? window.vm.ConfirmDialog : null
+        readonly property bool shown: window.viewModel.ConfirmDialog.IsVisible
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        sourceComponent: ConfirmDialog {
+            objectName: "confirmOverlay"
+            viewModel: window.viewModel.ConfirmDialog // qmllint disable unqualified
+        }
     }
 
-    LogControl {
-        objectName: "logOverlay"
+    Loader {
+        objectName: "logHost"
         anchors.fill: parent
-        viewModel: window.vm ? window.vm.Log : null
+        readonly property bool shown: window.viewModel.Log.IsVisible
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        sourceComponent: LogControl {
+            objectName: "logOverlay"
+            viewModel: window.viewModel.Log // qmllint disable unqualified
+        }
     }
 
-    PanelHost {
+    Loader {
         objectName: "configHost"
         anchors.fill: parent
-        controlName: "ConfigControl"
-        viewModel: window.vm ? window.vm.Config : null
+        readonly property bool shown: window.viewModel.Config.IsVisible
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        sourceComponent: ConfigControl {
+            viewModel: window.viewModel.Config // qmllint disable unqualified
+        }
     }
 
     Rectangle {
@@ -317,13 +342,13 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.topMargin: 80
         anchors.rightMargin: 40
-        visible: window.vm ? window.vm.IsToastVisible : false
+        visible: window.viewModel.IsToastVisible
         width: Math.min(maxWidth, toastRow.implicitWidth + 28)
         height: toastRow.implicitHeight + 20
         color: Theme.toastBg
         radius: 6
         border.width: 1
-        border.color: Converters.BoolToColor(window.vm ? window.vm.IsToastSuccess : undefined, "#08D8B6|#D95B5B")
+        border.color: Converters.BoolToColor(window.viewModel.IsToastSuccess, "#08D8B6|#D95B5B")
 
         RowLayout {
             id: toastRow
@@ -340,12 +365,12 @@ ApplicationWindow {
                 Layout.preferredHeight: 8
                 Layout.alignment: Qt.AlignVCenter
                 radius: 4
-                color: Converters.BoolToColor(window.vm ? window.vm.IsToastSuccess : undefined)
+                color: Converters.BoolToColor(window.viewModel.IsToastSuccess)
             }
             StyledText {
                 Layout.fillWidth: true
                 Layout.maximumWidth: toast.maxWidth - 28 - 18
-                text: window.vm ? window.vm.ToastMessage : ""
+                text: window.viewModel.ToastMessage
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

@@ -2,12 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quvan
-import "controls"
 
 // Shown instead of the main window when the console cannot start, for
 // example because setting.json is malformed.
 ApplicationWindow {
     id: window
+    required property string message
     title: "QUVAN播控模拟器"
     width: 520
     height: 240
@@ -38,7 +38,7 @@ ApplicationWindow {
             wrapMode: Text.Wrap
             elide: Text.ElideRight
             objectName: "startupErrorText"
-            text: startupErrorMessage
+            text: window.message
         }
 
         StyledButton {

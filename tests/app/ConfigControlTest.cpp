@@ -18,7 +18,7 @@
 
 namespace {
 
-const QUrl kControl(QStringLiteral("qrc:/views/controls/ConfigControl.qml"));
+const QUrl kControl(QStringLiteral("qrc:/Quvan/controls/ConfigControl.qml"));
 
 class NoFilePicker final : public IFilePickerService
 {
@@ -47,7 +47,7 @@ protected:
         viewModel = std::make_unique<ConfigViewModel>(settings, picker, std::function<void()>{});
         viewModel->SetIsVisible(true);
 
-        RegisterViewTypes();
+        PrepareQmlEngine(engine);
         engine.setOutputWarningsToStandardError(false);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const auto& w : list) {
@@ -55,12 +55,12 @@ protected:
             }
         });
         QQmlComponent component(&engine, kControl);
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}})));
         for (const auto& e : component.errors()) {
             warnings.append(e.toString());
         }
         ASSERT_NE(root, nullptr) << warnings.join(QLatin1Char('\n')).toStdString();
-        root->setProperty("viewModel", QVariant::fromValue<QObject*>(viewModel.get()));
         window.setColor(QColor(0x0B, 0x15, 0x30));
         window.resize(1295, 823);
         root->setParentItem(window.contentItem());

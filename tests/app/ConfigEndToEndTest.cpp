@@ -2,6 +2,7 @@
 #include "services/FilePickerService.h"
 #include "services/SettingsService.h"
 #include "support/FolderAt.h"
+#include "support/PanelSet.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/MainViewModel.h"
 
@@ -32,7 +33,7 @@ struct ConsoleRun
         : folders(std::make_shared<FolderAt>(folder)), settings(std::make_shared<NoAdapters>(), folders),
           picker(folders), config(settings, picker, [this] { ++mapReloads; })
     {
-        MainViewModel::Panels panels;
+        MainViewModel::Panels panels = others.Panels();
         panels.config = &config;
         main = std::make_unique<MainViewModel>(panels);
         loaded = LoadMainWindow(engine, main.get());
@@ -41,6 +42,8 @@ struct ConsoleRun
         }
     }
 
+    // The window's other panels, over fakes.
+    PanelSet others;
     std::shared_ptr<FolderAt> folders;
     SettingsService settings;
     FilePickerService picker;
@@ -113,10 +116,11 @@ TEST_F(ConfigEndToEndTest, ATypedBridgePortIsSavedAloneAndShownAfterARestart)
         run.window->requestActivate();
         Settle();
 
+        // The panel is made when it first opens.
+        EXPECT_EQ(run.window->findChild<QQuickItem*>(QStringLiteral("configPanel")), nullptr);
+        Click(run.window, Item(run.window, "configButton"));
         QQuickItem* panel = Item(run.window, "configPanel");
         ASSERT_NE(panel, nullptr);
-        EXPECT_FALSE(panel->isVisible());
-        Click(run.window, Item(run.window, "configButton"));
         ASSERT_TRUE(panel->isVisible());
 
         QQuickItem* port = Item(run.window, "bridgeServerPortBox");

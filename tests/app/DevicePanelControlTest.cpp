@@ -25,7 +25,7 @@
 
 namespace {
 
-const QUrl kControl(QStringLiteral("qrc:/views/controls/DevicePanelControl.qml"));
+const QUrl kControl(QStringLiteral("qrc:/Quvan/controls/DevicePanelControl.qml"));
 
 // Loads the device panel view bound to a panel with two headsets, in an
 // off-screen window of the size the main window gives it.
@@ -43,20 +43,16 @@ protected:
         Q_EMIT hmd.OnDeviceStatusUpdate(1, state);
         QCoreApplication::processEvents();
 
-        MainViewModel::Panels panels;
-        panels.devicePanel = panel.get();
-        main = std::make_unique<MainViewModel>(panels);
-
-        RegisterViewTypes();
+        PrepareQmlEngine(engine);
         engine.setOutputWarningsToStandardError(false);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const auto& w : list) {
                 warnings.append(w.toString());
             }
         });
-        engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), main.get());
         QQmlComponent component(&engine, kControl);
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(panel.get())}})));
         for (const auto& e : component.errors()) {
             warnings.append(e.toString());
         }
@@ -103,7 +99,6 @@ protected:
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
     std::unique_ptr<DevicePanelViewModel> panel;
-    std::unique_ptr<MainViewModel> main;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;

@@ -66,12 +66,12 @@ TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
         return rows.size() == 2 && !rows[0]->DeviceId().isEmpty() && !rows[1]->DeviceId().isEmpty();
     });
 
-    RegisterViewTypes();
     QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/views/controls/DevicePanelControl.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    PrepareQmlEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quvan/controls/DevicePanelControl.qml")));
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&panel)}})));
     ASSERT_NE(root, nullptr) << component.errorString().toStdString();
-    root->setProperty("viewModel", QVariant::fromValue<QObject*>(&panel));
     QQuickWindow window;
     window.setColor(QColor(0x11, 0x1C, 0x3E)); // the card the tab sits on
     window.resize(880, 420);

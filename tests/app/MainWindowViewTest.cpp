@@ -1,10 +1,6 @@
 #include "app/App.h"
-#include "viewmodels/ConfirmDialogViewModel.h"
-#include "viewmodels/FakeLogService.h"
-#include "viewmodels/LogViewModel.h"
-#include "viewmodels/MainViewModel.h"
+#include "support/PanelSet.h"
 #include "viewmodels/QtPrinters.h"
-#include "viewmodels/TipsViewModel.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -16,17 +12,6 @@
 #include <memory>
 
 namespace {
-
-// The configuration panel's stand-in: only its visibility is toggled here.
-class FakeConfigPanel final : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool IsVisible MEMBER isVisible NOTIFY IsVisibleChanged)
-public:
-    bool isVisible = false;
-Q_SIGNALS:
-    void IsVisibleChanged();
-};
 
 // Loads the real main window over real panel view models and checks that
 // what the window shows follows them.
@@ -41,13 +26,8 @@ protected:
 
     void SetUp() override
     {
-        MainViewModel::Panels panels;
-        panels.log = &logPanel;
-        panels.tips = &tips;
-        panels.confirmDialog = &confirmDialog;
-        panels.config = &config;
         main = std::make_unique<MainViewModel>(
-            panels, [this](int, std::function<void()> action) { pendingHide = std::move(action); });
+            panels.Panels(), [this](int, std::function<void()> action) { pendingHide = std::move(action); });
         ASSERT_TRUE(LoadMainWindow(engine, main.get()));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         ASSERT_NE(window, nullptr);
@@ -59,7 +39,12 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    bool Visible(const char* name) { return Find(name)->property("visible").toBool(); }
+    // Overlays are made when first shown: one not made yet is not visible.
+    bool Visible(const char* name)
+    {
+        auto* found = window->findChild<QObject*>(QString::fromLatin1(name));
+        return found && found->property("visible").toBool();
+    }
     QColor Color(const char* name, const char* property = "color")
     {
         return Find(name)->property(property).value<QColor>();
@@ -69,11 +54,12 @@ protected:
         return Find(buttonName)->property("command").value<Command*>();
     }
 
-    FakeLogService log;
-    LogViewModel logPanel{log, std::chrono::hours(1)};
-    TipsViewModel tips;
-    ConfirmDialogViewModel confirmDialog;
-    FakeConfigPanel config;
+    PanelSet panels;
+    RecordingLogService& log = panels.log;
+    LogViewModel& logPanel = panels.logPanel;
+    TipsViewModel& tips = panels.tips;
+    ConfirmDialogViewModel& confirmDialog = panels.confirmDialog;
+    ConfigViewModel& config = panels.config;
     std::function<void()> pendingHide;
     std::unique_ptr<MainViewModel> main;
     QQmlApplicationEngine engine;
@@ -92,7 +78,7 @@ TEST_F(MainWindowViewTest, TheWindowHasItsTitleAndSizes)
 TEST_F(MainWindowViewTest, TheLogButtonTogglesTheLogOverlay)
 {
     ASSERT_EQ(CommandOf("logButton"), main->ToggleLogCommand());
-    EXPECT_FALSE(Visible("logOverlay"));
+    EXPECT_EQ(window->findChild<QObject*>(QStringLiteral("logOverlay")), nullptr) << "made when first opened";
     CommandOf("logButton")->Execute();
     EXPECT_TRUE(Visible("logOverlay"));
     CommandOf("logButton")->Execute();
@@ -102,13 +88,17 @@ TEST_F(MainWindowViewTest, TheLogButtonTogglesTheLogOverlay)
 TEST_F(MainWindowViewTest, TheConfigButtonTogglesTheConfigurationPanel)
 {
     ASSERT_EQ(CommandOf("configButton"), main->ToggleConfigCommand());
+    EXPECT_EQ(window->findChild<QObject*>(QStringLiteral("configPanel")), nullptr)
+        << "made when first opened";
     CommandOf("configButton")->Execute();
-    EXPECT_TRUE(config.isVisible);
+    EXPECT_TRUE(config.IsVisible());
+    EXPECT_TRUE(Visible("configPanel"));
 }
 
 TEST_F(MainWindowViewTest, TheLogOverlayShowsLinesPathAndCount)
 {
-    log.Log(QStringLiteral("[INFO] 2026-01-02 03:04:05.006 Bridge connected"));
+    logPanel.SetIsVisible(true);
+    log.Log(QStringLiteral("2026-01-02 03:04:05.006 Bridge connected"));
     logPanel.FlushLogs();
     // The text box keeps the lines, not the CR of each line end.
     EXPECT_EQ(Find("logText")->property("text").toString().remove(QLatin1Char('\r')),
@@ -120,6 +110,7 @@ TEST_F(MainWindowViewTest, TheLogOverlayShowsLinesPathAndCount)
 
 TEST_F(MainWindowViewTest, TheLogTextFollowsTheBoundedBufferThroughTrims)
 {
+    logPanel.SetIsVisible(true);
     QObject* text = Find("logText");
     int logged = 0;
     for (int flush = 0; flush < 8; ++flush) {
@@ -208,5 +199,3 @@ TEST_F(MainWindowViewTest, TheConfirmDialogAndTipsFollowTheirViewModels)
 }
 
 } // namespace
-
-#include "MainWindowViewTest.moc"

@@ -27,10 +27,14 @@ namespace {
 // right-button catcher underneath to see which presses the map leaves alone.
 const QByteArray kHarness = R"(
 import QtQuick
+import Quvan
+import Quvan.ViewModels
 Item {
+    id: harness
     width: 900
     height: 620
-    property alias control: loader.item
+    required property PlayerMapViewModel viewModel
+    property alias control: map
     property alias rightPresses: under.presses
     MouseArea {
         id: under
@@ -39,10 +43,10 @@ Item {
         acceptedButtons: Qt.RightButton
         onPressed: presses++
     }
-    Loader {
-        id: loader
+    PlayerMapControl {
+        id: map
         anchors.fill: parent
-        source: "qrc:/views/controls/PlayerMapControl.qml"
+        viewModel: harness.viewModel
     }
 }
 )";
@@ -96,15 +100,11 @@ protected:
         loader = std::make_unique<MapLoaderService>(log, folder.path());
         map = std::make_unique<PlayerMapViewModel>(settings, *loader);
         ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
-        MainViewModel::Panels panels;
-        panels.playerMap = map.get();
-        main = std::make_unique<MainViewModel>(panels);
-
-        RegisterViewTypes();
-        engine.rootContext()->setContextProperty(QStringLiteral("mainViewModel"), main.get());
+        PrepareQmlEngine(engine);
         QQmlComponent component(&engine);
         component.setData(kHarness, QUrl(QStringLiteral("qrc:/tests/PlayerMapHarness.qml")));
-        harness.reset(qobject_cast<QQuickItem*>(component.create()));
+        harness.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(map.get())}})));
         ASSERT_NE(harness, nullptr) << component.errorString().toStdString();
         control = harness->property("control").value<QQuickItem*>();
         ASSERT_NE(control, nullptr);
@@ -192,7 +192,6 @@ protected:
     FakeSettingsService settings;
     std::unique_ptr<MapLoaderService> loader;
     std::unique_ptr<PlayerMapViewModel> map;
-    std::unique_ptr<MainViewModel> main;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> harness;

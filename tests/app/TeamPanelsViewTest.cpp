@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/PanelSet.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -52,7 +53,7 @@ protected:
         record.CreatedAt = QDateTime::currentDateTime();
         records.Record(record);
 
-        MainViewModel::Panels panels;
+        MainViewModel::Panels panels = others.Panels();
         panels.teamList = &list;
         panels.teamDetail = &detail;
         main = std::make_unique<MainViewModel>(panels, [](int, std::function<void()>) {});
@@ -121,6 +122,8 @@ protected:
     FixedIdSource ids;
     TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [] { return true; }}};
     std::shared_ptr<const ContentSnapshot> latest;
+    // The window's other panels, over fakes.
+    PanelSet others;
     std::unique_ptr<MainViewModel> main;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;

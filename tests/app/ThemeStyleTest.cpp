@@ -19,9 +19,8 @@ namespace {
 std::unique_ptr<QObject> Create(QQmlEngine& engine, const QString& body)
 {
     QQmlComponent component(&engine);
-    component.setData(
-        (QStringLiteral("import QtQuick\nimport Quvan\nimport \"qrc:/views/controls\"\n") + body).toUtf8(),
-        QUrl(QStringLiteral("qrc:/views/test.qml")));
+    component.setData((QStringLiteral("import QtQuick\nimport Quvan\n") + body).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/tests/test.qml")));
     std::unique_ptr<QObject> object(component.create());
     EXPECT_NE(object, nullptr) << component.errorString().toStdString();
     return object;
@@ -30,11 +29,8 @@ std::unique_ptr<QObject> Create(QQmlEngine& engine, const QString& body)
 class ThemeStyleTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        RegisterViewTypes();
-    }
+    static void SetUpTestSuite() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void SetUp() override { PrepareQmlEngine(engine); }
     QQmlEngine engine;
 };
 

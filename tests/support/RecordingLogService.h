@@ -6,16 +6,19 @@
 #include <QMutexLocker>
 #include <QStringList>
 
-// Keeps every line, prefixed with its level, for the test to inspect; safe
-// to call from the network thread.
+// Keeps every line, prefixed with its level, for the test to inspect, and
+// announces it as the log service does; safe to call from any thread.
 class RecordingLogService final : public ILogService
 {
 public:
     void Log(const QString& message) override { Add(QStringLiteral("[INFO] ") + message); }
     void LogWarning(const QString& message) override { Add(QStringLiteral("[WARNING] ") + message); }
     void LogError(const QString& message) override { Add(QStringLiteral("[ERROR] ") + message); }
-    QString LogFilePath() const override { return {}; }
+    QString LogFilePath() const override { return filePath; }
     QCoro::Task<void> ExportLog() override { co_return; }
+
+    // What LogFilePath answers.
+    QString filePath = QStringLiteral("logs/2026-01-02_03-04-05.txt");
 
     QStringList Lines() const
     {
@@ -35,8 +38,11 @@ public:
 private:
     void Add(const QString& line)
     {
-        QMutexLocker lock(&m_mutex);
-        m_lines.append(line);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_lines.append(line);
+        }
+        Q_EMIT OnLogReceived(line);
     }
     mutable QMutex m_mutex;
     QStringList m_lines;

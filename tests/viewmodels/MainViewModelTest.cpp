@@ -1,5 +1,6 @@
 #include "viewmodels/MainViewModel.h"
 #include "QtPrinters.h"
+#include "support/PanelSet.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -35,33 +36,17 @@ private:
     std::multimap<int, std::function<void()>> m_due;
 };
 
-// A panel whose visibility the window toggles.
-class FakePanel final : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool IsVisible MEMBER isVisible)
-public:
-    bool isVisible = false;
-};
-
 class MainViewModelTest : public ::testing::Test
 {
 protected:
-    MainViewModel::Panels Panels()
-    {
-        MainViewModel::Panels panels;
-        panels.log = &log;
-        panels.config = &config;
-        return panels;
-    }
+    MainViewModel::Panels Panels() { return set.Panels(); }
     void Toast(const QString& message, bool isSuccess)
     {
         viewModel.OnToastRequested(message, isSuccess);
         QCoreApplication::sendPostedEvents();
     }
 
-    FakePanel log;
-    FakePanel config;
+    PanelSet set;
     FakeScheduler clock;
     MainViewModel viewModel{Panels(), clock.Scheduler()};
 };
@@ -76,8 +61,8 @@ TEST_F(MainViewModelTest, InitialShellState)
     EXPECT_TRUE(viewModel.IsToastSuccess());
     EXPECT_TRUE(viewModel.IsDevicePanelVisible());
     EXPECT_FALSE(viewModel.IsConnected());
-    EXPECT_EQ(viewModel.Log(), &log);
-    EXPECT_EQ(viewModel.Config(), &config);
+    EXPECT_EQ(viewModel.Log(), &set.logPanel);
+    EXPECT_EQ(viewModel.Config(), &set.config);
 }
 
 TEST_F(MainViewModelTest, ChangingTheTabAnnouncesAllThreeAfterAssigning)
@@ -176,21 +161,13 @@ TEST_F(MainViewModelTest, ARepeatedToastIsHiddenByTheFirstTimer)
 TEST_F(MainViewModelTest, ToggleCommandsFlipThePanelsVisibility)
 {
     viewModel.ToggleLogCommand()->Execute();
-    EXPECT_TRUE(log.isVisible);
+    EXPECT_TRUE(set.logPanel.IsVisible());
     viewModel.ToggleConfigCommand()->Execute();
-    EXPECT_TRUE(config.isVisible);
-    EXPECT_TRUE(log.isVisible) << "the configuration overlay opens on top of the log";
+    EXPECT_TRUE(set.config.IsVisible());
+    EXPECT_TRUE(set.logPanel.IsVisible()) << "the configuration overlay opens on top of the log";
     viewModel.ToggleLogCommand()->Execute();
-    EXPECT_FALSE(log.isVisible);
+    EXPECT_FALSE(set.logPanel.IsVisible());
     EXPECT_EQ(viewModel.ToggleLogCommand(), viewModel.ToggleLogCommand()) << "created once and kept";
-}
-
-TEST(MainViewModelPanelsTest, TogglingAMissingPanelDoesNothing)
-{
-    MainViewModel viewModel(MainViewModel::Panels{});
-    viewModel.ToggleLogCommand()->Execute();
-    viewModel.ToggleConfigCommand()->Execute();
-    EXPECT_EQ(viewModel.Log(), nullptr);
 }
 
 TEST_F(MainViewModelTest, TheDevicePanelAskingToCloseClearsItsFlag)

@@ -7,6 +7,7 @@
 //                       [--tip TEXT] [--confirm TEXT]
 // --log-sample shows N example lines in the log panel, to review its look.
 #include "app/App.h"
+#include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
@@ -98,30 +99,22 @@ void Apply(const Options& options, MainViewModel& main)
 {
     main.SetSelectedRightTabIndex(options.mapTab ? 1 : 0);
     main.SetIsConnected(options.connected);
-    if (options.log && main.Log()) {
-        main.Log()->setProperty("IsVisible", true);
+    main.Log()->SetIsVisible(options.log);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    for (int i = 0; i < options.logSampleLines; ++i) {
+        main.Log()->OnLogReceived(QStringLiteral("[INFO] ") + stamp + QStringLiteral(" Example log line ") +
+                                  QString::number(i + 1));
     }
-    if (auto* log = qobject_cast<LogViewModel*>(main.Log())) {
-        const QString stamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        for (int i = 0; i < options.logSampleLines; ++i) {
-            log->OnLogReceived(QStringLiteral("[INFO] ") + stamp + QStringLiteral(" Example log line ") +
-                               QString::number(i + 1));
-        }
-    }
-    if (options.config && main.Config()) {
-        main.Config()->setProperty("IsVisible", true);
-    }
+    main.Config()->SetIsVisible(options.config);
     if (!options.toast.isEmpty()) {
         main.OnToastRequested(options.toast, options.toastSuccess);
     }
-    if (auto* tips = qobject_cast<TipsViewModel*>(main.Tips()); tips && !options.tip.isEmpty()) {
-        tips->ShowTip(options.tip, true);
+    if (!options.tip.isEmpty()) {
+        main.Tips()->ShowTip(options.tip, true);
     }
-    if (auto* dialog = qobject_cast<ConfirmDialogViewModel*>(main.ConfirmDialog());
-        dialog && !options.confirm.isEmpty()) {
-        dialog->SetMessage(options.confirm);
-        dialog->SetIsVisible(true);
+    if (!options.confirm.isEmpty()) {
+        main.ConfirmDialog()->SetMessage(options.confirm);
+        main.ConfirmDialog()->SetIsVisible(true);
     }
 }
 

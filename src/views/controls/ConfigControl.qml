@@ -2,16 +2,16 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The configuration overlay ("系统配置"): server addresses, the content
 // package and server, the play-area size, the venue map and its placement,
 // the avatar resources; "保存配置" writes them to setting.json.
 OverlayScrim {
     id: root
-    property var viewModel: null
-    readonly property var vm: viewModel
+    required property ConfigViewModel viewModel
 
-    visible: vm ? vm.IsVisible : false
+    visible: viewModel.IsVisible
 
     // A text box whose paste keys behave as the operator expects: the
     // toolkit's own paste, also with further modifiers held, and an empty
@@ -151,7 +151,7 @@ OverlayScrim {
                         objectName: "configCloseButton"
                         text: "关闭"
                         styleClass: "secondary"
-                        command: root.vm ? root.vm.CloseCommand : null
+                        command: root.viewModel.CloseCommand
                     }
                 }
                 Rectangle {
@@ -191,7 +191,7 @@ OverlayScrim {
                             objectName: "resetIpButton"
                             text: "重置IP为本机"
                             styleClass: "secondary"
-                            command: root.vm ? root.vm.ResetIPCommand : null
+                            command: root.viewModel.ResetIPCommand
                         }
                     }
                     GridLayout {
@@ -205,8 +205,8 @@ OverlayScrim {
                                 objectName: "bridgeServerIpBox"
                                 Layout.fillWidth: true
                                 placeholderText: "127.0.0.1"
-                                text: root.vm ? root.vm.BridgeServerIP : ""
-                                onTextEdited: if (root.vm) root.vm.BridgeServerIP = text
+                                text: root.viewModel.BridgeServerIP
+                                onTextEdited: if (root.viewModel) root.viewModel.BridgeServerIP = text
                             }
                         }
                         Field {
@@ -218,8 +218,8 @@ OverlayScrim {
                                 integer: true
                                 minimum: 1
                                 maximum: 65535
-                                value: root.vm ? root.vm.BridgeServerPort : 0
-                                onValueEdited: v => { if (root.vm) root.vm.BridgeServerPort = v; }
+                                value: root.viewModel.BridgeServerPort
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.BridgeServerPort = v; }
                             }
                         }
                         Field {
@@ -228,8 +228,8 @@ OverlayScrim {
                                 objectName: "logicServerIpBox"
                                 Layout.fillWidth: true
                                 placeholderText: "127.0.0.1"
-                                text: root.vm ? root.vm.LogicServerIP : ""
-                                onTextEdited: if (root.vm) root.vm.LogicServerIP = text
+                                text: root.viewModel.LogicServerIP
+                                onTextEdited: if (root.viewModel) root.viewModel.LogicServerIP = text
                             }
                         }
                         Field {
@@ -241,8 +241,8 @@ OverlayScrim {
                                 integer: true
                                 minimum: 1
                                 maximum: 65535
-                                value: root.vm ? root.vm.LogicServerPort : 0
-                                onValueEdited: v => { if (root.vm) root.vm.LogicServerPort = v; }
+                                value: root.viewModel.LogicServerPort
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.LogicServerPort = v; }
                             }
                         }
                     }
@@ -256,9 +256,9 @@ OverlayScrim {
                             objectName: "packageNameBox"
                             Layout.fillWidth: true
                             placeholderText: "com.quvan.game"
-                            enabled: root.vm ? !root.vm.IsPackageNameLocked : true
-                            text: root.vm ? root.vm.PackageName : ""
-                            onTextEdited: if (root.vm) root.vm.PackageName = text
+                            enabled: !root.viewModel.IsPackageNameLocked
+                            text: root.viewModel.PackageName
+                            onTextEdited: if (root.viewModel) root.viewModel.PackageName = text
                         }
                     }
                     Field {
@@ -268,14 +268,14 @@ OverlayScrim {
                             objectName: "contentPathBox"
                             Layout.fillWidth: true
                             placeholderText: "D:\\QUVAN\\Server\\GameServer.exe"
-                            text: root.vm ? root.vm.ContentPath : ""
-                            onTextEdited: if (root.vm) root.vm.ContentPath = text
+                            text: root.viewModel.ContentPath
+                            onTextEdited: if (root.viewModel) root.viewModel.ContentPath = text
                         }
                         StyledButton {
                             objectName: "browseContentPathButton"
                             text: "选择"
                             styleClass: "secondary"
-                            command: root.vm ? root.vm.BrowseContentPathCommand : null
+                            command: root.viewModel.BrowseContentPathCommand
                         }
                     }
                     Field {
@@ -284,8 +284,8 @@ OverlayScrim {
                             objectName: "processNameBox"
                             Layout.fillWidth: true
                             placeholderText: "GameServer"
-                            text: root.vm ? root.vm.ProcessName : ""
-                            onTextEdited: if (root.vm) root.vm.ProcessName = text
+                            text: root.viewModel.ProcessName
+                            onTextEdited: if (root.viewModel) root.viewModel.ProcessName = text
                         }
                     }
 
@@ -307,8 +307,8 @@ OverlayScrim {
                                 objectName: "gameLengthBox"
                                 Layout.fillWidth: true
                                 placeholderText: "10"
-                                value: root.vm ? root.vm.GameLength : 0
-                                onValueEdited: v => { if (root.vm) root.vm.GameLength = v; }
+                                value: root.viewModel.GameLength
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.GameLength = v; }
                             }
                         }
                         Field {
@@ -318,8 +318,8 @@ OverlayScrim {
                                 objectName: "gameWidthBox"
                                 Layout.fillWidth: true
                                 placeholderText: "10"
-                                value: root.vm ? root.vm.GameWidth : 0
-                                onValueEdited: v => { if (root.vm) root.vm.GameWidth = v; }
+                                value: root.viewModel.GameWidth
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.GameWidth = v; }
                             }
                         }
                     }
@@ -333,14 +333,14 @@ OverlayScrim {
                             objectName: "mapFilePathBox"
                             Layout.fillWidth: true
                             placeholderText: "D:\\QUVAN\\cache\\project\\app\\simulator\\bridge_config.obj"
-                            text: root.vm ? root.vm.MapFilePath : ""
-                            onTextEdited: if (root.vm) root.vm.MapFilePath = text
+                            text: root.viewModel.MapFilePath
+                            onTextEdited: if (root.viewModel) root.viewModel.MapFilePath = text
                         }
                         StyledButton {
                             objectName: "browseMapFileButton"
                             text: "选择"
                             styleClass: "secondary"
-                            command: root.vm ? root.vm.BrowseMapFileCommand : null
+                            command: root.viewModel.BrowseMapFileCommand
                         }
                     }
                     RowLayout {
@@ -353,8 +353,8 @@ OverlayScrim {
                                 objectName: "originRotationBox"
                                 Layout.fillWidth: true
                                 placeholderText: "0"
-                                value: root.vm ? root.vm.OriginRotation : 0
-                                onValueEdited: v => { if (root.vm) root.vm.OriginRotation = v; }
+                                value: root.viewModel.OriginRotation
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.OriginRotation = v; }
                             }
                         }
                         Field {
@@ -364,8 +364,8 @@ OverlayScrim {
                                 objectName: "originYBox"
                                 Layout.fillWidth: true
                                 placeholderText: "0"
-                                value: root.vm ? root.vm.OriginY : 0
-                                onValueEdited: v => { if (root.vm) root.vm.OriginY = v; }
+                                value: root.viewModel.OriginY
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.OriginY = v; }
                             }
                         }
                         Field {
@@ -375,8 +375,8 @@ OverlayScrim {
                                 objectName: "originXBox"
                                 Layout.fillWidth: true
                                 placeholderText: "0"
-                                value: root.vm ? root.vm.OriginX : 0
-                                onValueEdited: v => { if (root.vm) root.vm.OriginX = v; }
+                                value: root.viewModel.OriginX
+                                onValueEdited: v => { if (root.viewModel) root.viewModel.OriginX = v; }
                             }
                         }
                     }
@@ -392,8 +392,8 @@ OverlayScrim {
                                 objectName: "avatarResourceNameBox"
                                 Layout.fillWidth: true
                                 placeholderText: "avatar_default"
-                                text: root.vm ? root.vm.AvatarResourceName : ""
-                                onTextEdited: if (root.vm) root.vm.AvatarResourceName = text
+                                text: root.viewModel.AvatarResourceName
+                                onTextEdited: if (root.viewModel) root.viewModel.AvatarResourceName = text
                             }
                         }
                         Field {
@@ -402,8 +402,8 @@ OverlayScrim {
                                 objectName: "avatarSkinResourceNameBox"
                                 Layout.fillWidth: true
                                 placeholderText: "skin_default"
-                                text: root.vm ? root.vm.AvatarSkinResourceName : ""
-                                onTextEdited: if (root.vm) root.vm.AvatarSkinResourceName = text
+                                text: root.viewModel.AvatarSkinResourceName
+                                onTextEdited: if (root.viewModel) root.viewModel.AvatarSkinResourceName = text
                             }
                         }
                     }
@@ -429,14 +429,14 @@ OverlayScrim {
                         objectName: "configCancelButton"
                         text: "取消"
                         styleClass: "secondary"
-                        command: root.vm ? root.vm.CloseCommand : null
+                        command: root.viewModel.CloseCommand
                     }
                     Item { Layout.fillWidth: true }
                     StyledButton {
                         objectName: "configSaveButton"
                         text: "保存配置"
                         styleClass: "primary"
-                        command: root.vm ? root.vm.SaveCommand : null
+                        command: root.viewModel.SaveCommand
                     }
                 }
             }

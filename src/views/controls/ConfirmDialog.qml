@@ -1,14 +1,14 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The confirmation overlay: a question with "取消" and "确定".
 OverlayScrim {
     id: root
-    property var viewModel: null
+    required property ConfirmDialogViewModel viewModel
 
-    visible: viewModel ? viewModel.IsVisible : false
+    visible: viewModel.IsVisible
 
     Rectangle {
         anchors.centerIn: parent
@@ -45,7 +45,7 @@ OverlayScrim {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 480 - 64
                 Layout.bottomMargin: 24
-                text: root.viewModel ? root.viewModel.Message : ""
+                text: root.viewModel.Message
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: Theme.textPrimary
@@ -60,14 +60,14 @@ OverlayScrim {
                     Layout.preferredWidth: 1
                     text: "取消"
                     styleClass: "secondary"
-                    command: root.viewModel ? root.viewModel.CancelCommand : null
+                    command: root.viewModel.CancelCommand
                 }
                 StyledButton {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: "确定"
                     styleClass: "primary"
-                    command: root.viewModel ? root.viewModel.ConfirmCommand : null
+                    command: root.viewModel.ConfirmCommand
                 }
             }
         }

@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The launch configuration tab: connected headsets on the left, the launch
 // parameters of the next start on the right.
@@ -10,8 +12,7 @@ Item {
 
     // The device panel view model; the hosting panel sets it, otherwise it
     // is taken from the main view model.
-    property var viewModel: (typeof mainViewModel !== "undefined" && mainViewModel) ? mainViewModel.DevicePanel : null
-    readonly property var vm: viewModel
+    required property DevicePanelViewModel viewModel
 
     implicitWidth: 900
     implicitHeight: 420
@@ -95,16 +96,19 @@ Item {
                     Layout.fillHeight: true
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    model: root.vm ? root.vm.Devices : null
+                    model: root.viewModel.Devices
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                     delegate: StyledListItem {
                         id: row
                         required property int index
-                        required property var model
-                        readonly property var device: model.item
-                        readonly property bool selected: device ? device.IsSelected : false
-                        readonly property bool stale: device ? device.IsStale : false
+                        required property DeviceItemViewModel item
+                        readonly property DeviceItemViewModel device: item
+                        readonly property int percent: device.BatteryPercent
+                        readonly property color levelColor: device.IsBatteryLow ? Theme.warningColor
+                                                                                : Theme.accentColor
+                        readonly property bool selected: device.IsSelected
+                        readonly property bool stale: device.IsStale
                         listClass: "device-list"
                         rowIndex: index
                         isSelected: selected
@@ -115,7 +119,7 @@ Item {
                             objectName: "rowClickArea"
                             anchors.fill: parent
                             z: 1
-                            onClicked: mouse => { if (root.vm) root.vm.ClickRow(row.device, mouse.modifiers) }
+                            onClicked: mouse => root.viewModel.ClickRow(row.device, mouse.modifiers)
                         }
 
                         contentItem: Rectangle {
@@ -136,7 +140,7 @@ Item {
                                     objectName: "sequenceText"
                                     Layout.preferredWidth: 92
                                     leftPadding: 12
-                                    text: row.device ? row.device.SequenceText : ""
+                                    text: row.device.SequenceText
                                     color: Converters.BoolToColor(row.selected, "#FFFFFF|#D8E8F8")
                                     font.weight: Font.DemiBold
                                     verticalAlignment: Text.AlignVCenter
@@ -144,7 +148,7 @@ Item {
                                 StyledText {
                                     objectName: "serialText"
                                     Layout.fillWidth: true
-                                    text: row.device ? row.device.DeviceSnText : ""
+                                    text: row.device.DeviceSnText
                                     color: Converters.BoolToColor(row.selected, "#FFFFFF|#D8E8F8")
                                     font.weight: Font.DemiBold
                                     elide: Text.ElideRight
@@ -157,21 +161,17 @@ Item {
                                     visible: row.stale
                                     Layout.preferredWidth: Theme.batteryColumnWidth
                                     Layout.maximumWidth: Theme.batteryColumnWidth
-                                    text: "静默 " + (row.device ? row.device.SilentSeconds : 0) + " 秒"
+                                    text: "静默 " + (row.device.SilentSeconds) + " 秒"
                                     color: Theme.warningColor
                                     font.pixelSize: 11
                                     verticalAlignment: Text.AlignVCenter
                                 }
                                 Item {
-                                    id: batteryCell
                                     objectName: "batteryCell"
                                     visible: !row.stale
                                     Layout.preferredWidth: Theme.batteryColumnWidth
                                     Layout.maximumWidth: Theme.batteryColumnWidth
                                     Layout.fillHeight: true
-                                    readonly property int percent: row.device ? row.device.BatteryPercent : -1
-                                    readonly property color levelColor: row.device && row.device.IsBatteryLow
-                                                                        ? Theme.warningColor : Theme.accentColor
                                     Row {
                                         anchors.verticalCenter: parent.verticalCenter
                                         spacing: 5
@@ -189,22 +189,22 @@ Item {
                                                 x: 2
                                                 y: 2
                                                 height: parent.height - 4
-                                                width: Math.max(0, batteryCell.percent) / 100 * (parent.width - 4)
-                                                color: batteryCell.levelColor
+                                                width: Math.max(0, row.percent) / 100 * (parent.width - 4)
+                                                color: row.levelColor
                                             }
                                         }
                                         StyledText {
                                             objectName: "batteryText"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            text: batteryCell.percent >= 0 ? batteryCell.percent + "%" : "--"
-                                            color: batteryCell.levelColor
+                                            text: row.percent >= 0 ? row.percent + "%" : "--"
+                                            color: row.levelColor
                                             font.pixelSize: 11
                                             font.weight: Font.DemiBold
                                         }
                                         StyledText {
                                             objectName: "chargingMark"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            visible: row.device ? row.device.IsCharging === true : false
+                                            visible: row.device.IsCharging === true
                                             text: "充电"
                                             color: Theme.accentColor
                                             font.pixelSize: 10
@@ -232,8 +232,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
-                    command: root.vm ? root.vm.StartGameCommand : null
-                    enabled: command ? command.CanExecute : false
+                    command: root.viewModel.StartGameCommand
+                    enabled: command.CanExecute
                 }
                 StyledButton {
                     objectName: "startTestApkButton"
@@ -242,8 +242,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.fillHeight: true
-                    command: root.vm ? root.vm.StartTestApkCommand : null
-                    enabled: command ? command.CanExecute : false
+                    command: root.viewModel.StartTestApkCommand
+                    enabled: command.CanExecute
                 }
                 // The "i" badge explaining what the test package is for.
                 Rectangle {
@@ -297,8 +297,8 @@ Item {
                     FormTextField {
                         objectName: "nicknameInput"
                         placeholderText: "玩家昵称"
-                        text: root.vm ? root.vm.Nickname : ""
-                        onTextEdited: root.vm.Nickname = text
+                        text: root.viewModel.Nickname
+                        onTextEdited: root.viewModel.Nickname = text
                     }
                 }
                 FormCell {
@@ -306,8 +306,8 @@ Item {
                     FormTextField {
                         objectName: "phoneInput"
                         placeholderText: "手机号"
-                        text: root.vm ? root.vm.Phone : ""
-                        onTextEdited: root.vm.Phone = text
+                        text: root.viewModel.Phone
+                        onTextEdited: root.viewModel.Phone = text
                     }
                 }
                 FormCell {
@@ -315,8 +315,8 @@ Item {
                     FormTextField {
                         objectName: "teamIdInput"
                         placeholderText: "1"
-                        text: root.vm ? root.vm.TeamId : ""
-                        onTextEdited: root.vm.TeamId = text
+                        text: root.viewModel.TeamId
+                        onTextEdited: root.viewModel.TeamId = text
                     }
                 }
                 FormCell {
@@ -324,8 +324,8 @@ Item {
                     FormTextField {
                         objectName: "teamCountInput"
                         placeholderText: "1"
-                        text: root.vm ? root.vm.TeamCount : ""
-                        onTextEdited: root.vm.TeamCount = text
+                        text: root.viewModel.TeamCount
+                        onTextEdited: root.viewModel.TeamCount = text
                     }
                 }
                 FormCell {
@@ -333,8 +333,8 @@ Item {
                     FormTextField {
                         objectName: "playerCountInput"
                         placeholderText: "1"
-                        text: root.vm ? root.vm.TeamCount : ""
-                        onTextEdited: root.vm.TeamCount = text
+                        text: root.viewModel.TeamCount
+                        onTextEdited: root.viewModel.TeamCount = text
                     }
                 }
                 FormCell {
@@ -342,8 +342,8 @@ Item {
                     FormTextField {
                         objectName: "roomNameInput"
                         placeholderText: "Room"
-                        text: root.vm ? root.vm.RoomName : ""
-                        onTextEdited: root.vm.RoomName = text
+                        text: root.viewModel.RoomName
+                        onTextEdited: root.viewModel.RoomName = text
                     }
                 }
                 FormCell {
@@ -352,8 +352,8 @@ Item {
                         objectName: "netRoleInput"
                         Layout.fillWidth: true
                         model: ["服务端", "客户端"]
-                        currentIndex: root.vm ? root.vm.SelectedNetRoleIndex : 0
-                        onActivated: index => root.vm.SelectedNetRoleIndex = index
+                        currentIndex: root.viewModel.SelectedNetRoleIndex
+                        onActivated: index => root.viewModel.SelectedNetRoleIndex = index
                     }
                 }
                 FormCell {
@@ -361,8 +361,8 @@ Item {
                     FormTextField {
                         objectName: "languageTypeInput"
                         placeholderText: "zh"
-                        text: root.vm ? root.vm.LanguageType : ""
-                        onTextEdited: root.vm.LanguageType = text
+                        text: root.viewModel.LanguageType
+                        onTextEdited: root.viewModel.LanguageType = text
                     }
                 }
             }

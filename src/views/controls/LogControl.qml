@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The log overlay: the recent log lines, the log file's path and the number
 // of lines shown, with export, clear and close.
 OverlayScrim {
     id: root
-    property var viewModel: null
+    required property LogViewModel viewModel
 
-    visible: viewModel ? viewModel.IsVisible : false
+    visible: viewModel.IsVisible
 
     Rectangle {
         anchors.fill: parent
@@ -50,17 +51,17 @@ OverlayScrim {
                     StyledButton {
                         text: "导出"
                         styleClass: "secondary"
-                        command: root.viewModel ? root.viewModel.ExportLogCommand : null
+                        command: root.viewModel.ExportLogCommand
                     }
                     StyledButton {
                         text: "清空"
                         styleClass: "secondary"
-                        command: root.viewModel ? root.viewModel.ClearLogCommand : null
+                        command: root.viewModel.ClearLogCommand
                     }
                     StyledButton {
                         text: "关闭"
                         styleClass: "primary"
-                        command: root.viewModel ? root.viewModel.CloseCommand : null
+                        command: root.viewModel.CloseCommand
                     }
                 }
             }
@@ -108,7 +109,7 @@ OverlayScrim {
                             if (followed)
                                 followed.DisplayEdited.disconnect(applyEdit)
                             followed = root.viewModel
-                            text = followed ? followed.LogContent : ""
+                            text = followed.LogContent
                             if (followed)
                                 followed.DisplayEdited.connect(applyEdit)
                         }
@@ -132,7 +133,7 @@ OverlayScrim {
                     objectName: "logFilePath"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
-                    text: "日志文件: " + (root.viewModel ? root.viewModel.LogFilePath : "")
+                    text: "日志文件: " + (root.viewModel.LogFilePath)
                     font.pixelSize: 11
                     color: Theme.textMuted
                     elide: Text.ElideMiddle
@@ -146,7 +147,7 @@ OverlayScrim {
                         id: lineCountText
                         objectName: "lineCount"
                         anchors.centerIn: parent
-                        text: "共 " + (root.viewModel ? root.viewModel.LineCount : 0) + " 行"
+                        text: "共 " + (root.viewModel.LineCount) + " 行"
                         font.pixelSize: 11
                         color: Theme.textSecondary
                     }

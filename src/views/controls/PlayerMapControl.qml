@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Quvan
+import Quvan.ViewModels
 
 // The map tab: the venue's boundary with its side lengths, the obstacles,
 // the experience area, the locate point and every player, on a dark canvas
@@ -14,8 +16,7 @@ Item {
 
     // The live map view model; the hosting panel sets it, otherwise it is
     // taken from the main view model.
-    property var viewModel: (typeof mainViewModel !== "undefined" && mainViewModel) ? mainViewModel.PlayerMap : null
-    readonly property var vm: viewModel
+    required property PlayerMapViewModel viewModel
 
     // The content's scale and translation; never reset by reloads or resizes.
     property real zoom: 1.0
@@ -29,8 +30,8 @@ Item {
     implicitHeight: 620
 
     function updateMapSize() {
-        if (mapBorder.width > 0 && mapBorder.height > 0 && root.vm && root.vm.SetMapSize)
-            root.vm.SetMapSize(mapBorder.width, mapBorder.height);
+        if (mapBorder.width > 0 && mapBorder.height > 0)
+            root.viewModel.SetMapSize(mapBorder.width, mapBorder.height);
     }
 
     // Sets the zoom, keeping the content point under (px, py) where it is.
@@ -54,10 +55,15 @@ Item {
         return path;
     }
 
-    onVmChanged: updateMapSize()
+    onViewModelChanged: updateMapSize()
     Component.onCompleted: updateMapSize()
     // Coming back to the tab: measured once the layout has settled.
-    onVisibleChanged: if (visible) Qt.callLater(root.updateMapSize)
+    onVisibleChanged: if (visible) remeasure.restart()
+    Timer {
+        id: remeasure
+        interval: 0
+        onTriggered: root.updateMapSize()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -85,7 +91,7 @@ Item {
                 }
                 StyledText {
                     objectName: "playerCountText"
-                    text: "玩家 " + (root.vm ? root.vm.PlayerCount : 0)
+                    text: "玩家 " + (root.viewModel.PlayerCount)
                     font.pixelSize: 12
                     font.weight: Font.Bold
                     color: Theme.map.playerCountText
@@ -96,7 +102,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 horizontalAlignment: Text.AlignRight
-                text: root.vm ? root.vm.MapStatus : ""
+                text: root.viewModel.MapStatus
                 font.pixelSize: 10
                 color: Theme.map.statusText
                 elide: Text.ElideRight
@@ -162,7 +168,7 @@ Item {
                 Item {
                     objectName: "venueLayer"
                     anchors.fill: parent
-                    visible: root.vm ? root.vm.HasMapBoundary : false
+                    visible: root.viewModel.HasMapBoundary
 
                     Shape {
                         objectName: "boundaryShape"
@@ -173,19 +179,20 @@ Item {
                             strokeWidth: Theme.map.boundaryWidth
                             fillColor: "transparent"
                             joinStyle: ShapePath.RoundJoin
-                            PathPolyline { path: root.closedPath(root.vm ? root.vm.BoundaryPoints : []) }
+                            PathPolyline { path: root.closedPath(root.viewModel.BoundaryPoints) }
                         }
                     }
                     Repeater {
-                        model: root.vm ? root.vm.Obstacles : null
+                        model: root.viewModel.Obstacles
                         Shape {
-                            required property var item
+                            id: obstacle
+                            required property MapPolygonViewModel item
                             anchors.fill: parent
                             ShapePath {
                                 strokeColor: Theme.map.areaStroke
                                 strokeWidth: Theme.map.areaStrokeWidth
                                 fillColor: Theme.map.areaFill
-                                PathPolyline { path: root.closedPath(item.Points) }
+                                PathPolyline { path: root.closedPath(obstacle.item.Points) }
                             }
                         }
                     }
@@ -193,9 +200,10 @@ Item {
 
                 Repeater {
                     objectName: "sideLabels"
-                    model: root.vm ? root.vm.BoundarySegmentLabels : null
+                    model: root.viewModel.BoundarySegmentLabels
                     Rectangle {
-                        required property var item
+                        id: sideLabel
+                        required property MapSegmentLabelViewModel item
                         x: item.X
                         y: item.Y
                         width: Math.max(Theme.map.sideLabelMinWidth, sideText.implicitWidth + 6)
@@ -205,7 +213,7 @@ Item {
                         StyledText {
                             id: sideText
                             anchors.centerIn: parent
-                            text: item.Text
+                            text: sideLabel.item.Text
                             font.pixelSize: 12
                             font.weight: Font.Bold
                             color: Theme.map.sideLabelText
@@ -220,14 +228,14 @@ Item {
                         strokeColor: Theme.map.areaStroke
                         strokeWidth: Theme.map.areaStrokeWidth
                         fillColor: Theme.map.areaFill
-                        PathPolyline { path: root.closedPath(root.vm ? root.vm.ExperienceAreaPoints : []) }
+                        PathPolyline { path: root.closedPath(root.viewModel.ExperienceAreaPoints) }
                     }
                 }
 
                 Item {
                     objectName: "locateLayer"
                     anchors.fill: parent
-                    visible: root.vm ? root.vm.HasLocatePoint : false
+                    visible: root.viewModel.HasLocatePoint
 
                     Shape {
                         anchors.fill: parent
@@ -236,11 +244,11 @@ Item {
                             strokeWidth: Theme.map.locateLineWidth
                             fillColor: "transparent"
                             capStyle: ShapePath.RoundCap
-                            startX: root.vm ? root.vm.LocateVectorStart.x : 0
-                            startY: root.vm ? root.vm.LocateVectorStart.y : 0
+                            startX: root.viewModel.LocateVectorStart.x
+                            startY: root.viewModel.LocateVectorStart.y
                             PathLine {
-                                x: root.vm ? root.vm.LocateVectorEnd.x : 0
-                                y: root.vm ? root.vm.LocateVectorEnd.y : 0
+                                x: root.viewModel.LocateVectorEnd.x
+                                y: root.viewModel.LocateVectorEnd.y
                             }
                         }
                     }
@@ -249,20 +257,20 @@ Item {
                         ShapePath {
                             strokeColor: "transparent"
                             fillColor: Theme.map.locate
-                            PathPolyline { path: root.vm ? root.vm.LocateArrowPoints : [] }
+                            PathPolyline { path: root.viewModel.LocateArrowPoints }
                         }
                     }
                     Rectangle {
-                        x: root.vm ? root.vm.LocatePointX : 0
-                        y: root.vm ? root.vm.LocatePointY : 0
+                        x: root.viewModel.LocatePointX
+                        y: root.viewModel.LocatePointY
                         width: Theme.map.locateMarkerSize
                         height: Theme.map.locateMarkerSize
                         radius: width / 2
                         color: Theme.map.locate
                     }
                     StyledText {
-                        x: root.vm ? root.vm.LocateLabelX : 0
-                        y: root.vm ? root.vm.LocateLabelY : 0
+                        x: root.viewModel.LocateLabelX
+                        y: root.viewModel.LocateLabelY
                         text: "大空间定位点"
                         font.pixelSize: 12
                         font.weight: Font.Bold
@@ -281,7 +289,7 @@ Item {
                 StyledText {
                     x: 108
                     y: 191
-                    text: root.vm ? root.vm.SizeLabelText : ""
+                    text: root.viewModel.SizeLabelText
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     color: Theme.map.sizeLabelText
@@ -291,8 +299,9 @@ Item {
                 // place, so the marker is moved, never rebuilt.
                 Repeater {
                     objectName: "playerMarkers"
-                    model: root.vm ? root.vm.Players : null
+                    model: root.viewModel.Players
                     Item {
+                        id: marker
                         required property string playerName
                         required property string coordinateText
                         required property real labelCanvasX
@@ -307,7 +316,7 @@ Item {
                             width: 116
                             height: 18
                             horizontalAlignment: Text.AlignHCenter
-                            text: playerName
+                            text: marker.playerName
                             font.pixelSize: 12
                             font.weight: Font.Bold
                             color: Theme.map.playerName
@@ -328,7 +337,7 @@ Item {
                                 anchors.bottomMargin: 1
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                text: coordinateText
+                                text: marker.coordinateText
                                 font.pixelSize: 10
                                 font.weight: Font.DemiBold
                                 color: Theme.map.badgeText
@@ -363,7 +372,7 @@ Item {
             StyledText {
                 objectName: "noPlayersText"
                 anchors.centerIn: parent
-                visible: root.vm ? !root.vm.HasPlayers : true
+                visible: !root.viewModel.HasPlayers
                 text: "暂无在线玩家"
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The chosen team: content, name, progress, time and members, and the
 // control commands sent to the content's bridge for it.
@@ -9,10 +9,9 @@ Rectangle {
     id: root
     objectName: "teamDetailPanel"
 
-    property var viewModel: null
-    readonly property var vm: viewModel
+    required property TeamDetailViewModel viewModel
 
-    visible: vm ? vm.IsVisible : false
+    visible: viewModel.IsVisible
     color: Theme.teamDetailBg
     implicitWidth: 358
     implicitHeight: content.implicitHeight + 16 + 1
@@ -60,17 +59,17 @@ Rectangle {
             rowSpacing: 0
 
             InfoLabel { text: "内容名" }
-            InfoValue { objectName: "contentNameValue"; text: root.vm ? root.vm.ContentName : "" }
+            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ContentName }
             InfoLabel { text: "队伍名" }
-            InfoValue { objectName: "teamNameValue"; text: root.vm ? root.vm.TeamName : "" }
+            InfoValue { objectName: "teamNameValue"; text: root.viewModel.TeamName }
             InfoLabel { text: "内容进度" }
-            InfoValue { objectName: "teamStageValue"; text: root.vm ? root.vm.TeamStage : "" }
+            InfoValue { objectName: "teamStageValue"; text: root.viewModel.TeamStage }
             InfoLabel { text: "区域时间" }
-            InfoValue { objectName: "teamProcessValue"; text: root.vm ? root.vm.TeamProcess : "" }
+            InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess }
             InfoLabel { text: "成员信息" }
             InfoValue {
                 objectName: "teamMembersValue"
-                text: root.vm ? root.vm.TeamMembers : ""
+                text: root.viewModel.TeamMembers
                 elide: Text.ElideNone
                 wrapMode: Text.WrapAnywhere
                 maximumLineCount: 4
@@ -98,25 +97,25 @@ Rectangle {
                     objectName: "playButton"
                     text: "开始放映"
                     styleClass: "primary"
-                    command: root.vm ? root.vm.PlayCommand : null
+                    command: root.viewModel.PlayCommand
                 }
                 CommandButton {
                     objectName: "pauseButton"
                     text: "暂停"
                     styleClass: "secondary"
-                    command: root.vm ? root.vm.PauseCommand : null
+                    command: root.viewModel.PauseCommand
                 }
                 CommandButton {
                     objectName: "resumeButton"
                     text: "恢复"
                     styleClass: "secondary"
-                    command: root.vm ? root.vm.ResumeCommand : null
+                    command: root.viewModel.ResumeCommand
                 }
                 CommandButton {
                     objectName: "closeButton"
                     text: "结束"
                     styleClass: "danger"
-                    command: root.vm ? root.vm.CloseCommand : null
+                    command: root.viewModel.CloseCommand
                 }
                 StyledComboBox {
                     objectName: "stageBox"
@@ -125,9 +124,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 34
-                    model: root.vm ? root.vm.Stages : []
-                    currentIndex: root.vm ? root.vm.SelectedStageIndex : -1
-                    onActivated: index => root.vm.SelectedStageIndex = index
+                    model: root.viewModel.Stages
+                    currentIndex: root.viewModel.SelectedStageIndex
+                    onActivated: index => root.viewModel.SelectedStageIndex = index
                 }
                 StyledComboBox {
                     objectName: "areaBox"
@@ -136,21 +135,21 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 34
-                    model: root.vm ? root.vm.Areas : []
-                    currentIndex: root.vm ? root.vm.SelectedAreaIndex : -1
-                    onActivated: index => root.vm.SelectedAreaIndex = index
+                    model: root.viewModel.Areas
+                    currentIndex: root.viewModel.SelectedAreaIndex
+                    onActivated: index => root.viewModel.SelectedAreaIndex = index
                 }
                 CommandButton {
                     objectName: "seekButton"
                     text: "跳关"
                     styleClass: "secondary"
-                    command: root.vm ? root.vm.SeekCommand : null
+                    command: root.viewModel.SeekCommand
                 }
                 CommandButton {
                     objectName: "setHeightButton"
                     text: "重置身高"
                     styleClass: "secondary"
-                    command: root.vm ? root.vm.SetHeightCommand : null
+                    command: root.viewModel.SetHeightCommand
                 }
             }
         }

@@ -1,7 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The venue's running teams, one card each: name, content, player count and
 // the launch-parameter warning. Pressing a card selects it, pressing the
@@ -9,8 +10,7 @@ import Quvan
 Item {
     id: root
 
-    property var viewModel: null
-    readonly property var vm: viewModel
+    required property TeamListViewModel viewModel
     readonly property var style: Theme.teamCard
 
     implicitWidth: 358
@@ -23,13 +23,13 @@ Item {
         // The column scrolls as a whole, so the list is as tall as its cards.
         height: contentHeight
         interactive: false
-        model: root.vm ? root.vm.Teams : null
+        model: root.viewModel.Teams
 
         delegate: Item {
             id: slot
-            required property var model
-            readonly property var team: model.item
-            readonly property bool matched: team ? team.IsLaunchParameterMatched : true
+            required property TeamItemViewModel item
+            readonly property TeamItemViewModel team: item
+            readonly property bool matched: team.IsLaunchParameterMatched
 
             width: ListView.view.width
             height: card.height + root.style.gap
@@ -70,7 +70,7 @@ Item {
                         StyledText {
                             objectName: "teamName"
                             width: parent.width
-                            text: slot.team ? slot.team.TeamName : ""
+                            text: slot.team.TeamName
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             font.weight: Font.Bold
@@ -81,7 +81,7 @@ Item {
                         StyledText {
                             objectName: "contentName"
                             width: parent.width
-                            text: slot.team ? slot.team.ContentName : ""
+                            text: slot.team.ContentName
                             textFormat: Text.PlainText
                             font.pixelSize: 11
                             color: root.style.contentName
@@ -101,7 +101,7 @@ Item {
                             id: countText
                             objectName: "playerCount"
                             anchors.centerIn: parent
-                            text: slot.team ? slot.team.PlayerCount : ""
+                            text: slot.team.PlayerCount
                             font.pixelSize: 11
                             font.weight: Font.Bold
                             color: Converters.BoolToColor(slot.matched, root.style.count)
@@ -115,7 +115,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.topMargin: 7
                         visible: !slot.matched
-                        text: slot.team ? slot.team.LaunchParameterWarning : ""
+                        text: slot.team.LaunchParameterWarning
                         font.pixelSize: 11
                         color: root.style.warning
                         wrapMode: Text.Wrap
@@ -126,7 +126,7 @@ Item {
                 Rectangle {
                     objectName: "selectedOutline"
                     anchors.fill: parent
-                    visible: slot.team ? slot.team.IsSelected : false
+                    visible: slot.team.IsSelected
                     color: "transparent"
                     radius: root.style.radius
                     border.width: 1
@@ -136,8 +136,8 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     onPressed: mouse => {
-                        if (root.vm)
-                            root.vm.ToggleSelection(slot.team);
+                        if (root.viewModel)
+                            root.viewModel.ToggleSelection(slot.team);
                         mouse.accepted = true;
                     }
                 }

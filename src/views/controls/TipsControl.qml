@@ -1,14 +1,14 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
+import Quvan.ViewModels
 
 // The tips strip: one queued message with "下一条" and "关闭".
 Rectangle {
     id: root
-    property var viewModel: null
+    required property TipsViewModel viewModel
 
-    visible: viewModel ? viewModel.IsVisible : false
+    visible: viewModel.IsVisible
     Layout.topMargin: 12
     color: Theme.cardBg
     border.color: Theme.panelStroke
@@ -41,7 +41,7 @@ Rectangle {
             objectName: "tipsText"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            text: root.viewModel ? root.viewModel.TipsText : ""
+            text: root.viewModel.TipsText
             wrapMode: Text.Wrap
             color: Theme.textPrimary
             font.weight: Font.DemiBold
@@ -54,12 +54,12 @@ Rectangle {
             StyledButton {
                 text: "下一条"
                 styleClass: "secondary"
-                command: root.viewModel ? root.viewModel.NextCommand : null
+                command: root.viewModel.NextCommand
             }
             StyledButton {
                 text: "关闭"
                 styleClass: "secondary"
-                command: root.viewModel ? root.viewModel.CloseCommand : null
+                command: root.viewModel.CloseCommand
             }
         }
     }
