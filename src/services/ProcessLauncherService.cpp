@@ -1,13 +1,10 @@
 #include "services/ProcessLauncherService.h"
 
+#include "services/OffThread.h"
+
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <exception>
-
-#include <qcorofuture.h>
 
 ProcessLauncherService::ProcessLauncherService(ILogService& log, std::unique_ptr<IProcessService> processes)
     : m_log(log), m_processes(std::move(processes))
@@ -46,12 +43,6 @@ QCoro::Task<std::optional<StartedProcess>> ProcessLauncherService::StartProcessA
 {
     // Process creation may take a while on a busy PC; it runs on a pool
     // thread and the caller resumes on its own thread when it is done.
-    auto promise = std::make_shared<QPromise<std::optional<StartedProcess>>>();
-    QFuture<std::optional<StartedProcess>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([this, promise, path, arguments] {
-        promise->addResult(StartProcess(path, arguments));
-        promise->finish();
-    });
-    co_return co_await future;
+    auto starting = OffThread([this, path, arguments] { return StartProcess(path, arguments); });
+    co_return co_await std::move(starting);
 }

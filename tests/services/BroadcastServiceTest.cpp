@@ -35,15 +35,26 @@ protected:
         m_thread.quit();
         m_thread.wait();
     }
-    BroadcastService& Make(std::chrono::milliseconds interval = BroadcastService::kInterval)
+    BroadcastSender::Options Options(std::chrono::milliseconds interval = BroadcastSender::kInterval)
     {
-        BroadcastService::Options options;
+        BroadcastSender::Options options;
         options.destination = QHostAddress(QHostAddress::LocalHost);
         options.destinationPort = m_receiver.localPort();
         options.interval = interval;
         options.clock = [this] { return m_nowMs; };
-        m_service = std::make_unique<BroadcastService>(m_log, m_adapters, &m_thread, options);
+        return options;
+    }
+    // The service with its timer on the network thread.
+    BroadcastService& Make(std::chrono::milliseconds interval = BroadcastSender::kInterval)
+    {
+        m_service = std::make_unique<BroadcastService>(m_log, m_adapters, &m_thread, Options(interval));
         return *m_service;
+    }
+    // One pass at a time, on the test's thread.
+    BroadcastSender& Sender()
+    {
+        m_sender = std::make_unique<BroadcastSender>(m_log, m_adapters, Options());
+        return *m_sender;
     }
     std::vector<QString> Senders() const
     {
@@ -62,6 +73,7 @@ protected:
     QUdpSocket m_receiver;
     std::vector<QNetworkDatagram> m_datagrams;
     std::unique_ptr<BroadcastService> m_service;
+    std::unique_ptr<BroadcastSender> m_sender;
 };
 
 TEST_F(BroadcastServiceTest, CollectsIPv4AddressesOfUpAdaptersExceptLoopback)
@@ -77,7 +89,7 @@ TEST_F(BroadcastServiceTest, CollectsIPv4AddressesOfUpAdaptersExceptLoopback)
          A::Adapter(QStringLiteral("Wi-Fi"), true, {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")},
                     NetworkAdapter::Type::Wireless),
          A::Adapter(QStringLiteral("Virtual loopback"), true, {QStringLiteral("192.168.1.10")})});
-    EXPECT_EQ(Make().GetAllAdaptersIPAddress(),
+    EXPECT_EQ(Sender().GetAllAdaptersIPAddress(),
               (QList<QHostAddress>{
                   QHostAddress(QStringLiteral("192.168.1.10")), QHostAddress(QStringLiteral("10.0.0.7")),
                   QHostAddress(QStringLiteral("10.0.0.8")), QHostAddress(QStringLiteral("192.168.1.10"))}));
@@ -87,15 +99,15 @@ TEST_F(BroadcastServiceTest, CachesTheAddressListForThirtySeconds)
 {
     using A = FakeNetworkAdapterProvider;
     m_adapters.Set({A::Adapter(QStringLiteral("eth"), true, {QStringLiteral("10.0.0.1")})});
-    BroadcastService& service = Make();
-    EXPECT_EQ(service.GetCachedAdaptersIPAddress().size(), 1);
+    BroadcastSender& sender = Sender();
+    EXPECT_EQ(sender.GetCachedAdaptersIPAddress().size(), 1);
     m_adapters.Set(
         {A::Adapter(QStringLiteral("eth"), true, {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")})});
-    m_nowMs += BroadcastService::kAddressCacheMs - 1;
-    EXPECT_EQ(service.GetCachedAdaptersIPAddress().size(), 1);
+    m_nowMs += BroadcastSender::kAddressCacheMs - 1;
+    EXPECT_EQ(sender.GetCachedAdaptersIPAddress().size(), 1);
     EXPECT_EQ(m_adapters.Calls(), 1);
     m_nowMs += 1;
-    EXPECT_EQ(service.GetCachedAdaptersIPAddress().size(), 2);
+    EXPECT_EQ(sender.GetCachedAdaptersIPAddress().size(), 2);
     EXPECT_EQ(m_adapters.Calls(), 2);
 }
 
@@ -108,7 +120,7 @@ TEST_F(BroadcastServiceTest, OnePassSendsFromEachAddressAndSkipsATakenPortSilent
     QUdpSocket squatter;
     ASSERT_TRUE(squatter.bind(QHostAddress(QStringLiteral("127.0.0.3")), BroadcastService::kPort,
                               QAbstractSocket::DontShareAddress));
-    Make().Send();
+    Sender().Send();
     ASSERT_TRUE(WaitUntil([&] { return m_datagrams.size() >= 2; }));
     Settle();
     EXPECT_EQ(Senders(),
@@ -122,7 +134,7 @@ TEST_F(BroadcastServiceTest, OnePassSendsFromEachAddressAndSkipsATakenPortSilent
 
 TEST_F(BroadcastServiceTest, NoAddressesSendNothing)
 {
-    Make().Send();
+    Sender().Send();
     Settle();
     EXPECT_TRUE(m_datagrams.empty());
     EXPECT_TRUE(m_log.Lines().isEmpty());
@@ -131,7 +143,7 @@ TEST_F(BroadcastServiceTest, NoAddressesSendNothing)
 TEST_F(BroadcastServiceTest, FallsBackToAnUnboundSocketWhenAdaptersCannotBeListed)
 {
     m_adapters.SetFailing(true);
-    Make().Send();
+    Sender().Send();
     ASSERT_TRUE(WaitUntil([&] { return m_datagrams.size() == 1; }));
     EXPECT_EQ(m_datagrams[0].data(), QByteArrayLiteral("Quvan Quvan"));
     EXPECT_TRUE(m_log.Lines().isEmpty());
@@ -140,11 +152,10 @@ TEST_F(BroadcastServiceTest, FallsBackToAnUnboundSocketWhenAdaptersCannotBeListe
 TEST_F(BroadcastServiceTest, LogsAFailedFallback)
 {
     m_adapters.SetFailing(true);
-    BroadcastService::Options options;
-    options.destination = QHostAddress(QHostAddress::LocalHost);
+    BroadcastSender::Options options = Options();
     options.destinationPort = 0; // the system refuses port 0: the fallback fails
-    m_service = std::make_unique<BroadcastService>(m_log, m_adapters, &m_thread, options);
-    m_service->Send();
+    BroadcastSender sender(m_log, m_adapters, options);
+    sender.Send();
     ASSERT_EQ(m_log.Lines().size(), 1);
     EXPECT_TRUE(m_log.Lines()[0].startsWith(QStringLiteral("[ERROR] Broadcast error: ")))
         << m_log.Lines()[0].toStdString();
