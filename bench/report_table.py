@@ -157,6 +157,10 @@ def flood_rows(result_dir, runs):
     return [["Headset answer under bridge flood", ours, lib_cell, ratio, goal, met]]
 
 
+# The console's first frame against the smallest operator window's, run in turn.
+STARTUP_RATIO = 1.1
+
+
 def startup_rows(result_dir):
     rows = []
     for path in sorted(glob.glob(os.path.join(result_dir, "startup-*.txt"))):
@@ -165,8 +169,14 @@ def startup_rows(result_dir):
         if not s:
             rows.append(["Start-up (%s)" % platform, "failed", "-", "-", "measured", "NO"])
             continue
-        rows.append(["Start-up to first frame (%s)" % platform, "%.0f ms" % s["first_frame_ms"], "-", "-",
-                     "measured (median of %d)" % s["runs"], "-"])
+        if "first_frame_ratio" in s:
+            ratio = s["first_frame_ratio"]
+            rows.append(["Start-up to first frame (%s)" % platform, "%.0f ms" % s["first_frame_ms"],
+                         "%.0f ms (smallest window)" % s["reference_first_frame_ms"], "%.2f" % ratio,
+                         "time ratio <= %.1f" % STARTUP_RATIO, "yes" if ratio <= STARTUP_RATIO else "NO"])
+        else:
+            rows.append(["Start-up to first frame (%s)" % platform, "%.0f ms" % s["first_frame_ms"], "-", "-",
+                         "measured (median of %d)" % s["runs"], "-"])
         rows.append(["Start-up to headset port listening (%s)" % platform, "%.0f ms" % s["port_listening_ms"],
                      "-", "-", "measured (median of %d)" % s["runs"], "-"])
     return rows or [["Start-up", "", "", "", "measured", "NOT RUN"]]

@@ -3,13 +3,16 @@
 first rendered frame and to the headset port (12345) listening.
 
 Runs the console RUNS times and prints the median and the spread of both,
-then one JSON line for scripts. The first frame is taken from Qt's own
+then one JSON line for scripts. With --reference PROGRAM, that program (the
+smallest operator window, bench/startup_reference) runs in turn with the
+console, run for run, and the ratio of their median times to the first
+frame is printed too: a ratio holds where the machine's speed drifts. The first frame is taken from Qt's own
 render-loop timing log (category qt.scenegraph.time.renderloop, the first
 frame it reports as rendered), the listening port from /proc/net/tcp, so the console runs
 unchanged. Must run inside a private network namespace (the console binds
 wildcard addresses); bench/startup_time.sh does that.
 
-Usage: startup_time.py CONSOLE [--runs N] [--platform offscreen|xvfb]
+Usage: startup_time.py CONSOLE [--runs N] [--platform offscreen|xvfb] [--reference PROGRAM]
 """
 import argparse
 import json
@@ -62,8 +65,8 @@ def start_xvfb():
     return xvfb, ":" + number.decode("ascii")
 
 
-def one_run(console, env, folder):
-    """Returns (seconds to first frame, seconds to port listening)."""
+def one_run(console, env, folder, needs_port=True):
+    """Returns (seconds to first frame, seconds to port listening or None)."""
     times = {}
     start = time.monotonic()
     # Runs in a scratch folder, where its run log lands.
@@ -79,9 +82,9 @@ def one_run(console, env, folder):
     reader.start()
     try:
         while time.monotonic() - start < LIMIT_S:
-            if "port" not in times and port_listening(HEADSET_PORT):
+            if needs_port and "port" not in times and port_listening(HEADSET_PORT):
                 times["port"] = time.monotonic() - start
-            if "port" in times and "frame" in times:
+            if "frame" in times and ("port" in times or not needs_port):
                 break
             if process.poll() is not None:
                 break
@@ -94,10 +97,11 @@ def one_run(console, env, folder):
             process.kill()
             process.wait()
         reader.join(5)
-    if "frame" not in times or "port" not in times:
+    wanted = ("frame", "port") if needs_port else ("frame",)
+    if any(k not in times for k in wanted):
         raise RuntimeError("run ended without %s (exit %s)" %
-                           (" and ".join(k for k in ("frame", "port") if k not in times), process.returncode))
-    return times["frame"], times["port"]
+                           (" and ".join(k for k in wanted if k not in times), process.returncode))
+    return times["frame"], times.get("port")
 
 
 def main():
@@ -105,6 +109,7 @@ def main():
     parser.add_argument("console")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--platform", choices=("offscreen", "xvfb"), default="offscreen")
+    parser.add_argument("--reference", help="a program to time in turn with the console")
     args = parser.parse_args()
     console = os.path.abspath(args.console)
 
@@ -119,13 +124,18 @@ def main():
     else:
         env["QT_QPA_PLATFORM"] = "offscreen"
     try:
-        frames, ports = [], []
+        frames, ports, references = [], [], []
+        reference = os.path.abspath(args.reference) if args.reference else None
         with tempfile.TemporaryDirectory() as folder:
             one_run(console, env, folder)  # warms the file cache; not counted
+            if reference:
+                one_run(reference, env, folder, needs_port=False)
             for _ in range(max(1, args.runs)):
                 frame, port = one_run(console, env, folder)
                 frames.append(frame * 1000)
                 ports.append(port * 1000)
+                if reference:
+                    references.append(one_run(reference, env, folder, needs_port=False)[0] * 1000)
     finally:
         if xvfb:
             xvfb.terminate()
@@ -137,9 +147,16 @@ def main():
     print("platform %s, %d runs" % (args.platform, len(frames)))
     print("process start to first frame of the main window: " + spread(frames))
     print("process start to headset port %d listening: %s" % (HEADSET_PORT, spread(ports)))
-    print(json.dumps({"platform": args.platform, "runs": len(frames),
-                      "first_frame_ms": round(statistics.median(frames), 1),
-                      "port_listening_ms": round(statistics.median(ports), 1)}))
+    result = {"platform": args.platform, "runs": len(frames),
+              "first_frame_ms": round(statistics.median(frames), 1),
+              "port_listening_ms": round(statistics.median(ports), 1)}
+    if references:
+        ratio = statistics.median(frames) / statistics.median(references)
+        print("process start to first frame of the reference window: " + spread(references))
+        print("console / reference, first frame: %.2f" % ratio)
+        result["reference_first_frame_ms"] = round(statistics.median(references), 1)
+        result["first_frame_ratio"] = round(ratio, 2)
+    print(json.dumps(result))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "platform/AppFolderLayout.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
 #include "platform/ProcessServiceFactory.h"
@@ -214,7 +215,8 @@ bool IsSoftwareOpenGl()
 // OpenGL drawn by the CPU repaints the whole window for every moved marker;
 // Qt Quick's own software renderer repaints only the changed parts, at a
 // fraction of the cost. A graphics processor keeps the default. Runs before
-// the first window; an explicit QT_QUICK_BACKEND choice wins.
+// the first window; an explicit QT_QUICK_BACKEND choice wins. Without any
+// graphics device the answer is known without the costly OpenGL probe.
 void ChooseSceneGraphBackend()
 {
     static const bool chosen = [] {
@@ -222,7 +224,7 @@ void ChooseSceneGraphBackend()
             QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) {
             return false;
         }
-        if (IsSoftwareOpenGl()) {
+        if (!MayHaveGraphicsDevice() || IsSoftwareOpenGl()) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
             return true;
         }
