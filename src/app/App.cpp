@@ -82,7 +82,17 @@ struct App::Graph
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
 
-App::~App() = default;
+App::~App()
+{
+    // No worker may run while what it uses goes away: the network threads
+    // stop first, then the graph is taken down in reverse order.
+    if (m_graph->networkThread) {
+        m_graph->networkThread->Stop();
+    }
+    if (m_graph->bridgeThread) {
+        m_graph->bridgeThread->Stop();
+    }
+}
 
 void App::Build()
 {
