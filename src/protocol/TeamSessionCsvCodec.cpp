@@ -117,6 +117,50 @@ std::optional<std::int64_t> ParseDuration(QByteArrayView text)
     return hours.toLongLong() * 3600 + m * 60 + s;
 }
 
+int Digits(QByteArrayView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// yyyy-MM-dd exactly; the date library's format parser costs more than the
+// rest of a row.
+QDate ParseDate(QByteArrayView text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return {};
+    }
+    const int year = Digits(text, 0, 4);
+    const int month = Digits(text, 5, 2);
+    const int day = Digits(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0) {
+        return {};
+    }
+    return QDate(year, month, day); // invalid when the day does not exist
+}
+
+// HH:mm:ss exactly.
+QTime ParseTime(QByteArrayView text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+        return {};
+    }
+    const int hour = Digits(text, 0, 2);
+    const int minute = Digits(text, 3, 2);
+    const int second = Digits(text, 6, 2);
+    if (hour < 0 || minute < 0 || second < 0 || !QTime::isValid(hour, minute, second)) {
+        return {};
+    }
+    return QTime(hour, minute, second);
+}
+
 bool IsHeader(const QList<QByteArray>& fields)
 {
     if (fields.size() != kColumnCount) {
@@ -138,15 +182,14 @@ std::optional<TeamSessionRecord> ToRecord(const QList<QByteArray>& fields, QStri
         return std::nullopt;
     }
     TeamSessionRecord record;
-    record.Date = QDate::fromString(QString::fromLatin1(fields[0]), kDateFormat);
-    if (!record.Date.isValid() || fields[0].size() != 10) {
+    record.Date = ParseDate(fields[0]);
+    if (!record.Date.isValid()) {
         problem = QStringLiteral("bad date");
         return std::nullopt;
     }
-    record.StartTime = QTime::fromString(QString::fromLatin1(fields[1]), kTimeFormat);
-    record.EndTime = QTime::fromString(QString::fromLatin1(fields[2]), kTimeFormat);
-    if (!record.StartTime.isValid() || !record.EndTime.isValid() || fields[1].size() != 8 ||
-        fields[2].size() != 8) {
+    record.StartTime = ParseTime(fields[1]);
+    record.EndTime = ParseTime(fields[2]);
+    if (!record.StartTime.isValid() || !record.EndTime.isValid()) {
         problem = QStringLiteral("bad time");
         return std::nullopt;
     }
