@@ -16,6 +16,7 @@
 #include "services/MapLoaderService.h"
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
+#include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
@@ -26,12 +27,15 @@
 #include "viewmodels/PlayerMapViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
+#include "viewmodels/SessionHistoryViewModel.h"
 #include "viewmodels/TeamDetailViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
+#include "viewmodels/TeamSessionTracker.h"
 #include "viewmodels/TipsViewModel.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -78,6 +82,9 @@ struct App::Graph
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
+    std::unique_ptr<SessionHistoryStore> sessionHistory;
+    std::unique_ptr<TeamSessionTracker> sessionTracker;
+    std::unique_ptr<SessionHistoryViewModel> sessionHistoryPanel;
 };
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
@@ -176,6 +183,29 @@ void App::Build()
                      &FleetAlertMonitor::OnBridgeConnectionChanged);
     QObject::connect(g.fleetAlerts.get(), &FleetAlertMonitor::OnToastRequested, g.main.get(),
                      &::MainViewModel::OnToastRequested);
+
+    // Every team session becomes a row of the day's file beside the run logs.
+    const QString logsFolder =
+        QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
+    g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
+    g.sessionTracker = std::make_unique<TeamSessionTracker>(*g.sessionHistory, *g.launchRecords, *g.log);
+    g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(*g.sessionHistory, *g.sessionTracker);
+    QObject::connect(
+        g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.sessionTracker.get(),
+        [tracker = g.sessionTracker.get()](const std::shared_ptr<const ContentSnapshot>& snapshot) {
+            if (snapshot) {
+                tracker->OnSnapshot(*snapshot);
+            }
+        });
+    QObject::connect(g.teamDetail.get(), &TeamDetailViewModel::OnTeamClosed, g.sessionTracker.get(),
+                     &TeamSessionTracker::OnTeamClosed);
+    // Sessions still running when the console quits are written before the
+    // process ends: aboutToQuit comes after the last window closed, while
+    // every service still exists.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, g.sessionTracker.get(),
+                         &TeamSessionTracker::RecordRunningAtExit);
+    }
 }
 
 void App::Initialize()
@@ -191,6 +221,11 @@ void App::Initialize()
 ::MainViewModel* App::MainView() const
 {
     return m_graph->main.get();
+}
+
+SessionHistoryViewModel* App::SessionHistoryPanel() const
+{
+    return m_graph->sessionHistoryPanel.get();
 }
 
 void PrepareQmlEngine(QQmlEngine& engine)

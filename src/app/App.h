@@ -5,6 +5,7 @@
 
 class QQmlApplicationEngine;
 class MainViewModel;
+class SessionHistoryViewModel;
 
 // The composition root: builds every service and view model once, in
 // dependency order, and starts the console's network activity.
@@ -22,6 +23,8 @@ public:
     // Starts network activity: discovery broadcast, headset server, bridge loop.
     void Initialize();
     ::MainViewModel* MainView() const;
+    // The "场次记录" panel; not yet reachable from the main view model.
+    SessionHistoryViewModel* SessionHistoryPanel() const;
 
 private:
     struct Graph;

@@ -1,6 +1,6 @@
 #include "viewmodels/TeamListViewModel.h"
 
-#include "services/ILaunchParameterRecordService.h"
+#include "services/TeamLaunchCheck.h"
 
 #include <QTimer>
 
@@ -13,11 +13,6 @@ std::int64_t SteadyMilliseconds()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-bool IsBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
 }
 
 } // namespace
@@ -128,25 +123,11 @@ void TeamListViewModel::RemoveTeamCore(TeamItemViewModel* team)
 bool TeamListViewModel::IsLaunchParameterMatched(const ContentSnapshot& snapshot,
                                                  const TeamSnapshot& team) const
 {
-    if (team.Players.isEmpty()) {
-        return false;
-    }
-    for (const PlayerSnapshot& player : team.Players) {
-        if (!m_records.HasRecord(GetContentId(snapshot, team, player), team.Id, player.Id)) {
-            return false;
-        }
-    }
-    return true;
+    return TeamLaunchCheck(m_records).IsMatched(snapshot, team);
 }
 
 QString TeamListViewModel::GetContentId(const ContentSnapshot& snapshot, const TeamSnapshot& team,
                                         const PlayerSnapshot& player)
 {
-    if (!IsBlank(player.ContentId)) {
-        return player.ContentId;
-    }
-    if (!IsBlank(team.ContentId)) {
-        return team.ContentId;
-    }
-    return snapshot.Id;
+    return TeamLaunchCheck::ContentIdOf(snapshot, team, player);
 }

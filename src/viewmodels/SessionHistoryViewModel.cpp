@@ -1,0 +1,288 @@
+#include "viewmodels/SessionHistoryViewModel.h"
+
+#include "protocol/TeamSessionCsvCodec.h"
+#include "services/ISessionHistoryStore.h"
+#include "viewmodels/TeamSessionTracker.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <climits>
+
+#include <qcorotask.h>
+
+namespace {
+
+QString DayText(QDate day)
+{
+    return day.toString(QLatin1String(SessionHistoryViewModel::kDayFormat));
+}
+
+} // namespace
+
+SessionHistoryViewModel::SessionHistoryViewModel(ISessionHistoryStore& store, TeamSessionTracker& tracker,
+                                                 DateSource today, QObject* parent)
+    : ObservableObject(parent), m_store(store),
+      m_clock(today ? std::move(today) : DateSource([] { return QDate::currentDate(); })),
+      m_sessions(new TeamSessionListModel(this)), m_busiestHourText(tr("无"))
+{
+    UpdateToday();
+    SetSelectedDate(m_todayDate);
+    connect(&tracker, &TeamSessionTracker::OnSessionRecorded, this,
+            &SessionHistoryViewModel::OnSessionRecorded);
+    connect(&tracker, &TeamSessionTracker::OnSessionRecordFailed, this,
+            &SessionHistoryViewModel::OnSessionRecordFailed);
+    StartLoad(true);
+}
+
+void SessionHistoryViewModel::SetSelectedDay(const QString& day)
+{
+    const QDate date = QDate::fromString(day, QLatin1String(kDayFormat));
+    if (!date.isValid() || date == m_selectedDate) {
+        return;
+    }
+    SetSelectedDate(date);
+    StartLoad(false);
+}
+
+void SessionHistoryViewModel::SetSelectedDate(QDate day)
+{
+    m_selectedDate = day;
+    SET_PROPERTY(m_selectedDay, DayText(day), &SessionHistoryViewModel::SelectedDayChanged);
+    SET_PROPERTY(m_isTodaySelected, day == m_todayDate, &SessionHistoryViewModel::IsTodaySelectedChanged);
+    SET_PROPERTY(m_suggestedExportFileName,
+                 QStringLiteral("sessions_") + DayText(day) + QStringLiteral(".csv"),
+                 &SessionHistoryViewModel::SuggestedExportFileNameChanged);
+}
+
+void SessionHistoryViewModel::SetExportPath(const QString& path)
+{
+    SET_PROPERTY(m_exportPath, path, &SessionHistoryViewModel::ExportPathChanged);
+}
+
+Command* SessionHistoryViewModel::ExportCommand()
+{
+    if (!m_exportCommand) {
+        m_exportCommand = new AsyncCommand([this] { return ExportAsync(); }, this);
+    }
+    return m_exportCommand;
+}
+
+Command* SessionHistoryViewModel::RefreshCommand()
+{
+    if (!m_refreshCommand) {
+        m_refreshCommand = new AsyncCommand(
+            [this] {
+                const QDate previousToday = m_todayDate;
+                if (UpdateToday() && m_selectedDate == previousToday) {
+                    SetSelectedDate(m_todayDate);
+                }
+                return LoadAsync(true);
+            },
+            this);
+    }
+    return m_refreshCommand;
+}
+
+Command* SessionHistoryViewModel::AcknowledgeWriteFailureCommand()
+{
+    if (!m_acknowledgeWriteFailureCommand) {
+        m_acknowledgeWriteFailureCommand = new RelayCommand(
+            [this] {
+                m_failedWrites = 0;
+                SET_PROPERTY(m_writeFailure, QString(), &SessionHistoryViewModel::WriteFailureChanged);
+            },
+            this);
+    }
+    return m_acknowledgeWriteFailureCommand;
+}
+
+void SessionHistoryViewModel::ExportTo(const QUrl& file)
+{
+    SetExportPath(file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::PreferLocalFile));
+    ExportCommand()->Execute();
+}
+
+void SessionHistoryViewModel::Retranslate()
+{
+    PublishTotals();
+    PublishDayStatus();
+    m_sessions->Retranslate();
+}
+
+void SessionHistoryViewModel::OnSessionRecorded(const TeamSessionRecord& record)
+{
+    const QDate previousToday = m_todayDate;
+    if (UpdateToday()) {
+        // The day turned: yesterday joins the earlier days, and a panel that
+        // showed today moves on to the new one.
+        if (m_selectedDate == previousToday) {
+            SetSelectedDate(m_todayDate);
+        }
+        StartLoad(true);
+        return;
+    }
+    const QString day = DayText(record.Date);
+    if (record.Date < m_todayDate && !m_earlierDays.contains(day)) {
+        // A session begun before midnight is written to its own day's file.
+        QStringList days = m_earlierDays;
+        days.append(day);
+        std::sort(days.begin(), days.end(), std::greater<>());
+        SetEarlierDays(days);
+    }
+    // The store appends and reads one after the other, in order: a row
+    // announced while a read of its day is under way was written before that
+    // read ran, so the read's rows hold it; one announced after the read's
+    // result came was written after it, and goes on top here.
+    if (record.Date != m_selectedDate || m_loadingDate == record.Date) {
+        return;
+    }
+    m_sessions->Prepend(record);
+    AddToTotals(record);
+    PublishTotals();
+}
+
+void SessionHistoryViewModel::OnSessionRecordFailed(const TeamSessionRecord& record)
+{
+    ++m_failedWrites;
+    const QString team = record.TeamName.isEmpty() ? record.TeamId : record.TeamName;
+    SET_PROPERTY(
+        m_writeFailure,
+        tr("有 %1 场记录未能写入文件，最近一场：队伍 %2（%3 开始）。请检查磁盘空间和日志文件夹的写入权限。")
+            .arg(m_failedWrites)
+            .arg(team, record.StartTime.toString(QStringLiteral("HH:mm:ss"))),
+        &SessionHistoryViewModel::WriteFailureChanged);
+}
+
+void SessionHistoryViewModel::StartLoad(bool withDays)
+{
+    auto loading = LoadAsync(withDays);
+    QCoro::connect(std::move(loading), this, [] {});
+}
+
+QCoro::Task<void> SessionHistoryViewModel::LoadAsync(bool withDays)
+{
+    const std::uint64_t generation = ++m_loadGeneration;
+    const QDate day = m_selectedDate;
+    m_loadingDate = day;
+    SetIsLoading(true);
+    if (withDays) {
+        auto listing = m_store.ListDays();
+        const QList<QDate> days = co_await std::move(listing);
+        // The newest listing arrives last; a newer read does not make it stale.
+        QStringList earlier;
+        for (const QDate& listed : days) {
+            if (listed < m_todayDate) {
+                earlier.append(DayText(listed));
+            }
+        }
+        SetEarlierDays(earlier);
+    }
+    if (generation != m_loadGeneration) {
+        co_return; // another day was chosen meanwhile; its read shows
+    }
+    auto reading = m_store.ReadDay(day);
+    const SessionHistoryDay read = co_await std::move(reading);
+    if (generation != m_loadGeneration) {
+        co_return;
+    }
+    m_loadingDate = QDate();
+    m_sessions->ReplaceAll(read.Rows);
+    m_totals = {};
+    for (const TeamSessionRecord& record : read.Rows) {
+        AddToTotals(record);
+    }
+    m_readFailed = read.ReadFailed;
+    m_skippedLines = read.SkippedLines;
+    PublishTotals();
+    PublishDayStatus();
+    SetIsLoading(false);
+}
+
+QCoro::Task<void> SessionHistoryViewModel::ExportAsync()
+{
+    const QString path = m_exportPath.trimmed();
+    if (path.isEmpty()) {
+        SetExportStatus(tr("请先选择导出文件"), false);
+        co_return;
+    }
+    const QDate day = m_selectedDate;
+    SetExportStatus(tr("正在导出…"), false);
+    auto exporting = m_store.ExportDay(day, path);
+    const bool exported = co_await std::move(exporting);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (exported) {
+        SetExportStatus(tr("已将 %1 的场次记录导出到 %2").arg(DayText(day), shownPath), true);
+    } else {
+        SetExportStatus(tr("导出失败，请检查能否写入 %1").arg(shownPath), false);
+    }
+}
+
+void SessionHistoryViewModel::SetExportStatus(const QString& text, bool succeeded)
+{
+    SET_PROPERTY(m_exportStatus, text, &SessionHistoryViewModel::ExportStatusChanged);
+    SET_PROPERTY(m_exportSucceeded, succeeded, &SessionHistoryViewModel::ExportSucceededChanged);
+}
+
+bool SessionHistoryViewModel::UpdateToday()
+{
+    const QDate today = m_clock();
+    if (today == m_todayDate) {
+        return false;
+    }
+    const bool turned = m_todayDate.isValid();
+    m_todayDate = today;
+    SET_PROPERTY(m_today, DayText(today), &SessionHistoryViewModel::TodayChanged);
+    SET_PROPERTY(m_isTodaySelected, m_selectedDate == today,
+                 &SessionHistoryViewModel::IsTodaySelectedChanged);
+    return turned;
+}
+
+void SessionHistoryViewModel::AddToTotals(const TeamSessionRecord& record)
+{
+    ++m_totals.sessions;
+    m_totals.players += std::max(0, record.PlayerCount);
+    m_totals.durationSeconds += std::max<std::int64_t>(0, record.DurationSeconds);
+    if (record.StartTime.isValid()) {
+        ++m_totals.startsPerHour[static_cast<std::size_t>(record.StartTime.hour())];
+    }
+}
+
+void SessionHistoryViewModel::PublishTotals()
+{
+    const Totals& t = m_totals;
+    int busiest = -1;
+    int busiestCount = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        const int count = t.startsPerHour[static_cast<std::size_t>(hour)];
+        if (count > busiestCount) {
+            busiest = hour;
+            busiestCount = count;
+        }
+    }
+    const QString busiestText = busiest < 0 ? tr("无")
+                                            : tr("%1:00–%2:00")
+                                                  .arg(busiest, 2, 10, QLatin1Char('0'))
+                                                  .arg(busiest + 1, 2, 10, QLatin1Char('0'));
+    const QString average = TeamSessionCsvCodec::FormatDuration(
+        t.sessions > 0 ? (t.durationSeconds + t.sessions / 2) / t.sessions : 0);
+    SET_PROPERTY(m_sessionCount, t.sessions, &SessionHistoryViewModel::SessionCountChanged);
+    SET_PROPERTY(m_playerCount, static_cast<int>(std::min<std::int64_t>(t.players, INT_MAX)),
+                 &SessionHistoryViewModel::PlayerCountChanged);
+    SET_PROPERTY(m_averageDuration, average, &SessionHistoryViewModel::AverageDurationChanged);
+    SET_PROPERTY(m_busiestHour, busiest, &SessionHistoryViewModel::BusiestHourChanged);
+    SET_PROPERTY(m_busiestHourSessionCount, busiestCount,
+                 &SessionHistoryViewModel::BusiestHourSessionCountChanged);
+    SET_PROPERTY(m_busiestHourText, busiestText, &SessionHistoryViewModel::BusiestHourTextChanged);
+}
+
+void SessionHistoryViewModel::PublishDayStatus()
+{
+    QString status;
+    if (m_readFailed) {
+        status = tr("这一天的记录读取失败，详见日志");
+    } else if (m_skippedLines > 0) {
+        status = tr("有 %1 行损坏的记录已跳过，详见日志").arg(m_skippedLines);
+    }
+    SET_PROPERTY(m_dayStatus, status, &SessionHistoryViewModel::DayStatusChanged);
+}

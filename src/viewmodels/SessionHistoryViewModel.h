@@ -1,0 +1,197 @@
+#pragma once
+
+#include "models/TeamSessionRecord.h"
+#include "viewmodels/Command.h"
+#include "viewmodels/ObservableObject.h"
+#include "viewmodels/TeamSessionListModel.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class ISessionHistoryStore;
+class TeamSessionTracker;
+
+// The "场次记录" panel: the sessions of the chosen day (today at first),
+// newest first, with the day's totals and busiest hour; the earlier days
+// that have a record to choose from; and the export of the chosen day to a
+// file the operator picks. Sessions that end while today is shown appear on
+// top as soon as their row is written. Everything runs on the UI thread;
+// the files are read and written by the store, off it.
+class SessionHistoryViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the console")
+    Q_PROPERTY(TeamSessionListModel* Sessions READ Sessions CONSTANT)
+    Q_PROPERTY(int SessionCount READ SessionCount NOTIFY SessionCountChanged)
+    Q_PROPERTY(int PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
+    Q_PROPERTY(QString AverageDuration READ AverageDuration NOTIFY AverageDurationChanged)
+    Q_PROPERTY(int BusiestHour READ BusiestHour NOTIFY BusiestHourChanged)
+    Q_PROPERTY(int BusiestHourSessionCount READ BusiestHourSessionCount NOTIFY BusiestHourSessionCountChanged)
+    Q_PROPERTY(QString BusiestHourText READ BusiestHourText NOTIFY BusiestHourTextChanged)
+    Q_PROPERTY(QString Today READ Today NOTIFY TodayChanged)
+    Q_PROPERTY(QStringList EarlierDays READ EarlierDays NOTIFY EarlierDaysChanged)
+    Q_PROPERTY(QString SelectedDay READ SelectedDay WRITE SetSelectedDay NOTIFY SelectedDayChanged)
+    Q_PROPERTY(bool IsTodaySelected READ IsTodaySelected NOTIFY IsTodaySelectedChanged)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
+    Q_PROPERTY(QString DayStatus READ DayStatus NOTIFY DayStatusChanged)
+    Q_PROPERTY(QString ExportPath READ ExportPath WRITE SetExportPath NOTIFY ExportPathChanged)
+    Q_PROPERTY(
+        QString SuggestedExportFileName READ SuggestedExportFileName NOTIFY SuggestedExportFileNameChanged)
+    Q_PROPERTY(QString ExportStatus READ ExportStatus NOTIFY ExportStatusChanged)
+    Q_PROPERTY(bool ExportSucceeded READ ExportSucceeded NOTIFY ExportSucceededChanged)
+    Q_PROPERTY(QString WriteFailure READ WriteFailure NOTIFY WriteFailureChanged)
+    Q_PROPERTY(Command* ExportCommand READ ExportCommand CONSTANT)
+    Q_PROPERTY(Command* RefreshCommand READ RefreshCommand CONSTANT)
+    Q_PROPERTY(Command* AcknowledgeWriteFailureCommand READ AcknowledgeWriteFailureCommand CONSTANT)
+
+public:
+    // The local date; tests pass a fake so a day can turn.
+    using DateSource = std::function<QDate()>;
+
+    static constexpr char kDayFormat[] = "yyyy-MM-dd";
+
+    // Starts reading the list of days and today's sessions.
+    SessionHistoryViewModel(ISessionHistoryStore& store, TeamSessionTracker& tracker, DateSource today = {},
+                            QObject* parent = nullptr);
+
+    TeamSessionListModel* Sessions() const { return m_sessions; }
+    int SessionCount() const { return m_sessionCount; }
+    // Players of all the day's sessions together.
+    int PlayerCount() const { return m_playerCount; }
+    // Mean duration of the day's sessions as H:MM:SS; "0:00:00" without any.
+    QString AverageDuration() const { return m_averageDuration; }
+    // The hour of the day (0 to 23) in which most sessions started, the
+    // earliest of equals; -1 without sessions.
+    int BusiestHour() const { return m_busiestHour; }
+    int BusiestHourSessionCount() const { return m_busiestHourSessionCount; }
+    // "14:00–15:00", or "无" without sessions.
+    QString BusiestHourText() const { return m_busiestHourText; }
+    // yyyy-MM-dd.
+    QString Today() const { return m_today; }
+    // Days before today that have a record, newest first, yyyy-MM-dd.
+    QStringList EarlierDays() const { return m_earlierDays; }
+    // The day shown, yyyy-MM-dd; choosing one reads it. Text that is not a
+    // date is ignored.
+    QString SelectedDay() const { return m_selectedDay; }
+    void SetSelectedDay(const QString& day);
+    bool IsTodaySelected() const { return m_isTodaySelected; }
+    bool IsLoading() const { return m_isLoading; }
+    // What the operator should know about the shown day: that it could not
+    // be read, or that damaged lines were left out; empty otherwise.
+    QString DayStatus() const { return m_dayStatus; }
+
+    // Where ExportCommand writes the selected day (a local path).
+    QString ExportPath() const { return m_exportPath; }
+    void SetExportPath(const QString& path);
+    // A file name to offer in the save dialog: sessions_<day>.csv.
+    QString SuggestedExportFileName() const { return m_suggestedExportFileName; }
+    QString ExportStatus() const { return m_exportStatus; }
+    bool ExportSucceeded() const { return m_exportSucceeded; }
+    // A session whose row could not be written; stays until acknowledged.
+    QString WriteFailure() const { return m_writeFailure; }
+
+    // Exports the selected day to ExportPath; not executable while running.
+    Command* ExportCommand();
+    // Reads the list of days and the selected day anew (on opening the panel).
+    Command* RefreshCommand();
+    Command* AcknowledgeWriteFailureCommand();
+
+    // The save dialog's choice: sets ExportPath from a file URL (or a plain
+    // path) and exports.
+    Q_INVOKABLE void ExportTo(const QUrl& file);
+    // The operator's language changed: the shown texts are made anew.
+    void Retranslate();
+
+Q_SIGNALS:
+    void SessionCountChanged();
+    void PlayerCountChanged();
+    void AverageDurationChanged();
+    void BusiestHourChanged();
+    void BusiestHourSessionCountChanged();
+    void BusiestHourTextChanged();
+    void TodayChanged();
+    void EarlierDaysChanged();
+    void SelectedDayChanged();
+    void IsTodaySelectedChanged();
+    void IsLoadingChanged();
+    void DayStatusChanged();
+    void ExportPathChanged();
+    void SuggestedExportFileNameChanged();
+    void ExportStatusChanged();
+    void ExportSucceededChanged();
+    void WriteFailureChanged();
+
+private:
+    // Totals over the shown rows, kept as rows come and go.
+    struct Totals
+    {
+        int sessions = 0;
+        std::int64_t players = 0;
+        std::int64_t durationSeconds = 0;
+        std::array<int, 24> startsPerHour{};
+    };
+
+    void OnSessionRecorded(const TeamSessionRecord& record);
+    void OnSessionRecordFailed(const TeamSessionRecord& record);
+    // Reads the selected day, and first the list of days when asked.
+    QCoro::Task<void> LoadAsync(bool withDays);
+    void StartLoad(bool withDays);
+    QCoro::Task<void> ExportAsync();
+    // Takes today's date; true when the day turned since it was last taken.
+    bool UpdateToday();
+    void AddToTotals(const TeamSessionRecord& record);
+    void PublishTotals();
+    void PublishDayStatus();
+    void SetIsLoading(bool value)
+    {
+        SET_PROPERTY(m_isLoading, value, &SessionHistoryViewModel::IsLoadingChanged);
+    }
+    void SetEarlierDays(const QStringList& days)
+    {
+        SET_PROPERTY(m_earlierDays, days, &SessionHistoryViewModel::EarlierDaysChanged);
+    }
+    void SetExportStatus(const QString& text, bool succeeded);
+    void SetSelectedDate(QDate day);
+
+    ISessionHistoryStore& m_store;
+    DateSource m_clock;
+    TeamSessionListModel* m_sessions;
+    Totals m_totals;
+    QDate m_todayDate;
+    QDate m_selectedDate;
+    // The day a read is under way for; invalid when none is.
+    QDate m_loadingDate;
+    std::uint64_t m_loadGeneration = 0;
+    int m_skippedLines = 0;
+    int m_failedWrites = 0;
+    bool m_readFailed = false;
+
+    int m_sessionCount = 0;
+    int m_playerCount = 0;
+    QString m_averageDuration = QStringLiteral("0:00:00");
+    int m_busiestHour = -1;
+    int m_busiestHourSessionCount = 0;
+    QString m_busiestHourText;
+    QString m_today;
+    QStringList m_earlierDays;
+    QString m_selectedDay;
+    bool m_isTodaySelected = true;
+    bool m_isLoading = false;
+    QString m_dayStatus;
+    QString m_exportPath;
+    QString m_suggestedExportFileName;
+    QString m_exportStatus;
+    bool m_exportSucceeded = false;
+    QString m_writeFailure;
+
+    AsyncCommand* m_exportCommand = nullptr;
+    AsyncCommand* m_refreshCommand = nullptr;
+    RelayCommand* m_acknowledgeWriteFailureCommand = nullptr;
+};
