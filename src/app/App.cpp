@@ -141,6 +141,13 @@ void App::Build()
     g.config = std::make_unique<ConfigViewModel>(*g.settings, *g.filePicker,
                                                  [map = g.playerMap.get()] { map->LoadMap(std::nullopt); });
 
+    // Every team session becomes a row of the day's file beside the run logs.
+    const QString logsFolder =
+        QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
+    g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
+    g.sessionTracker = std::make_unique<TeamSessionTracker>(*g.sessionHistory, *g.launchRecords, *g.log);
+    g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(*g.sessionHistory, *g.sessionTracker);
+
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
     panels.confirmDialog = g.confirmDialog.get();
@@ -150,6 +157,7 @@ void App::Build()
     panels.teamDetail = g.teamDetail.get();
     panels.playerMap = g.playerMap.get();
     panels.config = g.config.get();
+    panels.sessionHistory = g.sessionHistoryPanel.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
@@ -184,12 +192,7 @@ void App::Build()
     QObject::connect(g.fleetAlerts.get(), &FleetAlertMonitor::OnToastRequested, g.main.get(),
                      &::MainViewModel::OnToastRequested);
 
-    // Every team session becomes a row of the day's file beside the run logs.
-    const QString logsFolder =
-        QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
-    g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
-    g.sessionTracker = std::make_unique<TeamSessionTracker>(*g.sessionHistory, *g.launchRecords, *g.log);
-    g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(*g.sessionHistory, *g.sessionTracker);
+    // The session tracker follows the snapshots and the closes.
     QObject::connect(
         g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.sessionTracker.get(),
         [tracker = g.sessionTracker.get()](const std::shared_ptr<const ContentSnapshot>& snapshot) {
@@ -221,11 +224,6 @@ void App::Initialize()
 ::MainViewModel* App::MainView() const
 {
     return m_graph->main.get();
-}
-
-SessionHistoryViewModel* App::SessionHistoryPanel() const
-{
-    return m_graph->sessionHistoryPanel.get();
 }
 
 void PrepareQmlEngine(QQmlEngine& engine)

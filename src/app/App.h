@@ -5,7 +5,6 @@
 
 class QQmlApplicationEngine;
 class MainViewModel;
-class SessionHistoryViewModel;
 
 // The composition root: builds every service and view model once, in
 // dependency order, and starts the console's network activity.
@@ -24,7 +23,6 @@ public:
     void Initialize();
     ::MainViewModel* MainView() const;
     // The "场次记录" panel; not yet reachable from the main view model.
-    SessionHistoryViewModel* SessionHistoryPanel() const;
 
 private:
     struct Graph;

@@ -2,6 +2,7 @@
 
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/LogViewModel.h"
+#include "viewmodels/SessionHistoryViewModel.h"
 
 #include "models/ContentSnapshot.h"
 #include "viewmodels/TeamDetailViewModel.h"
@@ -45,6 +46,13 @@ Command* MainViewModel::ToggleLogCommand()
 {
     return LazyCommand(m_toggleLogCommand,
                        [this] { m_panels.log->SetIsVisible(!m_panels.log->IsVisible()); });
+}
+
+Command* MainViewModel::ToggleSessionHistoryCommand()
+{
+    return LazyCommand(m_toggleSessionHistoryCommand, [this] {
+        m_panels.sessionHistory->SetIsVisible(!m_panels.sessionHistory->IsVisible());
+    });
 }
 
 Command* MainViewModel::ShowLaunchConfigTabCommand()

@@ -16,6 +16,7 @@ class ConfirmDialogViewModel;
 class DevicePanelViewModel;
 class LogViewModel;
 class PlayerMapViewModel;
+class SessionHistoryViewModel;
 class TeamDetailViewModel;
 class TeamItemViewModel;
 class TeamListViewModel;
@@ -48,17 +49,20 @@ class MainViewModel final : public ObservableObject
     Q_PROPERTY(PlayerMapViewModel* PlayerMap READ PlayerMap CONSTANT)
     Q_PROPERTY(LogViewModel* Log READ Log CONSTANT)
     Q_PROPERTY(ConfigViewModel* Config READ Config CONSTANT)
+    Q_PROPERTY(SessionHistoryViewModel* SessionHistory READ SessionHistory CONSTANT)
     Q_MOC_INCLUDE("viewmodels/ConfigViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfirmDialogViewModel.h")
     Q_MOC_INCLUDE("viewmodels/DevicePanelViewModel.h")
     Q_MOC_INCLUDE("viewmodels/LogViewModel.h")
     Q_MOC_INCLUDE("viewmodels/PlayerMapViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/SessionHistoryViewModel.h")
     Q_MOC_INCLUDE("viewmodels/TeamDetailViewModel.h")
     Q_MOC_INCLUDE("viewmodels/TeamListViewModel.h")
     Q_MOC_INCLUDE("viewmodels/TipsViewModel.h")
 
     Q_PROPERTY(Command* ToggleConfigCommand READ ToggleConfigCommand CONSTANT)
     Q_PROPERTY(Command* ToggleLogCommand READ ToggleLogCommand CONSTANT)
+    Q_PROPERTY(Command* ToggleSessionHistoryCommand READ ToggleSessionHistoryCommand CONSTANT)
     Q_PROPERTY(Command* ShowLaunchConfigTabCommand READ ShowLaunchConfigTabCommand CONSTANT)
     Q_PROPERTY(Command* ShowMapTabCommand READ ShowMapTabCommand CONSTANT)
 
@@ -77,6 +81,7 @@ public:
         PlayerMapViewModel* playerMap = nullptr;
         LogViewModel* log = nullptr;
         ConfigViewModel* config = nullptr;
+        SessionHistoryViewModel* sessionHistory = nullptr;
     };
 
     static constexpr int kToastDurationMs = 3000;
@@ -121,6 +126,7 @@ public:
     PlayerMapViewModel* PlayerMap() const { return m_panels.playerMap; }
     LogViewModel* Log() const { return m_panels.log; }
     ConfigViewModel* Config() const { return m_panels.config; }
+    SessionHistoryViewModel* SessionHistory() const { return m_panels.sessionHistory; }
 
     // The newest bridge snapshot, or null; read when a team is chosen.
     using LatestSnapshotSource = std::function<std::shared_ptr<const ContentSnapshot>()>;
@@ -136,6 +142,7 @@ public:
 
     Command* ToggleConfigCommand();
     Command* ToggleLogCommand();
+    Command* ToggleSessionHistoryCommand();
     Command* ShowLaunchConfigTabCommand();
     Command* ShowMapTabCommand();
 
@@ -176,6 +183,7 @@ private:
 
     QPointer<Command> m_toggleConfigCommand;
     QPointer<Command> m_toggleLogCommand;
+    QPointer<Command> m_toggleSessionHistoryCommand;
     QPointer<Command> m_showLaunchConfigTabCommand;
     QPointer<Command> m_showMapTabCommand;
 };

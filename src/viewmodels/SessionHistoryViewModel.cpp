@@ -26,6 +26,11 @@ SessionHistoryViewModel::SessionHistoryViewModel(ISessionHistoryStore& store, Te
       m_clock(today ? std::move(today) : DateSource([] { return QDate::currentDate(); })),
       m_sessions(new TeamSessionListModel(this)), m_busiestHourText(tr("无"))
 {
+    // The chosen day's place moves when either the day or the list does.
+    connect(this, &SessionHistoryViewModel::SelectedDayChanged, this,
+            &SessionHistoryViewModel::SelectedDayIndexChanged);
+    connect(this, &SessionHistoryViewModel::DaysChanged, this,
+            &SessionHistoryViewModel::SelectedDayIndexChanged);
     UpdateToday();
     SetSelectedDate(m_todayDate);
     connect(&tracker, &TeamSessionTracker::OnSessionRecorded, this,
@@ -58,6 +63,29 @@ void SessionHistoryViewModel::SetSelectedDate(QDate day)
 void SessionHistoryViewModel::SetExportPath(const QString& path)
 {
     SET_PROPERTY(m_exportPath, path, &SessionHistoryViewModel::ExportPathChanged);
+}
+
+void SessionHistoryViewModel::SetSelectedDayIndex(int index)
+{
+    const QStringList days = Days();
+    if (index >= 0 && index < days.size()) {
+        SetSelectedDay(days.at(index));
+    }
+}
+
+void SessionHistoryViewModel::SetIsVisible(bool value)
+{
+    if (SET_PROPERTY(m_isVisible, value, &SessionHistoryViewModel::IsVisibleChanged) && value) {
+        RefreshCommand()->Execute();
+    }
+}
+
+Command* SessionHistoryViewModel::CloseCommand()
+{
+    if (!m_closeCommand) {
+        m_closeCommand = new RelayCommand([this] { SetIsVisible(false); }, this);
+    }
+    return m_closeCommand;
 }
 
 Command* SessionHistoryViewModel::ExportCommand()
@@ -232,7 +260,8 @@ bool SessionHistoryViewModel::UpdateToday()
     }
     const bool turned = m_todayDate.isValid();
     m_todayDate = today;
-    SET_PROPERTY(m_today, DayText(today), &SessionHistoryViewModel::TodayChanged);
+    SET_PROPERTY(m_today, DayText(today), &SessionHistoryViewModel::TodayChanged,
+                 &SessionHistoryViewModel::DaysChanged);
     SET_PROPERTY(m_isTodaySelected, m_selectedDate == today,
                  &SessionHistoryViewModel::IsTodaySelectedChanged);
     return turned;

@@ -28,6 +28,7 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the console")
+    Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(TeamSessionListModel* Sessions READ Sessions CONSTANT)
     Q_PROPERTY(int SessionCount READ SessionCount NOTIFY SessionCountChanged)
     Q_PROPERTY(int PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
@@ -37,6 +38,9 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_PROPERTY(QString BusiestHourText READ BusiestHourText NOTIFY BusiestHourTextChanged)
     Q_PROPERTY(QString Today READ Today NOTIFY TodayChanged)
     Q_PROPERTY(QStringList EarlierDays READ EarlierDays NOTIFY EarlierDaysChanged)
+    Q_PROPERTY(QStringList Days READ Days NOTIFY DaysChanged)
+    Q_PROPERTY(
+        int SelectedDayIndex READ SelectedDayIndex WRITE SetSelectedDayIndex NOTIFY SelectedDayIndexChanged)
     Q_PROPERTY(QString SelectedDay READ SelectedDay WRITE SetSelectedDay NOTIFY SelectedDayChanged)
     Q_PROPERTY(bool IsTodaySelected READ IsTodaySelected NOTIFY IsTodaySelectedChanged)
     Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
@@ -50,6 +54,7 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_PROPERTY(Command* ExportCommand READ ExportCommand CONSTANT)
     Q_PROPERTY(Command* RefreshCommand READ RefreshCommand CONSTANT)
     Q_PROPERTY(Command* AcknowledgeWriteFailureCommand READ AcknowledgeWriteFailureCommand CONSTANT)
+    Q_PROPERTY(Command* CloseCommand READ CloseCommand CONSTANT)
 
 public:
     // The local date; tests pass a fake so a day can turn.
@@ -60,6 +65,11 @@ public:
     // Starts reading the list of days and today's sessions.
     SessionHistoryViewModel(ISessionHistoryStore& store, TeamSessionTracker& tracker, DateSource today = {},
                             QObject* parent = nullptr);
+
+    // The panel is shown; opening it reads the days and the chosen day anew.
+    bool IsVisible() const { return m_isVisible; }
+    void SetIsVisible(bool value);
+    Command* CloseCommand();
 
     TeamSessionListModel* Sessions() const { return m_sessions; }
     int SessionCount() const { return m_sessionCount; }
@@ -77,6 +87,11 @@ public:
     QString Today() const { return m_today; }
     // Days before today that have a record, newest first, yyyy-MM-dd.
     QStringList EarlierDays() const { return m_earlierDays; }
+    // Today, then the earlier days: what the day chooser offers.
+    QStringList Days() const { return QStringList{m_today} + m_earlierDays; }
+    // The chosen day's place in Days.
+    int SelectedDayIndex() const { return static_cast<int>(Days().indexOf(m_selectedDay)); }
+    void SetSelectedDayIndex(int index);
     // The day shown, yyyy-MM-dd; choosing one reads it. Text that is not a
     // date is ignored.
     QString SelectedDay() const { return m_selectedDay; }
@@ -110,6 +125,7 @@ public:
     void Retranslate();
 
 Q_SIGNALS:
+    void IsVisibleChanged();
     void SessionCountChanged();
     void PlayerCountChanged();
     void AverageDurationChanged();
@@ -118,6 +134,8 @@ Q_SIGNALS:
     void BusiestHourTextChanged();
     void TodayChanged();
     void EarlierDaysChanged();
+    void DaysChanged();
+    void SelectedDayIndexChanged();
     void SelectedDayChanged();
     void IsTodaySelectedChanged();
     void IsLoadingChanged();
@@ -155,7 +173,8 @@ private:
     }
     void SetEarlierDays(const QStringList& days)
     {
-        SET_PROPERTY(m_earlierDays, days, &SessionHistoryViewModel::EarlierDaysChanged);
+        SET_PROPERTY(m_earlierDays, days, &SessionHistoryViewModel::EarlierDaysChanged,
+                     &SessionHistoryViewModel::DaysChanged);
     }
     void SetExportStatus(const QString& text, bool succeeded);
     void SetSelectedDate(QDate day);
@@ -182,6 +201,8 @@ private:
     QString m_today;
     QStringList m_earlierDays;
     QString m_selectedDay;
+    bool m_isVisible = false;
+    Command* m_closeCommand = nullptr;
     bool m_isTodaySelected = true;
     bool m_isLoading = false;
     QString m_dayStatus;

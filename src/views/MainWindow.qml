@@ -113,6 +113,12 @@ ApplicationWindow {
                         command: window.viewModel.ToggleConfigCommand
                     }
                     StyledButton {
+                        objectName: "sessionHistoryButton"
+                        text: qsTr("场次记录")
+                        styleClass: "secondary"
+                        command: window.viewModel.ToggleSessionHistoryCommand
+                    }
+                    StyledButton {
                         objectName: "logButton"
                         width: 57
                         text: "日志"
@@ -319,6 +325,19 @@ ApplicationWindow {
         sourceComponent: LogControl {
             objectName: "logOverlay"
             viewModel: window.viewModel.Log // qmllint disable unqualified
+        }
+    }
+
+    Loader {
+        objectName: "sessionHistoryHost"
+        anchors.fill: parent
+        readonly property bool shown: window.viewModel.SessionHistory.IsVisible
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        sourceComponent: SessionHistoryControl {
+            objectName: "sessionHistoryOverlay"
+            viewModel: window.viewModel.SessionHistory // qmllint disable unqualified
         }
     }
 

@@ -14,9 +14,12 @@
 #include "viewmodels/FakeMapLoaderService.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/FakeSessionHistoryStore.h"
 #include "viewmodels/PlayerMapViewModel.h"
+#include "viewmodels/SessionHistoryViewModel.h"
 #include "viewmodels/TeamDetailViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
+#include "viewmodels/TeamSessionTracker.h"
 #include "viewmodels/TipsViewModel.h"
 
 #include <chrono>
@@ -35,6 +38,7 @@ struct PanelSet
     FakeBridgeServerService bridge;
     FakeMapLoaderService mapLoader;
     NoFilePicker filePicker;
+    FakeSessionHistoryStore sessionStore;
 
     TipsViewModel tips;
     ConfirmDialogViewModel confirmDialog;
@@ -46,6 +50,8 @@ struct PanelSet
         DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids}};
     PlayerMapViewModel playerMap{settings, mapLoader};
     ConfigViewModel config{settings, filePicker, [] {}};
+    TeamSessionTracker sessionTracker{sessionStore, records, log};
+    SessionHistoryViewModel sessionHistory{sessionStore, sessionTracker};
 
     MainViewModel::Panels Panels()
     {
@@ -58,6 +64,7 @@ struct PanelSet
         panels.playerMap = &playerMap;
         panels.log = &logPanel;
         panels.config = &config;
+        panels.sessionHistory = &sessionHistory;
         return panels;
     }
 };
