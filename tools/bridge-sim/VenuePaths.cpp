@@ -67,24 +67,46 @@ VenuePaths::VenuePaths(const QList<MapPoint2>& boundary, const QList<QList<MapPo
             }
         }
     }
+    const double centreX = (minX + maxX) / 2, centreZ = (minZ + maxZ) / 2;
+    std::vector<double> room(candidates.size());
     while (static_cast<int>(m_circles.size()) < kCircles) {
-        const Candidate* best = nullptr;
-        double bestRoom = kMinRadius;
-        for (const Candidate& c : candidates) {
-            double room = std::min(c.clearance, kMaxRadius);
+        double mostRoom = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const Candidate& c = candidates[i];
+            room[i] = std::min(c.clearance, kMaxRadius);
             for (const Circle& taken : m_circles) {
-                room = std::min(room, std::hypot(c.x - taken.X, c.z - taken.Z) - taken.Radius);
+                room[i] = std::min(room[i], std::hypot(c.x - taken.X, c.z - taken.Z) - taken.Radius);
             }
-            if (room > bestRoom) {
-                bestRoom = room;
+            mostRoom = std::max(mostRoom, room[i]);
+        }
+        if (mostRoom < kMinRadius) {
+            break;
+        }
+        // Among the places with (nearly) the most room, the one farthest from
+        // the circles taken, so the teams spread over the venue; the first
+        // one nearest the venue's middle.
+        const Candidate* best = nullptr;
+        double bestSpread = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (room[i] < 0.95 * mostRoom) {
+                continue;
+            }
+            const Candidate& c = candidates[i];
+            double spread = -std::hypot(c.x - centreX, c.z - centreZ);
+            if (!m_circles.empty()) {
+                spread = std::numeric_limits<double>::infinity();
+                for (const Circle& taken : m_circles) {
+                    spread = std::min(spread, std::hypot(c.x - taken.X, c.z - taken.Z));
+                }
+            }
+            if (spread > bestSpread) {
+                bestSpread = spread;
                 best = &c;
             }
         }
-        if (!best) {
-            break;
-        }
         // A margin, so that a player's dot stays clear of the walls.
-        m_circles.push_back({best->x, best->z, 0.8 * bestRoom});
+        const std::size_t index = static_cast<std::size_t>(best - candidates.data());
+        m_circles.push_back({best->x, best->z, 0.8 * room[index]});
     }
 }
 

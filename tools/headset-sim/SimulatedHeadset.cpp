@@ -82,7 +82,7 @@ void SimulatedHeadset::OnSocketError()
 
 QByteArray SimulatedHeadset::NextReport()
 {
-    if (!m_runningPackage.isEmpty()) {
+    if (m_contentRunning) {
         m_options.charging = false;
         m_options.battery = std::max(0.0f, m_options.battery - m_options.gameBatteryStep);
     } else if (m_options.charging) {
@@ -184,12 +184,13 @@ void SimulatedHeadset::OnLine(const QByteArray& line)
 void SimulatedHeadset::FollowContent(const HeadsetRequest& request)
 {
     if (request.function == QLatin1String(HRequestFunction::kOpenLibrary)) {
+        m_contentRunning = true;
         m_runningPackage = request.name;
         Q_EMIT ContentStarted(request.name, request.extra);
-    } else if (request.function == QLatin1String(HRequestFunction::kCloseLibrary) &&
-               !m_runningPackage.isEmpty() && (request.name.isEmpty() || request.name == m_runningPackage)) {
-        const QString package = std::exchange(m_runningPackage, QString());
-        Q_EMIT ContentStopped(package);
+    } else if (request.function == QLatin1String(HRequestFunction::kCloseLibrary) && m_contentRunning &&
+               (request.name.isEmpty() || request.name == m_runningPackage)) {
+        m_contentRunning = false;
+        Q_EMIT ContentStopped(std::exchange(m_runningPackage, QString()));
     }
 }
 

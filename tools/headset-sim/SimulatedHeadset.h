@@ -70,7 +70,8 @@ public:
     int ReportsSent() const { return m_reportsSent; }
     int AnswersReceived() const { return m_answersReceived; }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    // The package of the content running on the headset; empty when none runs.
+    // Whether content runs on the headset, and its package.
+    bool IsContentRunning() const { return m_contentRunning; }
     const QString& RunningPackage() const { return m_runningPackage; }
 
     // The state report line (with CR LF) the headset sends next.
@@ -104,6 +105,7 @@ private:
     int m_reportsSent = 0;
     int m_answersReceived = 0;
     quint64 m_nextUuid = 1;
+    bool m_contentRunning = false;
     QString m_runningPackage;
     QElapsedTimer m_sinceStart;
     QTimer m_retryTimer;
