@@ -83,7 +83,9 @@ rc=$?
 [ "$rc" -eq 1 ] && grep -q "FAILED: no snapshot decoded: the bridge accepted the connection but sent nothing" \
   "$WORK/silent.log" && grep -qx "does not conform" "$WORK/silent.log"
 check "a silent bridge fails with its reason (exit $rc)" $? "$WORK/silent.log"
-"$CHECK" localhost:"${PORT[clean]}" --seconds 1 --content-config "$CONFIG" > "$WORK/by-name.log" 2>&1
+"$SIM" --port 7891 --quiet --content-config "$CONFIG" --duration 20 > "$WORK/by-name-sim.log" 2>&1 &
+wait_for "$WORK/by-name-sim.log" "listening on" || echo "the bridge-sim for the host name did not start"
+"$CHECK" localhost:7891 --seconds 1 --content-config "$CONFIG" > "$WORK/by-name.log" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] && grep -qx "conforms" "$WORK/by-name.log"
 check "a host name is resolved (localhost, exit $rc)" $? "$WORK/by-name.log"
