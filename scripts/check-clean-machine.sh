@@ -53,7 +53,7 @@ readonly ROOT_MAX_AGE_DAYS=7
 readonly OPERATOR_UID=65534
 readonly OPERATOR_HOME=/tmp/operator
 # A screen within this share of the one before counts as unchanged (moving
-# players, blinking cursors).
+# players, blinking cursors); within half of what a smaller panel changed.
 readonly SETTLED_PERCENT=2
 
 SCRIPT="$(realpath "$0")"
@@ -167,7 +167,7 @@ $(tail -n 30 "$work/console.out")"
     close_of[$name]="$close"
   done
 
-  local before after back share
+  local before after back share settled
   for row in "${PANELS[@]}"; do
     IFS='|' read -r name within open close least <<< "$row"
     if [ "$within" != "-" ]; then
@@ -189,7 +189,9 @@ $(tail -n 30 "$work/console.out")"
     act "$close"
     alive "closing the $name"
     back="$(shot "after $name")"
-    at_least "$SETTLED_PERCENT" "$(changed "$before" "$back")" ||
+    # A small panel must have gone for all but half of what it changed.
+    settled="$(awk -v a="$SETTLED_PERCENT" -v b="$share" 'BEGIN { print (b / 2 < a) ? b / 2 : a }')"
+    at_least "$settled" "$(changed "$before" "$back")" ||
       fail "the $name did not close again: $(changed "$before" "$back") % differs from before (see $back)"
     log "ok: $name opened ($share % of the window changed), closed again; the console runs"
     if [ "$within" != "-" ]; then
