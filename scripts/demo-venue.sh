@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # A demo venue on one machine: the built console together with six simulated
-# headsets (tools/headset-sim, one of them nearly flat) and a simulated
-# bridge server with three teams walking the DemoQuest stages
-# (tools/bridge-sim), all on loopback inside a private network namespace
-# (scripts/netns-run.sh) where the system allows one. Closing the console
-# window ends the simulators too.
+# headsets (tools/headset-sim, one process each, the sixth nearly flat) and a
+# simulated bridge server with three teams walking the DemoQuest stages
+# inside the sample venue (tools/bridge-sim), all on loopback inside a
+# private network namespace (scripts/netns-run.sh) where the system allows
+# one. Closing the console window ends the simulators too.
+#
+# Content the console starts on a simulated headset joins the simulated
+# content server (bridge-sim --content-port) with the launch parameters the
+# console handed over, so the started team shows in the team list with the
+# ids the console launched, that is as matched. Each simulator's process id
+# is printed: ending a headset's process is a headset lost in a game, ending
+# the bridge's a lost bridge connection.
 #
 # The console runs from its own folder, build/demo ($DEMO_DIR), with a
 # setting.json that points the bridge at the simulator; the settings and logs
@@ -25,6 +32,14 @@ DEMO_DIR="${DEMO_DIR:-$BUILD_DIR/demo}"
 
 HEADSET_PORT=12345
 BRIDGE_PORT=7799
+# The content server the launched content joins: the console's default
+# logic server port.
+CONTENT_PORT=9258
+HEADSETS=6
+# The nearly flat headset: nobody put it on the charger, and a game drains it
+# below 10 % within about 15 s.
+FLAT_HEADSET=6
+FLAT_OPTIONS=(--battery 0.12 --idle-drain 0 --charge-from 0)
 # Headset simulators stop on their own after this long; a demo lasts less.
 SIM_SECONDS=86400
 
@@ -66,14 +81,17 @@ trap 'exit 130' INT TERM
 
 cd "$DEMO_DIR"
 "$BUILD_DIR/tools/bridge-sim/bridge-sim" --port "$BRIDGE_PORT" --teams 3 --quiet \
-  --content-config "$ROOT/assets/program/ContentConfig/DemoQuest.json" > logs/bridge-sim.txt 2>&1 &
-pids+=($!)
+  --content-config "$ROOT/assets/program/ContentConfig/DemoQuest.json" \
+  --venue "$ROOT/assets/program/MapData/sample.map" --content-port "$CONTENT_PORT" > logs/bridge-sim.txt 2>&1 &
+bridge=$!
+pids+=("$bridge")
 
 "$DEMO_DIR/quvan-console" &
 console=$!
 pids+=("$console")
 
-# Headsets connect once and do not retry: wait for the console's server.
+# Wait for the console's server, so that the headsets connect in order and
+# the console numbers them 001 to 006 like their serial numbers.
 for _ in $(seq 300); do
   if ss -ltnH "sport = :$HEADSET_PORT" 2> /dev/null | grep -q .; then
     break
@@ -81,13 +99,30 @@ for _ in $(seq 300); do
   kill -0 "$console" 2> /dev/null || break
   sleep 0.1
 done
-"$BUILD_DIR/tools/headset-sim/headset-sim" --port "$HEADSET_PORT" --count 5 --duration "$SIM_SECONDS" \
-  > logs/headsets.txt 2>&1 &
-pids+=($!)
-"$BUILD_DIR/tools/headset-sim/headset-sim" --port "$HEADSET_PORT" --first 6 --count 1 --battery 0.12 \
-  --duration "$SIM_SECONDS" > logs/headset-low-battery.txt 2>&1 &
-pids+=($!)
-echo "demo: console, 6 headsets and a bridge of 3 teams are running; close the console window to end the demo."
+declare -A headset_pid
+for n in $(seq "$HEADSETS"); do
+  options=()
+  [ "$n" -eq "$FLAT_HEADSET" ] && options=("${FLAT_OPTIONS[@]}")
+  log="logs/headset-$n.txt"
+  "$BUILD_DIR/tools/headset-sim/headset-sim" --port "$HEADSET_PORT" --first "$n" --count 1 \
+    --duration "$SIM_SECONDS" --content-server "127.0.0.1:$CONTENT_PORT" "${options[@]}" > "$log" 2>&1 &
+  pids+=($!)
+  headset_pid[$n]=$!
+  for _ in $(seq 50); do
+    grep -q ' connected$' "$log" 2> /dev/null && break
+    sleep 0.1
+  done
+done
+
+echo "demo: console, $HEADSETS headsets and a bridge of 3 teams are running; close the console window to end the demo."
+echo "demo: end one to see its alert:"
+for n in $(seq "$HEADSETS"); do
+  note=""
+  [ "$n" -eq "$FLAT_HEADSET" ] && note=" (12 %, not charging: below 10 % within about 15 s of a game)"
+  printf 'demo:   headset %03d QVSIM%04d  kill %s%s\n' "$n" "$n" "${headset_pid[$n]}" "$note"
+done
+echo "demo:   bridge server           kill $bridge"
+echo "demo: logs in $DEMO_DIR/logs"
 
 set +e
 wait "$console"

@@ -31,7 +31,7 @@ check "three teams play" $? "$WORK/out.log"
 grep -q '"BridgeServerPort": 7799' "$WORK/demo/setting.json"
 check "the demo folder's settings point at the simulated bridge" $? "$WORK/out.log"
 
-# The demo's own processes: the console, the bridge and two headset simulators.
+# The demo's own processes: the console, the bridge and one simulator per headset.
 children="$(cat "/proc/$demo/task/$demo/children" 2> /dev/null)"
 console=""
 for pid in $children; do
@@ -41,8 +41,15 @@ for pid in $children; do
 done
 [ -n "$console" ]
 check "the console runs from the demo folder" $? "$WORK/out.log"
-[ "$(echo "$children" | wc -w)" -eq 4 ]
-check "console, bridge and two headset simulators run ($(echo "$children" | wc -w))" $? "$WORK/out.log"
+[ "$(echo "$children" | wc -w)" -eq 8 ]
+check "console, bridge and six headset simulators run ($(echo "$children" | wc -w))" $? "$WORK/out.log"
+# Each headset can be ended on its own: its process id is printed.
+[ "$(grep -c '^demo:   headset 0[0-9][0-9] QVSIM[0-9]*  kill [0-9][0-9]*' "$WORK/out.log")" -eq 6 ]
+check "every headset's process id is printed" $? "$WORK/out.log"
+# Players walk inside the sample venue: the simulated bridge reads its map.
+grep -q '^venue sample.map: [1-9][0-9]* paths inside its boundary' "$WORK/demo/logs/bridge-sim.txt" &&
+  grep -q '^content server listening on 127.0.0.1:9258' "$WORK/demo/logs/bridge-sim.txt"
+check "the bridge walks the sample venue and takes launched players" $? "$WORK/demo/logs/bridge-sim.txt"
 
 # Closing the window ends the console; the demo then stops the simulators.
 [ -n "$console" ] && kill "$console"

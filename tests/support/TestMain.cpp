@@ -9,6 +9,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests, as CTest's discovery does after each link, needs no
+    // Qt application, and so prints none of its start-up warnings.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -87,6 +87,23 @@ QList<BridgeConformance::Violation> BridgeConformance::Violations() const
     return m_violations;
 }
 
+QString BridgeConformance::NoSnapshotReason() const
+{
+    if (m_snapshotsDecoded > 0) {
+        return {};
+    }
+    if (m_frames == 0) {
+        return QStringLiteral("no snapshot decoded: the bridge accepted the connection but sent nothing");
+    }
+    if (m_snapshotsFailed == 0) {
+        return QStringLiteral("no snapshot decoded: the bridge sent %1 frame(s), none with message id %2")
+            .arg(m_frames)
+            .arg(kSnapshotMessageId);
+    }
+    return QStringLiteral("no snapshot decoded: all %1 snapshot frame(s) failed to decode")
+        .arg(m_snapshotsFailed);
+}
+
 void BridgeConformance::CheckSnapshot(const SyncContentData& content)
 {
     if (m_stages && !IsBlank(content.contentname()) && Text(content.contentname()) != m_stages->ContentName &&

@@ -47,6 +47,9 @@ public:
     qsizetype TeamsSeen() const { return m_lastProgress.size(); }
     QList<Violation> Violations() const;
     bool Conforms() const { return Violations().isEmpty(); }
+    // Why a check that decoded no snapshot has nothing to judge: what the
+    // bridge sent instead. Empty once a snapshot decoded.
+    QString NoSnapshotReason() const;
 
     static constexpr std::int32_t kSnapshotMessageId = 501;
     static constexpr std::int32_t kHeartbeatMessageId = 0;

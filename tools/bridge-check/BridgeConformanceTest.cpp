@@ -199,4 +199,47 @@ TEST(BridgeConformance, StageNamesAreNotCheckedWithoutAnExport)
     EXPECT_TRUE(checker.Conforms());
 }
 
+// What the check says when there is nothing to judge, by what the bridge sent.
+struct SilenceCase
+{
+    const char* name;
+    std::vector<MessageInfo> frames;
+    const char* reasonPart; // nullptr: a snapshot decoded, no reason
+};
+
+class NoSnapshotCases : public testing::TestWithParam<SilenceCase>
+{
+};
+
+TEST_P(NoSnapshotCases, NamesWhatCameInstead)
+{
+    BridgeConformance checker;
+    for (const MessageInfo& frame : GetParam().frames) {
+        checker.OnFrame(frame, Clock::time_point{});
+    }
+    const QString reason = checker.NoSnapshotReason();
+    if (!GetParam().reasonPart) {
+        EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        return;
+    }
+    EXPECT_TRUE(reason.contains(QString::fromUtf8(GetParam().reasonPart))) << reason.toStdString();
+}
+
+SyncContentData OneTeam()
+{
+    SyncContentData content;
+    AddTeam(content, "t1");
+    return content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BridgeConformance, NoSnapshotCases,
+    testing::Values(SilenceCase{"Nothing", {}, "sent nothing"},
+                    SilenceCase{"HeartbeatsOnly",
+                                {MessageInfo{0, 1, 1, 0, QByteArray(1, '\0')}},
+                                "none with message id 501"},
+                    SilenceCase{"Undecodable", {MessageInfo{501, 0, 1, 0, {}}}, "failed to decode"},
+                    SilenceCase{"OneSnapshot", {SnapshotFrame(OneTeam())}, nullptr}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
 } // namespace

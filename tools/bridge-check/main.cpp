@@ -1,9 +1,12 @@
-// bridge-check HOST:PORT [--seconds N] [--content-config FILE]
+// bridge-check (installed as quvan-bridge-check) HOST:PORT [--seconds N]
+// [--content-config FILE]
 // Connects to a content's bridge server as the console does (same client,
 // heartbeats included), reads everything it sends for N seconds and prints a
-// conformance table. Exits 0 when the bridge conforms, 1 on any violation,
-// 2 when it cannot be reached or the arguments are wrong.
+// conformance table. Exits 0 when the bridge conforms, 1 on any violation or
+// when no snapshot decoded in the time, 2 when it cannot be reached or the
+// arguments are wrong.
 #include "BridgeConformance.h"
+#include "ToolHelp.h"
 #include "protocol/ContentExportCodec.h"
 #include "protocol/JsonReading.h"
 #include "services/BridgeServerService.h"
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QTimer>
 #include <qcorotask.h>
 #include <qcorotimer.h>
@@ -62,10 +66,38 @@ private:
     QString m_lastError;
 };
 
+const char* const kExitCodes =
+    "  0  the bridge conforms\n"
+    "  1  violations found, or no snapshot decoded within --seconds\n"
+    "  2  the bridge cannot be reached, its name does not resolve, or the command line "
+    "is wrong\n";
+
 int Usage(const QString& message)
 {
-    std::fprintf(stderr, "bridge-check: %s\n", message.toUtf8().constData());
-    return 2;
+    std::fprintf(stderr, "quvan-bridge-check: %s\n", message.toUtf8().constData());
+    return ToolHelp::kBadArguments;
+}
+
+// The address to connect to: HOST as given when it is an IP address, else
+// the first address its name resolves to, IPv4 first (the console's bridge
+// client connects to addresses).
+std::optional<QString> Resolve(const QString& host, QString* error)
+{
+    if (!QHostAddress(host).isNull()) {
+        return host;
+    }
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        *error = info.errorString();
+        return std::nullopt;
+    }
+    const QList<QHostAddress> addresses = info.addresses();
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            return address.toString();
+        }
+    }
+    return addresses.front().toString();
 }
 
 void PrintRow(const QString& check, const QString& result)
@@ -96,7 +128,11 @@ void PrintReport(const BridgeConformance& checker, const QString& target, int se
     for (const BridgeConformance::Violation& v : violations) {
         PrintRow(v.kind, QStringLiteral("VIOLATION x%1, first: %2").arg(v.count).arg(v.firstExample));
     }
-    std::printf("%s\n", violations.isEmpty() ? "conforms" : "does not conform");
+    const QString silence = checker.NoSnapshotReason();
+    if (!silence.isEmpty()) {
+        PrintRow(QStringLiteral("snapshots within the time"), QStringLiteral("FAILED: ") + silence);
+    }
+    std::printf("%s\n", violations.isEmpty() && silence.isEmpty() ? "conforms" : "does not conform");
 }
 
 QCoro::Task<int> Check(BridgeServerService& bridge, CheckLog& log, const QString& host, int port,
@@ -114,7 +150,8 @@ QCoro::Task<int> Check(BridgeServerService& bridge, CheckLog& log, const QString
     done.start(seconds * 1000);
     co_await done;
     PrintReport(checker, target, seconds);
-    co_return checker.Conforms() ? 0 : 1;
+    // A bridge that sends no snapshot has shown nothing the console could use.
+    co_return checker.Conforms() && checker.NoSnapshotReason().isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -125,11 +162,11 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("bridge-check"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Checks a content's bridge server the way the console reads it: connects to HOST:PORT, "
-        "decodes everything it sends for a while and prints a conformance table. Exit code 0: "
-        "conforms; 1: violations found; 2: cannot connect or bad arguments."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("HOST:PORT"), QStringLiteral("The bridge server."));
+        "Checks a content's bridge server the way the console reads it: connects to HOST:PORT,\n"
+        "decodes everything it sends for a while and prints a conformance table."));
+    parser.addPositionalArgument(QStringLiteral("HOST:PORT"),
+                                 QStringLiteral("The bridge server: an IP address or a host name, and a port "
+                                                "(127.0.0.1:7799, localhost:7799)."));
     const QCommandLineOption seconds(QStringLiteral("seconds"),
                                      QStringLiteral("How long to listen (default 10)."), QStringLiteral("n"),
                                      QStringLiteral("10"));
@@ -141,7 +178,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Print the client's log lines."));
     parser.addOptions({seconds, contentConfig, verbose});
-    parser.process(app);
+    ToolHelp::Process(parser, QStringLiteral("bridge-check"), QString::fromLatin1(kExitCodes));
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
@@ -151,10 +188,19 @@ int main(int argc, char* argv[])
     const qsizetype colon = target.lastIndexOf(u':');
     bool portOk = false;
     const int port = colon > 0 ? target.mid(colon + 1).toInt(&portOk) : 0;
-    const QString host = colon > 0 ? target.left(colon) : QString();
-    if (!portOk || port < 1 || port > 65535 || QHostAddress(host).isNull()) {
-        return Usage(QStringLiteral("expected HOST:PORT with an IP address and a port 1-65535, got \"%1\"")
+    QString host = colon > 0 ? target.left(colon) : QString();
+    // [::1]:7799 names an IPv6 address.
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        host = host.mid(1, host.size() - 2);
+    }
+    if (!portOk || port < 1 || port > 65535 || host.isEmpty()) {
+        return Usage(QStringLiteral("expected HOST:PORT with a host and a port 1-65535, got \"%1\"")
                          .arg(target.left(100)));
+    }
+    QString resolveError;
+    const std::optional<QString> address = Resolve(host, &resolveError);
+    if (!address) {
+        return Usage(QStringLiteral("cannot resolve \"%1\": %2").arg(host.left(100), resolveError));
     }
     bool secondsOk = false;
     const int duration = parser.value(seconds).toInt(&secondsOk);
@@ -185,7 +231,7 @@ int main(int argc, char* argv[])
         [&checker](const MessageInfo& frame) { checker.OnFrame(frame, BridgeConformance::Clock::now()); });
 
     int exitCode = 2;
-    QCoro::Task<int> check = Check(bridge, log, host, port, target, duration, checker);
+    QCoro::Task<int> check = Check(bridge, log, *address, port, target, duration, checker);
     QCoro::connect(std::move(check), &app, [&exitCode](int code) {
         exitCode = code;
         QCoreApplication::quit();

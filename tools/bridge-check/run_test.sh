@@ -74,6 +74,26 @@ for mode in "${MODES[@]}"; do
   esac
 done
 
+# A bridge that accepts the connection and sends nothing fails the check
+# with its reason; a host name is as good as an address.
+"$SIM" --port 7890 --silent --quiet --duration 20 > "$WORK/silent-sim.log" 2>&1 &
+wait_for "$WORK/silent-sim.log" "listening on" || echo "the silent bridge-sim did not start"
+"$CHECK" localhost:7890 --seconds 1 > "$WORK/silent.log" 2>&1
+rc=$?
+[ "$rc" -eq 1 ] && grep -q "FAILED: no snapshot decoded: the bridge accepted the connection but sent nothing" \
+  "$WORK/silent.log" && grep -qx "does not conform" "$WORK/silent.log"
+check "a silent bridge fails with its reason (exit $rc)" $? "$WORK/silent.log"
+"$SIM" --port 7891 --quiet --content-config "$CONFIG" --duration 20 > "$WORK/by-name-sim.log" 2>&1 &
+wait_for "$WORK/by-name-sim.log" "listening on" || echo "the bridge-sim for the host name did not start"
+"$CHECK" localhost:7891 --seconds 1 --content-config "$CONFIG" > "$WORK/by-name.log" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] && grep -qx "conforms" "$WORK/by-name.log"
+check "a host name is resolved (localhost, exit $rc)" $? "$WORK/by-name.log"
+"$CHECK" no-such-host.invalid:7799 --seconds 1 > "$WORK/unresolved.log" 2>&1
+rc=$?
+[ "$rc" -eq 2 ] && grep -q 'cannot resolve "no-such-host.invalid"' "$WORK/unresolved.log"
+check "a name that does not resolve is refused (exit $rc)" $? "$WORK/unresolved.log"
+
 # An unknown fault is refused before anything is served.
 "$SIM" --violate no-such-fault > "$WORK/unknown.log" 2>&1
 rc=$?

@@ -161,7 +161,7 @@ void SimServer::SendToAll(const QByteArray& frame)
 
 void SimServer::SendSimulated()
 {
-    if (m_clients.isEmpty()) {
+    if (m_clients.isEmpty() || m_options.Silent) {
         return;
     }
     SyncContentData snapshot = m_venue->Snapshot(m_clock.elapsed());

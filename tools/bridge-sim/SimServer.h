@@ -30,6 +30,8 @@ public:
         quint16 Port = 7799;
         double Rate = 10.0; // snapshots per second (simulation)
         bool Quiet = false; // no heartbeat lines
+        // Accepts consoles and sends them nothing: a bridge that hangs.
+        bool Silent = false;
         std::optional<double> OutageAtSeconds;
         double OutageForSeconds = 3.0;
         // Faults added to the simulated snapshots (not to replays).
@@ -41,6 +43,10 @@ public:
               std::vector<SnapshotRecording::Entry> replay, QObject* parent = nullptr);
     ~SimServer() override;
     bool Start();
+
+    // The simulation being served (none when replaying) and its clock.
+    SimulatedVenue* Venue() const { return m_venue.get(); }
+    std::int64_t NowMs() const { return m_clock.elapsed(); }
 
 private:
     struct Client

@@ -24,6 +24,7 @@ SimulatedVenue::SimulatedVenue(StageList stages, Options options)
         team.Name = QStringLiteral("Team ") + QString::number(i + 1);
         // Each team starts one area ahead of the next, so they are spread out.
         team.StartMs = -areaMs * i;
+        team.Slot = m_nextSlot++;
         m_teams.push_back(team);
     }
 }
@@ -31,13 +32,92 @@ SimulatedVenue::SimulatedVenue(StageList stages, Options options)
 void SimulatedVenue::AddLaunchedTeam(const QString& contentId, const QString& teamId, const QString& playerId,
                                      const QString& playerNick)
 {
-    Team team;
-    team.Id = teamId;
-    team.Name = QStringLiteral("Launched ") + teamId;
-    team.ContentId = contentId;
-    team.PlayerId = playerId;
-    team.PlayerNick = playerNick;
-    m_teams.push_back(team);
+    JoinPlayer(contentId, teamId, QStringLiteral("Launched ") + teamId, playerId, playerNick, 0);
+}
+
+void SimulatedVenue::JoinPlayer(const QString& contentId, const QString& teamId, const QString& teamName,
+                                const QString& playerId, const QString& playerNick, std::int64_t nowMs)
+{
+    // A player starts anew: out of whichever team held it before.
+    LeavePlayer(playerId);
+    Team* team = Find(teamId.toStdString());
+    if (!team) {
+        Team created;
+        created.Id = teamId;
+        created.StartMs = nowMs;
+        created.Slot = m_nextSlot++;
+        m_teams.push_back(created);
+        team = &m_teams.back();
+    }
+    if (!team->Launch) {
+        // Taken over by the launch: the simulated players leave.
+        team->Launch = true;
+        team->Closed = false;
+    }
+    if (!teamName.isEmpty()) {
+        team->Name = teamName;
+    }
+    team->ContentId = contentId;
+    team->Launched.push_back({playerId, playerNick, contentId, -1});
+}
+
+void SimulatedVenue::LeavePlayer(const QString& playerId)
+{
+    for (Team& team : m_teams) {
+        std::erase_if(team.Launched, [&](const Team::LaunchedPlayer& p) { return p.Id == playerId; });
+    }
+    std::erase_if(m_teams, [](const Team& team) { return team.Launch && team.Launched.empty(); });
+}
+
+void SimulatedVenue::LosePlayer(const QString& playerId, std::int64_t nowMs)
+{
+    for (Team& team : m_teams) {
+        for (Team::LaunchedPlayer& player : team.Launched) {
+            if (player.Id == playerId && player.LostAtMs < 0) {
+                player.LostAtMs = nowMs;
+            }
+        }
+    }
+}
+
+void SimulatedVenue::DropExpired(std::int64_t nowMs)
+{
+    for (Team& team : m_teams) {
+        std::erase_if(team.Launched, [nowMs](const Team::LaunchedPlayer& p) {
+            return p.LostAtMs >= 0 && nowMs - p.LostAtMs > kLostPlayerMs;
+        });
+    }
+    std::erase_if(m_teams, [](const Team& team) { return team.Launch && team.Launched.empty(); });
+}
+
+void SimulatedVenue::Place(const Team& team, double phase, std::int64_t playMs, SyncPlayerData& player) const
+{
+    const double angle = 2 * std::numbers::pi * (static_cast<double>(playMs) / 1000.0 / kLapSeconds + phase);
+    double centreX = 0, centreZ = 0, radius = 0;
+    if (m_options.Paths && !m_options.Paths->Circles().empty()) {
+        const auto& circles = m_options.Paths->Circles();
+        const VenuePaths::Circle& circle = circles[static_cast<std::size_t>(team.Slot) % circles.size()];
+        centreX = circle.X;
+        centreZ = circle.Z;
+        radius = circle.Radius;
+    } else {
+        // Each team walks circles around the centre of its own cell.
+        const int columns = static_cast<int>(
+            std::ceil(std::sqrt(std::max<double>(1.0, static_cast<double>(m_teams.size())))));
+        const double cellW = m_options.AreaWidth / columns;
+        const double cellL = m_options.AreaLength / columns;
+        const int cell = team.Slot % (columns * columns);
+        radius = 0.4 * std::min(cellW, cellL);
+        centreX = -m_options.AreaWidth / 2 + cellW * (static_cast<double>(cell % columns) + 0.5);
+        centreZ = -m_options.AreaLength / 2 + cellL * (static_cast<double>(cell / columns) + 0.5);
+    }
+    player.mutable_pos()->set_x(static_cast<float>(centreX + radius * std::cos(angle)));
+    player.mutable_pos()->set_y(static_cast<float>(kEyeHeight));
+    player.mutable_pos()->set_z(static_cast<float>(centreZ + radius * std::sin(angle)));
+    // Facing along the path: a yaw about Y.
+    const double yaw = -angle;
+    player.mutable_rotation()->set_y(static_cast<float>(std::sin(yaw / 2)));
+    player.mutable_rotation()->set_w(static_cast<float>(std::cos(yaw / 2)));
 }
 
 QString SimulatedVenue::CommandName(std::int32_t cmd)
@@ -102,17 +182,12 @@ SimulatedVenue::Team* SimulatedVenue::Find(const std::string& id)
 
 SyncContentData SimulatedVenue::Snapshot(std::int64_t nowMs)
 {
+    DropExpired(nowMs);
     SyncContentData content;
     content.set_id(m_contentId.toStdString());
     content.set_contentname(m_stages.ContentName.toStdString());
-    const int columns =
-        static_cast<int>(std::ceil(std::sqrt(std::max<double>(1.0, static_cast<double>(m_teams.size())))));
-    const double cellW = m_options.AreaWidth / columns;
-    const double cellL = m_options.AreaLength / columns;
-    const double radius = 0.4 * std::min(cellW, cellL);
 
-    for (std::size_t i = 0; i < m_teams.size(); ++i) {
-        const Team& team = m_teams[i];
+    for (const Team& team : m_teams) {
         if (team.Closed) {
             continue;
         }
@@ -133,31 +208,27 @@ SyncContentData SimulatedVenue::Snapshot(std::int64_t nowMs)
         t->set_spantime(PlayMs(team, nowMs));
         const QString contentId = team.ContentId.isEmpty() ? m_contentId : team.ContentId;
         t->set_contentid(contentId.toStdString());
-        const int players = team.PlayerId.isEmpty() ? m_options.Players : 1;
 
-        // Each team walks circles around the centre of its own cell.
-        const double centreX = -m_options.AreaWidth / 2 + cellW * (static_cast<double>(i % columns) + 0.5);
-        const double centreZ = -m_options.AreaLength / 2 + cellL * (static_cast<double>(i / columns) + 0.5);
-        const double lap = static_cast<double>(PlayMs(team, nowMs)) / 1000.0 / kLapSeconds;
+        const int players = team.Launch ? static_cast<int>(team.Launched.size()) : m_options.Players;
         for (int j = 0; j < players; ++j) {
-            const double angle = 2 * std::numbers::pi * (lap + static_cast<double>(j) / players);
             SyncPlayerData* p = t->add_players();
-            if (team.PlayerId.isEmpty()) {
-                p->set_id(std::to_string(100000 + (i + 1) * 100 + j + 1));
-                p->set_playernick(QStringLiteral("P%1-%2").arg(i + 1).arg(j + 1).toStdString());
+            std::int64_t playMs = PlayMs(team, nowMs);
+            QString playerContentId = contentId;
+            if (team.Launch) {
+                const Team::LaunchedPlayer& launched = team.Launched[static_cast<std::size_t>(j)];
+                p->set_id(launched.Id.toStdString());
+                p->set_playernick(launched.Nick.toStdString());
+                playerContentId = launched.ContentId.isEmpty() ? contentId : launched.ContentId;
+                if (launched.LostAtMs >= 0) {
+                    playMs = PlayMs(team, launched.LostAtMs); // standing where it was lost
+                }
             } else {
-                p->set_id(team.PlayerId.toStdString());
-                p->set_playernick(team.PlayerNick.toStdString());
+                p->set_id(std::to_string(100000 + (team.Slot + 1) * 100 + j + 1));
+                p->set_playernick(QStringLiteral("P%1-%2").arg(team.Slot + 1).arg(j + 1).toStdString());
             }
             p->set_prefabname("Avatar");
-            p->mutable_pos()->set_x(static_cast<float>(centreX + radius * std::cos(angle)));
-            p->mutable_pos()->set_y(static_cast<float>(kEyeHeight));
-            p->mutable_pos()->set_z(static_cast<float>(centreZ + radius * std::sin(angle)));
-            // Facing along the path: a yaw about Y.
-            const double yaw = -angle;
-            p->mutable_rotation()->set_y(static_cast<float>(std::sin(yaw / 2)));
-            p->mutable_rotation()->set_w(static_cast<float>(std::cos(yaw / 2)));
-            p->set_contentid(contentId.toStdString());
+            Place(team, static_cast<double>(j) / players, playMs, *p);
+            p->set_contentid(playerContentId.toStdString());
             p->set_teamid(team.Id.toStdString());
             p->set_teamname(team.Name.toStdString());
         }

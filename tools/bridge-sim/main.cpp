@@ -1,11 +1,18 @@
-// bridge-sim: stands in for a content's bridge server (snapshots out,
-// control commands and heartbeats in), records a real bridge's snapshots
-// and replays them, and sends on purpose the faults bridge-check reports.
+// bridge-sim (installed as quvan-bridge-sim): stands in for a content's
+// bridge server (snapshots out, control commands and heartbeats in), and with
+// --content-port for the content's server that launched players join;
+// records a real bridge's snapshots and replays them, and sends on purpose
+// the faults bridge-check reports.
+#include "ContentServer.h"
 #include "SimServer.h"
 #include "SimulatedVenue.h"
 #include "SnapshotRecorder.h"
 #include "SnapshotRecording.h"
 #include "StageList.h"
+#include "ToolHelp.h"
+#include "VenuePaths.h"
+#include "services/ILogService.h"
+#include "services/MapLoaderService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,11 +27,28 @@ namespace {
 constexpr quint16 kDefaultPort = 7799;
 const char* const kDefaultContentConfig = "assets/program/ContentConfig/DemoQuest.json";
 
+const char* const kExitCodes = "  0  stopped after --duration, or ended by a signal\n"
+                               "  1  cannot listen, or a recording stopped\n"
+                               "  2  the command line or a file it names is wrong\n";
+
 int Fail(const QString& message)
 {
     std::fprintf(stderr, "bridge-sim: %s\n", message.toUtf8().constData());
-    return 2;
+    return ToolHelp::kBadArguments;
 }
+
+// Keeps the last line the map loader logged: the reason a venue did not load.
+class LastLineLog final : public ILogService
+{
+public:
+    void Log(const QString& message) override { lastLine = message; }
+    void LogWarning(const QString& message) override { lastLine = message; }
+    void LogError(const QString& message) override { lastLine = message; }
+    QString LogFilePath() const override { return {}; }
+    QCoro::Task<void> ExportLog() override { co_return; }
+
+    QString lastLine;
+};
 
 } // namespace
 
@@ -36,9 +60,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A bridge server for trying the console: sends SyncContentData snapshots (message "
-                       "501), prints the control "
-                       "commands (503) and heartbeats (0) it receives."));
-    parser.addHelpOption();
+                       "501), prints the control\ncommands (503) and heartbeats (0) it receives."));
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
                                   QStringLiteral("Port to listen on (default 7799)."), QStringLiteral("port"),
                                   QString::number(kDefaultPort));
@@ -81,6 +103,10 @@ int main(int argc, char* argv[])
                                        QStringLiteral("How long an outage lasts (default 3)."),
                                        QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print each heartbeat."));
+    const QCommandLineOption silent(
+        QStringLiteral("silent"),
+        QStringLiteral("Accept consoles but send them nothing, as a bridge that hangs "
+                       "does (bridge-check then fails)."));
     const QCommandLineOption record(
         QStringLiteral("record"),
         QStringLiteral("Connect to a real bridge at HOST:PORT and record its snapshots "
@@ -96,17 +122,30 @@ int main(int argc, char* argv[])
                        "logs them (\"Launch parameter recorded: content:C/..., team:T/..., player:P/...\"); "
                        "repeatable."),
         QStringLiteral("content,team,player[,nick]"));
+    const QCommandLineOption venueMap(
+        QStringLiteral("venue"),
+        QStringLiteral(
+            "Venue map (.map or .obj, as the console reads it): the teams walk inside its boundary, "
+            "clear of its obstacles (default: circles in --play-area)."),
+        QStringLiteral("file"));
+    const QCommandLineOption contentPort(
+        QStringLiteral("content-port"),
+        QStringLiteral(
+            "Also stand in for the content's server on this port: players the console launches join "
+            "it (headset-sim --content-server) and appear with their launch ids (default: none)."),
+        QStringLiteral("port"));
     const QCommandLineOption violate(
         QStringLiteral("violate"),
         QStringLiteral("Send a fault that bridge-check reports: %1, or all; repeatable or comma-separated.")
             .arg(Violations::Names().join(QStringLiteral(", "))),
         QStringLiteral("kind"));
-    parser.addOptions({port, bind, rate, teams, players, areaSeconds, size, contentConfig, contentName,
-                       duration, outageAt, outageFor, quiet, record, replay, launchedTeam, violate});
+    parser.addOptions({port,     bind,          rate,        teams,    players,      areaSeconds, size,
+                       venueMap, contentConfig, contentName, duration, outageAt,     outageFor,   quiet,
+                       silent,   contentPort,   record,      replay,   launchedTeam, violate});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Recording file written by --record."),
                                  QStringLiteral("[FILE]"));
-    parser.process(app);
+    ToolHelp::Process(parser, QStringLiteral("bridge-sim"), QString::fromLatin1(kExitCodes));
 
     if (parser.isSet(duration)) {
         bool ok = false;
@@ -152,6 +191,7 @@ int main(int argc, char* argv[])
     options.Port = static_cast<quint16>(listenPort);
     options.Rate = parser.value(rate).toDouble();
     options.Quiet = parser.isSet(quiet);
+    options.Silent = parser.isSet(silent);
     QString unknownFault;
     const std::optional<Violations> faults = Violations::Parse(parser.values(violate), &unknownFault);
     if (!faults) {
@@ -199,6 +239,23 @@ int main(int argc, char* argv[])
                 venueOptions.AreaWidth = dims[0].toDouble();
                 venueOptions.AreaLength = dims[1].toDouble();
             }
+            if (parser.isSet(venueMap)) {
+                LastLineLog log;
+                MapLoaderService loader(log, QCoreApplication::applicationDirPath());
+                const QString path = QFileInfo(parser.value(venueMap)).absoluteFilePath();
+                const std::optional<LoadedMapData> map = loader.LoadMap(path);
+                if (!map) {
+                    return Fail(QStringLiteral("--venue: ") + (log.lastLine.isEmpty()
+                                                                   ? QStringLiteral("no map at ") + path
+                                                                   : log.lastLine));
+                }
+                venueOptions.Paths.emplace(map->Boundary, map->Obstacles);
+                if (venueOptions.Paths->Circles().empty()) {
+                    return Fail(QStringLiteral("--venue: no room to walk inside ") + path);
+                }
+                std::printf("venue %s: %zu paths inside its boundary\n",
+                            qPrintable(QFileInfo(path).fileName()), venueOptions.Paths->Circles().size());
+            }
             venue = std::make_unique<SimulatedVenue>(std::move(stages), venueOptions);
             for (const QString& spec : parser.values(launchedTeam)) {
                 const QStringList ids = spec.split(QLatin1Char(','));
@@ -217,6 +274,17 @@ int main(int argc, char* argv[])
     SimServer server(options, std::move(venue), std::move(replayed));
     if (!server.Start()) {
         return 1;
+    }
+    std::unique_ptr<ContentServer> contents;
+    if (parser.isSet(contentPort)) {
+        const int contentListenPort = parser.value(contentPort).toInt();
+        if (contentListenPort <= 0 || contentListenPort > 65535 || !server.Venue()) {
+            return Fail(QStringLiteral("--content-port needs a number from 1 to 65535, and no --replay"));
+        }
+        contents = std::make_unique<ContentServer>(*server.Venue(), [&server] { return server.NowMs(); });
+        if (!contents->Listen(options.Bind, static_cast<quint16>(contentListenPort))) {
+            return 1;
+        }
     }
     return QCoreApplication::exec();
 }

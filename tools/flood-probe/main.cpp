@@ -60,9 +60,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("flood-probe"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Floods the console with bridge snapshots while one headset times the answers "
-                       "to its state reports."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Floods the console with bridge snapshots while one headset times the answers "
+        "to its state reports.\nExit codes: 0 measured (the summary counts unanswered reports), 1 "
+        "the console did not connect, 2 wrong command line or port taken."));
     parser.addHelpOption();
     const auto option = [&parser](const char* name, const char* help, const char* valueName,
                                   const char* defaultValue) {

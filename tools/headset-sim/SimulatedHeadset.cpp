@@ -1,10 +1,13 @@
 #include "SimulatedHeadset.h"
 
+#include "protocol/HRequestFunction.h"
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/HmdUuidJsonConverter.h"
 #include "protocol/JsonReading.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -34,27 +37,60 @@ SimulatedHeadset::SimulatedHeadset(SimulatedHeadsetOptions options, QObject* par
         Q_EMIT Disconnected();
     });
     connect(&m_socket, &QTcpSocket::readyRead, this, &SimulatedHeadset::OnReadyRead);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &SimulatedHeadset::OnSocketError);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!m_stopped) {
+            m_socket.connectToHost(m_options.host, m_options.port);
+        }
+    });
 }
 
 void SimulatedHeadset::Start()
 {
+    m_stopped = false;
+    m_sinceStart.start();
     m_socket.connectToHost(m_options.host, m_options.port);
 }
 
 void SimulatedHeadset::Stop()
 {
+    m_stopped = true;
+    m_retryTimer.stop();
     m_reportTimer.stop();
     m_socket.abort();
 }
 
+void SimulatedHeadset::OnSocketError()
+{
+    // Errors of an established connection end in Disconnected; this is
+    // about reaching the console at all.
+    if (m_stopped || m_reportsSent > 0 || m_socket.state() == QAbstractSocket::ConnectedState) {
+        return;
+    }
+    const QString reason = m_socket.errorString();
+    const bool givingUp =
+        std::chrono::milliseconds(m_sinceStart.elapsed()) + m_options.retryInterval > m_options.giveUpAfter;
+    Q_EMIT ConnectFailed(reason, givingUp);
+    if (givingUp) {
+        m_stopped = true;
+        return;
+    }
+    m_socket.abort();
+    m_retryTimer.start(m_options.retryInterval);
+}
+
 QByteArray SimulatedHeadset::NextReport()
 {
-    if (m_options.charging) {
+    if (m_contentRunning) {
+        m_options.charging = false;
+        m_options.battery = std::max(0.0f, m_options.battery - m_options.gameBatteryStep);
+    } else if (m_options.charging) {
         m_options.battery = std::min(1.0f, m_options.battery + m_options.batteryStep);
         m_options.charging = m_options.battery < 1.0f;
     } else {
         m_options.battery = std::max(0.0f, m_options.battery - m_options.batteryStep);
-        m_options.charging = m_options.battery <= kChargeFrom;
+        m_options.charging = m_options.chargeFrom > 0.0f && m_options.battery <= m_options.chargeFrom;
     }
     HmdState state;
     state.headset_battery = m_options.battery;
@@ -135,12 +171,26 @@ void SimulatedHeadset::OnLine(const QByteArray& line)
     if (m_options.neverAnswer) {
         return;
     }
+    FollowContent(request);
     const QByteArray answer = QByteArray::fromStdString(
         HmdMessageCodec::Frame(HmdMessageCodec::Encode(HmdMessageCodec::MakeAcknowledgement(uuid))));
     if (m_options.answerDelay.count() > 0) {
         QTimer::singleShot(m_options.answerDelay, this, [this, answer] { Answer(answer); });
     } else {
         Answer(answer);
+    }
+}
+
+void SimulatedHeadset::FollowContent(const HeadsetRequest& request)
+{
+    if (request.function == QLatin1String(HRequestFunction::kOpenLibrary)) {
+        m_contentRunning = true;
+        m_runningPackage = request.name;
+        Q_EMIT ContentStarted(request.name, request.extra);
+    } else if (request.function == QLatin1String(HRequestFunction::kCloseLibrary) && m_contentRunning &&
+               (request.name.isEmpty() || request.name == m_runningPackage)) {
+        m_contentRunning = false;
+        Q_EMIT ContentStopped(std::exchange(m_runningPackage, QString()));
     }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+
+// The battery level at which an idle headset goes on the charger.
+inline constexpr float kDefaultChargeFrom = 0.15f;
 
 // How one simulated headset behaves, including the faults it can play.
 struct SimulatedHeadsetOptions
@@ -17,9 +21,18 @@ struct SimulatedHeadsetOptions
     QString deviceIp = QStringLiteral("192.168.50.101");
     std::chrono::milliseconds reportInterval{1000};
     float battery = 1.0f;
-    // Battery change per report; the headset charges from kChargeFrom up to full.
+    // Battery change per report while no content runs; such a headset goes
+    // on the charger at chargeFrom (0: never) and charges up to full.
     float batteryStep = 0.002f;
+    float chargeFrom = kDefaultChargeFrom;
     bool charging = false;
+    // Battery drain per report while content runs: the headset is on a
+    // player's head, not on the charger.
+    float gameBatteryStep = 0.002f;
+    // How long the headset keeps trying to reach the console before it gives
+    // up, and how long it waits between tries.
+    std::chrono::milliseconds giveUpAfter{10000};
+    std::chrono::milliseconds retryInterval{1000};
 
     bool neverAnswer = false;
     std::chrono::milliseconds answerDelay{0};
@@ -46,7 +59,7 @@ class SimulatedHeadset final : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr float kChargeFrom = 0.15f;
+    static constexpr float kChargeFrom = kDefaultChargeFrom;
 
     explicit SimulatedHeadset(SimulatedHeadsetOptions options, QObject* parent = nullptr);
 
@@ -57,6 +70,9 @@ public:
     int ReportsSent() const { return m_reportsSent; }
     int AnswersReceived() const { return m_answersReceived; }
     bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    // Whether content runs on the headset, and its package.
+    bool IsContentRunning() const { return m_contentRunning; }
+    const QString& RunningPackage() const { return m_runningPackage; }
 
     // The state report line (with CR LF) the headset sends next.
     QByteArray NextReport();
@@ -66,13 +82,21 @@ public:
 Q_SIGNALS:
     void Connected();
     void Disconnected();
+    // A try to reach the console failed; givingUp when it was the last.
+    void ConnectFailed(const QString& reason, bool givingUp);
     void RequestReceived(const HeadsetRequest& request);
+    // The console opened a package with these launch parameters ("extra"),
+    // or closed the package that ran.
+    void ContentStarted(const QString& package, const QString& launchParameters);
+    void ContentStopped(const QString& package);
 
 private:
     void SendReport();
     void OnReadyRead();
     void OnLine(const QByteArray& line);
     void Answer(const QByteArray& framedAnswer);
+    void OnSocketError();
+    void FollowContent(const HeadsetRequest& request);
 
     SimulatedHeadsetOptions m_options;
     QTcpSocket m_socket;
@@ -81,4 +105,9 @@ private:
     int m_reportsSent = 0;
     int m_answersReceived = 0;
     quint64 m_nextUuid = 1;
+    bool m_contentRunning = false;
+    QString m_runningPackage;
+    QElapsedTimer m_sinceStart;
+    QTimer m_retryTimer;
+    bool m_stopped = false;
 };

@@ -12,7 +12,8 @@ namespace {
 constexpr int kSize = 128;
 constexpr char kUsage[] = "usage: logo-painter OUT.png\n"
                           "Draws the console's logo (a teal tile with a \"Q\" ring, 128 x 128, transparent\n"
-                          "corners) into OUT.png; assets/logo.png is its output.\n";
+                          "corners) into OUT.png; assets/logo.png is its output.\n"
+                          "Exit codes: 0 written, 1 OUT.png could not be written, 2 wrong command line.\n";
 const QColor kTeal(0x08, 0xD8, 0xB6);
 const QColor kNavy(0x0B, 0x15, 0x30);
 } // namespace

@@ -19,10 +19,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: map-inspect FILE\n"
+    "usage: quvan-map-inspect FILE\n"
+    "(installed as quvan-map-inspect; in the build tree tools/map-inspect/map-inspect)\n"
     "Loads a venue map (.map) or OBJ mesh (.obj) exactly as the console does and prints one\n"
     "line of JSON: source, boundary points, obstacles, bounds, locate point, forward and\n"
-    "load time. On failure prints what the console would log and exits with code 1.\n";
+    "load time. On failure prints what the console would log.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the map loaded; its summary is on standard output\n"
+    "  1  the map did not load; the reason is on standard error\n"
+    "  2  the command line is wrong\n";
 
 // Keeps the last line the loader logged.
 class LastLineLog final : public ILogService

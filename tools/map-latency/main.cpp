@@ -228,7 +228,8 @@ constexpr const char* kUsage =
     "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
     "[--load-map FILE]\n"
     "Feeds the console's own window a bridge in the same process and prints how long "
-    "a snapshot takes from arrival to moved markers on screen.\n";
+    "a snapshot takes from arrival to moved markers on screen.\n"
+    "Exit codes: 0 measured, 1 the window or the map could not be set up, 2 wrong command line.\n";
 
 int main(int argc, char* argv[])
 {

@@ -157,7 +157,8 @@ int main(int argc, char** argv)
         "  venue-obj-gen OUT.obj            the sample venue: an eight-sided floor of quad rings,\n"
         "                                   a pillar and a counter (Z up, as Blender exports)\n"
         "  venue-obj-gen --floor N OUT.obj  a square floor of 10 cm quads with about N triangles,\n"
-        "                                   for load measurements\n";
+        "                                   for load measurements\n"
+        "Exit codes: 0 written, 1 OUT.obj could not be written, 2 wrong command line.\n";
     long long floorTriangles = 0;
     const char* path = nullptr;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {

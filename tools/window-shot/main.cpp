@@ -40,7 +40,8 @@ constexpr char kUsage[] =
     "  --log-sample N       N example lines in the log panel\n"
     "  --connected          the bridge shown as connected\n"
     "  --toast TEXT         a success toast; --toast-failure TEXT a failure toast\n"
-    "  --tip TEXT           a tip; --confirm TEXT the confirmation dialog\n";
+    "  --tip TEXT           a tip; --confirm TEXT the confirmation dialog\n"
+    "Exit codes: 0 saved, 1 the window could not be built or saved, 2 wrong command line.\n";
 
 // --help or -h as the first argument.
 bool AsksForHelp(int argc, char* argv[])
