@@ -11,6 +11,7 @@
 #include <memory>
 
 struct ContentSnapshot;
+class AlertListViewModel;
 class ConfigViewModel;
 class ConfirmDialogViewModel;
 class DevicePanelViewModel;
@@ -48,6 +49,8 @@ class MainViewModel final : public ObservableObject
     Q_PROPERTY(PlayerMapViewModel* PlayerMap READ PlayerMap CONSTANT)
     Q_PROPERTY(LogViewModel* Log READ Log CONSTANT)
     Q_PROPERTY(ConfigViewModel* Config READ Config CONSTANT)
+    Q_PROPERTY(AlertListViewModel* Alerts READ Alerts CONSTANT)
+    Q_MOC_INCLUDE("viewmodels/AlertListViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfigViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfirmDialogViewModel.h")
     Q_MOC_INCLUDE("viewmodels/DevicePanelViewModel.h")
@@ -77,6 +80,7 @@ public:
         PlayerMapViewModel* playerMap = nullptr;
         LogViewModel* log = nullptr;
         ConfigViewModel* config = nullptr;
+        AlertListViewModel* alerts = nullptr;
     };
 
     static constexpr int kToastDurationMs = 3000;
@@ -121,6 +125,7 @@ public:
     PlayerMapViewModel* PlayerMap() const { return m_panels.playerMap; }
     LogViewModel* Log() const { return m_panels.log; }
     ConfigViewModel* Config() const { return m_panels.config; }
+    AlertListViewModel* Alerts() const { return m_panels.alerts; }
 
     // The newest bridge snapshot, or null; read when a team is chosen.
     using LatestSnapshotSource = std::function<std::shared_ptr<const ContentSnapshot>()>;

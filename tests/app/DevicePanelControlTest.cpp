@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -36,7 +37,7 @@ protected:
     {
         hmd.clients = {{1, QStringLiteral("127.0.0.1:50001")}, {2, QStringLiteral("127.0.0.1:50002")}};
         panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids});
+            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, alerts});
         QCoreApplication::processEvents();
         HmdState state;
         state.equipment_sn = QStringLiteral("PICO4U-A1B2C3");
@@ -98,6 +99,7 @@ protected:
     RecordingLogService log;
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
+    RecordingAlertSink alerts;
     std::unique_ptr<DevicePanelViewModel> panel;
     QQmlEngine engine;
     QQuickWindow window;
@@ -125,7 +127,7 @@ TEST_F(DevicePanelControlTest, FormEditsReachTheViewModel)
     ASSERT_TRUE(nickname && teamCount && playerCount);
     EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("1"));
 
-    panel->SetTeamCount(QStringLiteral("4"));
+    panel->LaunchForm()->SetTeamCount(QStringLiteral("4"));
     Settle();
     EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("4"));
     EXPECT_EQ(playerCount->property("text").toString(), QStringLiteral("4"))
@@ -134,7 +136,7 @@ TEST_F(DevicePanelControlTest, FormEditsReachTheViewModel)
     nickname->forceActiveFocus();
     QMetaObject::invokeMethod(nickname, "insert", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Ann")));
     // insert() is not a user edit; the binding back to the view model is tested through the property.
-    panel->SetNickname(QStringLiteral("Bob"));
+    panel->LaunchForm()->SetNickname(QStringLiteral("Bob"));
     Settle();
     EXPECT_EQ(nickname->property("text").toString(), QStringLiteral("Bob"));
 }
@@ -145,7 +147,7 @@ TEST_F(DevicePanelControlTest, StartButtonFollowsItsCommand)
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
-    auto run = panel->StartGameCommand()->ExecuteAsync();
+    auto run = panel->LaunchForm()->StartGameCommand()->ExecuteAsync();
     Settle();
     EXPECT_FALSE(button->isEnabled());
     QCoro::waitFor(run);
@@ -193,13 +195,13 @@ TEST_F(DevicePanelControlTest, CtrlAndShiftClicksSelectSeveralRows)
     });
 
     Click(window, rows[1], Qt::ControlModifier);
-    EXPECT_EQ(panel->SelectedCount(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 2);
     Click(window, rows[0], Qt::NoModifier);
-    EXPECT_EQ(panel->SelectedCount(), 1);
-    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 1);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 1);
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice()->ClientId(), 1);
     Click(window, rows[1], Qt::ShiftModifier);
-    EXPECT_EQ(panel->SelectedCount(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 2);
     Click(window, rows[1], Qt::NoModifier);
-    EXPECT_EQ(panel->SelectedCount(), 1);
-    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 1);
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice()->ClientId(), 2);
 }

@@ -7,6 +7,7 @@
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
+#include "viewmodels/AlertListViewModel.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
@@ -36,6 +37,7 @@ struct PanelSet
     FakeMapLoaderService mapLoader;
     NoFilePicker filePicker;
 
+    AlertListViewModel alerts;
     TipsViewModel tips;
     ConfirmDialogViewModel confirmDialog;
     // Flushed by the test when it needs to, not every 200 ms.
@@ -43,7 +45,7 @@ struct PanelSet
     TeamListViewModel teamList{records};
     TeamDetailViewModel teamDetail{TeamDetailViewModel::Services{bridge, settings, log, hmd, ids, {}}};
     DevicePanelViewModel devicePanel{
-        DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids}};
+        DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, alerts}};
     PlayerMapViewModel playerMap{settings, mapLoader};
     ConfigViewModel config{settings, filePicker, [] {}};
 
@@ -58,6 +60,7 @@ struct PanelSet
         panels.playerMap = &playerMap;
         panels.log = &logPanel;
         panels.config = &config;
+        panels.alerts = &alerts;
         return panels;
     }
 };
