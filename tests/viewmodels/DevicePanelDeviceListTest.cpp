@@ -337,3 +337,139 @@ TEST_F(DevicePanelDeviceListTest, SilentHeadsetTurnsStaleAfterFiveSecondsUntilIt
     EXPECT_EQ(Row(1), first);
     EXPECT_EQ(rowsChanged.count(), 0);
 }
+
+// ---- lost headsets and alert markers ----
+
+TEST_F(DevicePanelDeviceListTest, AHeadsetThatLeavesWhileAlertedStaysGreyedUntilAcknowledged)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    Report(2, StateWithSn(QStringLiteral("SN2")));
+    ASSERT_EQ(list->SelectedDevice(), Row(1));
+
+    // The alert about the departure comes from another handler of the same
+    // disconnect event, after this list has seen it.
+    Q_EMIT hmd.OnDeviceDisconnected(1);
+    QMetaObject::invokeMethod(
+        list.get(), [this] { list->SetHeadsetsWithOpenAlerts({QStringLiteral("sn1")}); }, Qt::QueuedConnection);
+    Drain();
+    Drain();
+
+    DeviceItemViewModel* lost = Row(1);
+    ASSERT_NE(lost, nullptr) << "the row stays while its alert is open";
+    EXPECT_TRUE(lost->IsLost());
+    EXPECT_TRUE(lost->HasOpenAlert());
+    EXPECT_FALSE(lost->IsSelected());
+    EXPECT_EQ(list->SelectedDevice(), Row(2)) << "the selection moves to a headset that is there";
+    EXPECT_FALSE(Row(2)->HasOpenAlert());
+
+    // A lost row cannot be chosen for a start.
+    list->ClickRow(lost, Qt::NoModifier);
+    list->ClickRow(lost, Qt::ControlModifier);
+    list->SelectRange(lost);
+    EXPECT_EQ(list->SelectedDevices(), QList<DeviceItemViewModel*>{Row(2)});
+    // Nor is it counted as silent.
+    nowMs += 60'000;
+    list->RefreshLiveness();
+    EXPECT_FALSE(lost->IsStale());
+
+    list->SetHeadsetsWithOpenAlerts({});
+    EXPECT_EQ(ClientIds(), QList<int>{2}) << "acknowledged: the lost row goes";
+}
+
+TEST_F(DevicePanelDeviceListTest, AHeadsetThatLeavesWithoutAnAlertGoesAtOnce)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    list->SetHeadsetsWithOpenAlerts({QStringLiteral("SN2")});
+    Disconnect(1);
+    Drain();
+    EXPECT_EQ(ClientIds(), QList<int>{2});
+    EXPECT_FALSE(Row(2)->HasOpenAlert()) << "a row without a serial carries no marker";
+    Report(2, StateWithSn(QStringLiteral("SN2")));
+    EXPECT_TRUE(Row(2)->HasOpenAlert()) << "its first report names the alerted headset";
+}
+
+TEST_F(DevicePanelDeviceListTest, AReconnectedHeadsetReplacesItsLostRowAndKeepsTheMarker)
+{
+    Create();
+    Connect(1);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    list->SetHeadsetsWithOpenAlerts({QStringLiteral("SN1")});
+    Disconnect(1);
+    Drain();
+    ASSERT_TRUE(Row(1)->IsLost());
+
+    Connect(5);
+    EXPECT_EQ(list->SelectedDevice(), Row(5));
+    Report(5, StateWithSn(QStringLiteral("sn1")));
+    EXPECT_EQ(ClientIds(), QList<int>{5});
+    EXPECT_TRUE(Row(5)->HasOpenAlert());
+    EXPECT_FALSE(Row(5)->IsLost());
+}
+
+TEST_F(DevicePanelDeviceListTest, ALaterRefreshKeepsLostRows)
+{
+    Create();
+    Connect(1);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    list->SetHeadsetsWithOpenAlerts({QStringLiteral("SN1")});
+    Disconnect(1);
+    list->RefreshConnectedDevices();
+    Drain();
+    EXPECT_EQ(ClientIds(), QList<int>{1});
+}
+
+// ---- the empty list: where headsets connect ----
+
+TEST_F(DevicePanelDeviceListTest, TheEmptyListNamesThisPcsAddressesAndTheHeadsetPort)
+{
+    adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")},
+                                                      NetworkAdapter::Type::Loopback),
+                  FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true,
+                                                      {QStringLiteral("192.168.8.20"), QStringLiteral("fe80::1"),
+                                                       QStringLiteral("10.0.0.5")}),
+                  FakeNetworkAdapterProvider::Adapter(QStringLiteral("wlan0"), false, {QStringLiteral("10.9.9.9")},
+                                                      NetworkAdapter::Type::Wireless),
+                  FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth1"), true,
+                                                      {QStringLiteral("10.0.0.5"), QStringLiteral("::1")})});
+    Create();
+    EXPECT_EQ(list->HeadsetPort(), 12345);
+    EXPECT_EQ(list->LocalAddresses(), (QStringList{QStringLiteral("192.168.8.20"), QStringLiteral("10.0.0.5")}));
+    EXPECT_EQ(list->LocalAddressesText(), QStringLiteral("192.168.8.20、10.0.0.5"));
+}
+
+TEST_F(DevicePanelDeviceListTest, AddressesAreReadAgainEveryFewSecondsOnlyWhileTheListIsEmpty)
+{
+    Create();
+    EXPECT_TRUE(list->LocalAddresses().isEmpty());
+    SignalCounter changed(list.get(), &DeviceListViewModel::LocalAddressesChanged);
+    adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
+
+    nowMs += DeviceListViewModel::kAddressRefreshMs - 1;
+    list->RefreshLiveness();
+    EXPECT_TRUE(list->LocalAddresses().isEmpty()) << "not yet";
+    nowMs += 1;
+    list->RefreshLiveness();
+    EXPECT_EQ(list->LocalAddresses(), QStringList{QStringLiteral("10.1.2.3")});
+    EXPECT_EQ(changed.count(), 1);
+
+    Connect(1);
+    const int calls = adapters.Calls();
+    nowMs += 10 * DeviceListViewModel::kAddressRefreshMs;
+    list->RefreshLiveness();
+    EXPECT_EQ(adapters.Calls(), calls) << "with headsets connected the adapters are left alone";
+}
+
+TEST_F(DevicePanelDeviceListTest, AnAdapterListThatFailsShowsNoAddress)
+{
+    adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
+    adapters.SetFailing(true);
+    Create();
+    EXPECT_TRUE(list->LocalAddresses().isEmpty());
+    EXPECT_EQ(list->LocalAddressesText(), QStringLiteral(""));
+}

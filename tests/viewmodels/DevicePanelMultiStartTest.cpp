@@ -196,3 +196,48 @@ TEST_F(DevicePanelMultiStartTest, HeadsetsAreAskedAtOnceNotOneAfterAnother)
 }
 
 } // namespace
+
+namespace {
+
+// While a start on several headsets runs, each headset's state shows; at the
+// end, which answered, which were not reached and which timed out.
+TEST_F(DevicePanelMultiStartTest, TheProgressFollowsEveryHeadsetOfTheStart)
+{
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    hmd.timeout = std::chrono::milliseconds(200);
+    panel->DeviceList()->SelectRange(Row(2));
+    hmd.clients.removeLast(); // 003 is gone: nothing reaches it
+    StartProgressViewModel* progress = panel->LaunchForm()->StartProgress();
+
+    auto run = panel->LaunchForm()->StartGameCommand()->ExecuteAsync();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(progress->IsRunning());
+    ASSERT_EQ(progress->Headsets()->Count(), 3);
+    EXPECT_EQ(progress->Headsets()->At(0)->Step(), HeadsetStartStep::CloseSent);
+    EXPECT_EQ(progress->Headsets()->At(1)->Step(), HeadsetStartStep::CloseSent);
+    EXPECT_EQ(progress->Headsets()->At(2)->Step(), HeadsetStartStep::NotSent);
+    // Up to a close and an open of 10 s each.
+    EXPECT_GT(progress->RemainingSeconds(), 10);
+    EXPECT_LE(progress->RemainingSeconds(), 20);
+
+    QCoro::waitFor(run);
+    EXPECT_FALSE(progress->IsRunning());
+    EXPECT_EQ(progress->Headsets()->At(0)->Step(), HeadsetStartStep::TimedOut);
+    EXPECT_EQ(progress->Headsets()->At(1)->Step(), HeadsetStartStep::TimedOut);
+    EXPECT_EQ(progress->Headsets()->At(2)->Step(), HeadsetStartStep::NotSent);
+    EXPECT_EQ(progress->SummaryText(), QStringLiteral("启动结束：0 台已应答，3 台失败"));
+    EXPECT_EQ(alerts.alerts.size(), 3);
+}
+
+TEST_F(DevicePanelMultiStartTest, AStartWhoseServerIsMissingSaysSoInItsProgress)
+{
+    settings.setting->ContentExecutablePath = QStringLiteral("/no/such/server");
+    panel->DeviceList()->SelectRange(Row(2));
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
+    StartProgressViewModel* progress = panel->LaunchForm()->StartProgress();
+    EXPECT_TRUE(hmd.sent.isEmpty());
+    EXPECT_EQ(progress->SummaryText(), QStringLiteral("启动未进行：内容服务器未就绪"));
+    EXPECT_EQ(alerts.Messages(), QStringList{QStringLiteral("启动失败：内容服务器不存在 /no/such/server")});
+}
+
+} // namespace
