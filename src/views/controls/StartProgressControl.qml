@@ -76,8 +76,9 @@ ColumnLayout {
                 }
                 StyledText {
                     Layout.fillWidth: true
-                    text: headsetRow.headset.DeviceId
-                    color: Theme.textSecondary
+                    text: headsetRow.headset.DeviceId.length > 0 ? headsetRow.headset.DeviceId
+                                                                 : qsTr("序列号未上报")
+                    color: headsetRow.headset.DeviceId.length > 0 ? Theme.textSecondary : Theme.textMuted
                     elide: Text.ElideRight
                 }
                 StyledText {
