@@ -23,7 +23,8 @@ Alert TeamCommandNotSent(const QString& team)
 
 Alert BridgeLost()
 {
-    return Alert{AlertKind::BridgeLost, AlertSubject::None, QString(), QStringLiteral("桥接服务器连接已断开")};
+    return Alert{AlertKind::BridgeLost, AlertSubject::None, QString(),
+                 QStringLiteral("桥接服务器连接已断开")};
 }
 
 // The alert list with a clock and toast timer the test drives.
@@ -32,10 +33,11 @@ class AlertListViewModelTest : public ::testing::Test
 protected:
     AlertListViewModelTest()
     {
-        QObject::connect(&list, &AlertListViewModel::OnToastRequested, [this](const QString& text, bool success) {
-            toasts.append(text);
-            EXPECT_FALSE(success) << "an alert is a failure";
-        });
+        QObject::connect(&list, &AlertListViewModel::OnToastRequested,
+                         [this](const QString& text, bool success) {
+                             toasts.append(text);
+                             EXPECT_FALSE(success) << "an alert is a failure";
+                         });
     }
 
     // Runs the toast timers that are due, as the event loop would.
@@ -98,8 +100,8 @@ TEST_F(AlertListViewModelTest, AcknowledgingOneRemovesItAndAllRemovesEvery)
 
     list.Acknowledge(list.Alerts()->At(1)); // 004
     EXPECT_EQ(list.OpenCount(), 2);
-    EXPECT_EQ(Messages(),
-              (QStringList{QStringLiteral("桥接服务器连接已断开"), QStringLiteral("设备 003 在游戏中断开连接")}));
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("桥接服务器连接已断开"),
+                                       QStringLiteral("设备 003 在游戏中断开连接")}));
     EXPECT_EQ(list.OpenHeadsets(), QSet<QString>{QStringLiteral("QVSIM0003")});
     list.Acknowledge(nullptr); // nothing
     EXPECT_EQ(count.count(), 1);

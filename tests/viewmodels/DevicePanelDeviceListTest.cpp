@@ -353,7 +353,8 @@ TEST_F(DevicePanelDeviceListTest, AHeadsetThatLeavesWhileAlertedStaysGreyedUntil
     // disconnect event, after this list has seen it.
     Q_EMIT hmd.OnDeviceDisconnected(1);
     QMetaObject::invokeMethod(
-        list.get(), [this] { list->SetHeadsetsWithOpenAlerts({QStringLiteral("sn1")}); }, Qt::QueuedConnection);
+        list.get(), [this] { list->SetHeadsetsWithOpenAlerts({QStringLiteral("sn1")}); },
+        Qt::QueuedConnection);
     Drain();
     Drain();
 
@@ -428,18 +429,20 @@ TEST_F(DevicePanelDeviceListTest, ALaterRefreshKeepsLostRows)
 
 TEST_F(DevicePanelDeviceListTest, TheEmptyListNamesThisPcsAddressesAndTheHeadsetPort)
 {
-    adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")},
-                                                      NetworkAdapter::Type::Loopback),
-                  FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true,
-                                                      {QStringLiteral("192.168.8.20"), QStringLiteral("fe80::1"),
-                                                       QStringLiteral("10.0.0.5")}),
-                  FakeNetworkAdapterProvider::Adapter(QStringLiteral("wlan0"), false, {QStringLiteral("10.9.9.9")},
-                                                      NetworkAdapter::Type::Wireless),
-                  FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth1"), true,
-                                                      {QStringLiteral("10.0.0.5"), QStringLiteral("::1")})});
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")},
+                                             NetworkAdapter::Type::Loopback),
+         FakeNetworkAdapterProvider::Adapter(
+             QStringLiteral("eth0"), true,
+             {QStringLiteral("192.168.8.20"), QStringLiteral("fe80::1"), QStringLiteral("10.0.0.5")}),
+         FakeNetworkAdapterProvider::Adapter(QStringLiteral("wlan0"), false, {QStringLiteral("10.9.9.9")},
+                                             NetworkAdapter::Type::Wireless),
+         FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth1"), true,
+                                             {QStringLiteral("10.0.0.5"), QStringLiteral("::1")})});
     Create();
     EXPECT_EQ(list->HeadsetPort(), 12345);
-    EXPECT_EQ(list->LocalAddresses(), (QStringList{QStringLiteral("192.168.8.20"), QStringLiteral("10.0.0.5")}));
+    EXPECT_EQ(list->LocalAddresses(),
+              (QStringList{QStringLiteral("192.168.8.20"), QStringLiteral("10.0.0.5")}));
     EXPECT_EQ(list->LocalAddressesText(), QStringLiteral("192.168.8.20、10.0.0.5"));
 }
 
@@ -448,7 +451,8 @@ TEST_F(DevicePanelDeviceListTest, AddressesAreReadAgainEveryFewSecondsOnlyWhileT
     Create();
     EXPECT_TRUE(list->LocalAddresses().isEmpty());
     SignalCounter changed(list.get(), &DeviceListViewModel::LocalAddressesChanged);
-    adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
 
     nowMs += DeviceListViewModel::kAddressRefreshMs - 1;
     list->RefreshLiveness();
@@ -467,7 +471,8 @@ TEST_F(DevicePanelDeviceListTest, AddressesAreReadAgainEveryFewSecondsOnlyWhileT
 
 TEST_F(DevicePanelDeviceListTest, AnAdapterListThatFailsShowsNoAddress)
 {
-    adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
     adapters.SetFailing(true);
     Create();
     EXPECT_TRUE(list->LocalAddresses().isEmpty());

@@ -37,7 +37,8 @@ TEST_F(StartProgressViewModelTest, ShowsEachHeadsetsStateAndTheLongestTimeLeft)
     EXPECT_TRUE(progress.IsRunning());
     EXPECT_TRUE(progress.IsShown());
     EXPECT_EQ(progress.SummaryText(), QStringLiteral("正在检查内容服务器，随后向 3 台设备发送启动"));
-    EXPECT_EQ(States(), (QStringList{QStringLiteral("等待发送"), QStringLiteral("等待发送"), QStringLiteral("等待发送")}));
+    EXPECT_EQ(States(), (QStringList{QStringLiteral("等待发送"), QStringLiteral("等待发送"),
+                                     QStringLiteral("等待发送")}));
     EXPECT_EQ(progress.RemainingSeconds(), 0) << "nothing sent, nothing to count down";
 
     progress.BeginSending(run);

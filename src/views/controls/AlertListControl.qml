@@ -117,16 +117,18 @@ OverlayScrim {
 
                             StyledText {
                                 objectName: "alertTime"
+                                Layout.preferredWidth: 56
                                 text: alertRow.alert.TimeText
                                 color: Theme.textMuted
                                 font.pixelSize: 11
                             }
+                            // The kind, as a tag of one width so the columns align.
                             Rectangle {
+                                Layout.preferredWidth: 72
+                                Layout.preferredHeight: kindText.implicitHeight + 4
                                 Layout.alignment: Qt.AlignVCenter
                                 color: Theme.warningColor
                                 radius: 3
-                                implicitWidth: kindText.implicitWidth + 12
-                                implicitHeight: kindText.implicitHeight + 4
                                 StyledText {
                                     id: kindText
                                     objectName: "alertKind"
@@ -139,7 +141,8 @@ OverlayScrim {
                             }
                             StyledText {
                                 objectName: "alertSubject"
-                                visible: text.length > 0
+                                Layout.preferredWidth: 150
+                                elide: Text.ElideRight
                                 text: alertRow.alert.SubjectText
                                 color: Theme.textSecondary
                                 font.weight: Font.DemiBold

@@ -25,6 +25,7 @@ Item {
         // ---- left column: the headsets ----
         ColumnLayout {
             Layout.preferredWidth: 380
+            Layout.minimumWidth: 380
             Layout.maximumWidth: 380
             Layout.fillHeight: true
             spacing: 0
@@ -94,6 +95,8 @@ Item {
         // ---- right column: the launch parameters and the start's progress ----
         LaunchFormControl {
             Layout.fillWidth: true
+            // The rest of the width, whatever its texts would like.
+            Layout.preferredWidth: 0
             Layout.fillHeight: true
             viewModel: root.launchForm
         }
