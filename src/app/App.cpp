@@ -18,6 +18,7 @@
 #include "services/ProcessLauncherService.h"
 #include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
+#include "viewmodels/AlertListViewModel.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
@@ -71,6 +72,9 @@ struct App::Graph
     std::unique_ptr<TipsViewModel> tips;
     std::unique_ptr<ConfirmDialogViewModel> confirmDialog;
     std::unique_ptr<LogViewModel> logPanel;
+    // Every view model that reports failures the operator must acknowledge
+    // is given this list as its IAlertSink.
+    std::unique_ptr<AlertListViewModel> alerts;
     std::unique_ptr<BridgeSession> bridgeSession;
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
@@ -86,6 +90,23 @@ struct App::Graph
     std::unique_ptr<TeamSessionTracker> sessionTracker;
     std::unique_ptr<SessionHistoryViewModel> sessionHistoryPanel;
 };
+
+namespace {
+
+// The team cards carry a marker while an alert about their team is open; the
+// team list takes the ids through SetTeamsWithOpenAlerts. Where the team list
+// does not offer it yet, the cards stay unmarked and the rest is unaffected.
+template <typename TeamList> void MarkTeamsWithOpenAlerts(AlertListViewModel& alerts, TeamList& teams)
+{
+    if constexpr (requires(TeamList & t, AlertListViewModel & a) {
+                      t.SetTeamsWithOpenAlerts(a.OpenTeams());
+                  }) {
+        QObject::connect(&alerts, &AlertListViewModel::OpenTeamsChanged, &teams,
+                         [&alerts, &teams] { teams.SetTeamsWithOpenAlerts(alerts.OpenTeams()); });
+    }
+}
+
+} // namespace
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
 
@@ -123,12 +144,16 @@ void App::Build()
     g.tips = std::make_unique<TipsViewModel>();
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
     g.logPanel = std::make_unique<LogViewModel>(*g.log);
+    g.alerts = std::make_unique<AlertListViewModel>();
     BridgeSession::Options bridgeOptions;
     bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
     g.bridgeSession =
         std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
-    g.devicePanel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
-        *g.hmdDevices, *g.settings, *g.processLauncher, *g.log, *g.launchRecords, *g.ids});
+    DevicePanelViewModel::Services deviceServices{*g.hmdDevices,    *g.settings, *g.processLauncher, *g.log,
+                                                  *g.launchRecords, *g.ids,      *g.alerts};
+    deviceServices.adapters = g.networkAdapters.get();
+    deviceServices.headsetPort = HmdDeviceService::kDefaultPort;
+    g.devicePanel = std::make_unique<DevicePanelViewModel>(std::move(deviceServices));
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
@@ -158,6 +183,7 @@ void App::Build()
     panels.playerMap = g.playerMap.get();
     panels.config = g.config.get();
     panels.sessionHistory = g.sessionHistoryPanel.get();
+    panels.alerts = g.alerts.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
@@ -183,15 +209,21 @@ void App::Build()
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully, g.main.get(),
                      &::MainViewModel::OnGameStartedSuccessfully);
 
-    // Headsets dropping out of a game, flat batteries in a game and a lost
-    // bridge reach the operator as error toasts.
-    g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log);
+    // Alerts: kept in the list until acknowledged, announced by the toast,
+    // marked on the headset rows and team cards they concern. Headsets
+    // dropping out of a game, flat batteries in a game and a lost bridge are
+    // raised by the fleet monitor.
+    QObject::connect(g.alerts.get(), &AlertListViewModel::OnToastRequested, g.main.get(),
+                     &::MainViewModel::OnToastRequested);
+    QObject::connect(g.alerts.get(), &AlertListViewModel::OpenHeadsetsChanged, g.devicePanel.get(),
+                     [alerts = g.alerts.get(), devices = g.devicePanel->DeviceList()] {
+                         devices->SetHeadsetsWithOpenAlerts(alerts->OpenHeadsets());
+                     });
+    MarkTeamsWithOpenAlerts(*g.alerts, *g.teamList);
+    g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log, *g.alerts);
     g.fleetAlerts->Watch(*g.hmdDevices);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
                      &FleetAlertMonitor::OnBridgeConnectionChanged);
-    QObject::connect(g.fleetAlerts.get(), &FleetAlertMonitor::OnToastRequested, g.main.get(),
-                     &::MainViewModel::OnToastRequested);
-
     // The session tracker follows the snapshots and the closes.
     QObject::connect(
         g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.sessionTracker.get(),

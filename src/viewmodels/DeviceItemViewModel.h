@@ -32,6 +32,11 @@ class DeviceItemViewModel : public ObservableObject
     // A headset that stopped reporting may be frozen or out of range.
     Q_PROPERTY(bool IsStale READ IsStale NOTIFY IsStaleChanged)
     Q_PROPERTY(int SilentSeconds READ SilentSeconds NOTIFY SilentSecondsChanged)
+    // The headset left while an alert concerns it: its row stays, greyed,
+    // until the alert is acknowledged.
+    Q_PROPERTY(bool IsLost READ IsLost NOTIFY IsLostChanged)
+    // An alert about this headset is open.
+    Q_PROPERTY(bool HasOpenAlert READ HasOpenAlert NOTIFY HasOpenAlertChanged)
 
 public:
     using ObservableObject::ObservableObject;
@@ -75,6 +80,14 @@ public:
     void MarkReported(std::int64_t reportedAtMs);
     void RefreshLiveness(std::int64_t nowMs);
 
+    bool IsLost() const { return m_isLost; }
+    void SetIsLost(bool value) { SET_PROPERTY(m_isLost, value, &DeviceItemViewModel::IsLostChanged); }
+    bool HasOpenAlert() const { return m_hasOpenAlert; }
+    void SetHasOpenAlert(bool value)
+    {
+        SET_PROPERTY(m_hasOpenAlert, value, &DeviceItemViewModel::HasOpenAlertChanged);
+    }
+
 Q_SIGNALS:
     void ClientIdChanged();
     void DeviceIdChanged();
@@ -86,6 +99,8 @@ Q_SIGNALS:
     void DeviceSnTextChanged();
     void IsStaleChanged();
     void SilentSecondsChanged();
+    void IsLostChanged();
+    void HasOpenAlertChanged();
 
 private:
     QVariant BatteryLevelValue() const;
@@ -104,4 +119,6 @@ private:
     std::int64_t m_lastReportMs = 0;
     bool m_isStale = false;
     int m_silentSeconds = 0;
+    bool m_isLost = false;
+    bool m_hasOpenAlert = false;
 };

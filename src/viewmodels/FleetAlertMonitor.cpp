@@ -20,8 +20,8 @@ const QString kBridgeLost = QStringLiteral("桥接服务器连接已断开");
 } // namespace
 
 FleetAlertMonitor::FleetAlertMonitor(ILaunchParameterRecordService& records, TeamListViewModel& teams,
-                                     ILogService& log, QObject* parent)
-    : QObject(parent), m_records(records), m_teams(teams), m_log(log)
+                                     ILogService& log, IAlertSink& alerts, QObject* parent)
+    : QObject(parent), m_records(records), m_teams(teams), m_log(log), m_alerts(alerts)
 {
 }
 
@@ -72,7 +72,8 @@ void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state
     }
     headset.batteryAlerted = true;
     const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
-    Raise(QStringLiteral("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent),
+    Raise(Alert{AlertKind::LowBattery, AlertSubject::Headset, headset.serial,
+                QStringLiteral("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent)},
           QStringLiteral("Headset %1 (%2) battery at %3% while its team %4 is playing")
               .arg(sequence, headset.serial)
               .arg(percent)
@@ -103,7 +104,8 @@ void FleetAlertMonitor::OnDeviceDisconnected(int clientId)
     }
     headset.disconnectAlerted = true;
     const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
-    Raise(QStringLiteral("设备 %1 在游戏中断开连接").arg(sequence),
+    Raise(Alert{AlertKind::HeadsetLost, AlertSubject::Headset, serial,
+                QStringLiteral("设备 %1 在游戏中断开连接").arg(sequence)},
           QStringLiteral("Headset %1 (%2) disconnected while its team %3 is playing")
               .arg(sequence, serial, team));
 }
@@ -121,7 +123,8 @@ void FleetAlertMonitor::OnBridgeConnectionChanged(bool isConnected)
         return;
     }
     m_bridgeAlerted = true;
-    Raise(kBridgeLost, QStringLiteral("Bridge server connection lost"));
+    Raise(Alert{AlertKind::BridgeLost, AlertSubject::None, QString(), kBridgeLost},
+          QStringLiteral("Bridge server connection lost"));
 }
 
 QString FleetAlertMonitor::PlayingTeamOf(const QString& serial) const
@@ -154,8 +157,8 @@ void FleetAlertMonitor::Forget(int clientId)
     }
 }
 
-void FleetAlertMonitor::Raise(const QString& toast, const QString& logLine)
+void FleetAlertMonitor::Raise(const Alert& alert, const QString& logLine)
 {
     m_log.LogWarning(logLine);
-    Q_EMIT OnToastRequested(toast, false);
+    m_alerts.Raise(alert);
 }

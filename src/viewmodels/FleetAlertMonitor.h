@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/HmdMessages.h"
+#include "viewmodels/IAlertSink.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,9 +15,10 @@ class TeamListViewModel;
 
 // Raises the alerts an operator must not miss while games run: a headset
 // that drops out of a playing team, a headset under 10 % battery during a
-// game, and the bridge connection going down. Each event gives one error
-// toast and one warning log line; it is not repeated while its condition
-// lasts and is raised again only after the condition has cleared.
+// game, and the bridge connection going down. Each event raises one alert,
+// naming the headset it concerns, and logs one warning line; it is not
+// repeated while its condition lasts and is raised again only after the
+// condition has cleared.
 //
 // A headset's team is playing when the newest launch on its serial number
 // names a team that the team list shows and the operator has not closed.
@@ -28,7 +30,7 @@ public:
     static constexpr int kLowBatteryPercent = 10;
 
     FleetAlertMonitor(ILaunchParameterRecordService& records, TeamListViewModel& teams, ILogService& log,
-                      QObject* parent = nullptr);
+                      IAlertSink& alerts, QObject* parent = nullptr);
 
     // Follows the headset server's device events; they arrive on its network
     // threads and are handled here, on this object's thread.
@@ -37,9 +39,6 @@ public:
     void OnDeviceStatusUpdate(int clientId, const HmdState& state);
     void OnDeviceDisconnected(int clientId);
     void OnBridgeConnectionChanged(bool isConnected);
-
-Q_SIGNALS:
-    void OnToastRequested(const QString& message, bool isSuccess);
 
 private:
     // One headset by serial number: the clients that speak for it now (a
@@ -55,11 +54,12 @@ private:
     // The team the headset plays in, or empty when it plays in none.
     QString PlayingTeamOf(const QString& serial) const;
     void Forget(int clientId);
-    void Raise(const QString& toast, const QString& logLine);
+    void Raise(const Alert& alert, const QString& logLine);
 
     ILaunchParameterRecordService& m_records;
     TeamListViewModel& m_teams;
     ILogService& m_log;
+    IAlertSink& m_alerts;
     // Keyed by the serial number folded to upper case.
     QHash<QString, Headset> m_headsets;
     QHash<int, QString> m_serialKeyByClient;

@@ -32,7 +32,7 @@ GameStartFlow::GameStartFlow(Services services, QObject* parent)
 void GameStartFlow::ReportFailure(const QString& text)
 {
     m_services.log.LogError(text);
-    Q_EMIT OnToastRequested(text, false);
+    m_services.alerts.Raise(Alert{AlertKind::StartFailed, AlertSubject::None, QString(), text});
 }
 
 QString GameStartFlow::NextRoomId()
@@ -67,7 +67,8 @@ QCoro::Task<bool> GameStartFlow::EnsureContentServerStartedAsync()
     co_return false;
 }
 
-QCoro::Task<bool> GameStartFlow::StartApkGame(StartTarget device, TeamLaunch team, LaunchForm form)
+QCoro::Task<bool> GameStartFlow::StartApkGame(StartTarget device, TeamLaunch team, LaunchForm form,
+                                              HeadsetStartObserver observer)
 {
     const QString playerId = QString::number(m_services.ids.NextId());
     const QString playerNick =
@@ -88,7 +89,8 @@ QCoro::Task<bool> GameStartFlow::StartApkGame(StartTarget device, TeamLaunch tea
     record.CreatedAt = m_services.clock();
     m_services.records.Record(record);
 
-    auto open = OpenApk(device.clientId, kPackageType, team.packageName, QStringLiteral(""), parameters);
+    auto open = OpenApk(device.clientId, kPackageType, team.packageName, QStringLiteral(""), parameters,
+                        std::move(observer));
     co_return co_await open;
 }
 
@@ -106,19 +108,26 @@ RPCRequest GameStartFlow::BuildRequest(std::variant<std::monostate, OpenLibrary,
 }
 
 QCoro::Task<bool> GameStartFlow::OpenApk(int clientId, QString type, QString packageName, QString className,
-                                         QString launcherParam)
+                                         QString launcherParam, HeadsetStartObserver observer)
 {
+    const auto report = [&observer](HeadsetStartStep step) {
+        if (observer) {
+            observer(step);
+        }
+    };
     m_services.log.Log(QStringLiteral("Preparing to start game: Client:") + QString::number(clientId) +
                        QStringLiteral(", apk:") + packageName + QStringLiteral(", launcherParam:") +
                        launcherParam);
 
     // Closing first makes the package start fresh with the new parameters;
     // whether the close was answered does not matter.
+    report(HeadsetStartStep::CloseSent);
     auto close = m_services.hmd.SendRequest(
         clientId, BuildRequest(CloseLibrary{type, packageName},
                                HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>()));
     co_await close;
 
+    report(HeadsetStartStep::OpenSent);
     auto open = m_services.hmd.SendRequest(
         clientId, BuildRequest(OpenLibrary{type, packageName, className, launcherParam},
                                HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>()));
@@ -129,8 +138,13 @@ QCoro::Task<bool> GameStartFlow::OpenApk(int clientId, QString type, QString pac
                            QStringLiteral(", response code:") + QString::number(response.code) +
                            QStringLiteral(" status:") +
                            (response.data ? QString::number(response.data->status) : QString()));
+        report(HeadsetStartStep::Answered);
         co_return true;
     }
+    // The headset server tells no reason; a headset still connected had the
+    // request and let it time out.
+    report(m_services.hmd.GetConnectedClientIds().contains(clientId) ? HeadsetStartStep::TimedOut
+                                                                     : HeadsetStartStep::NotSent);
     m_services.log.Log(QStringLiteral("Send info to client: ") + QString::number(clientId) +
                        QStringLiteral(", network disconnected...."));
     co_return false;

@@ -7,6 +7,7 @@
 #include "services/ILogService.h"
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
+#include "viewmodels/IAlertSink.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -50,6 +51,22 @@ struct TeamLaunch
     QString roomId;
 };
 
+// How far one headset's start has come: its close and open requests go out
+// one after the other, and the open request is answered, was not sent (the
+// headset is not connected) or found no answer in time.
+enum class HeadsetStartStep
+{
+    Waiting,
+    CloseSent,
+    OpenSent,
+    Answered,
+    NotSent,
+    TimedOut,
+};
+
+// Told each step of one headset's start as it happens, on the UI thread.
+using HeadsetStartObserver = std::function<void(HeadsetStartStep)>;
+
 // Starting content on a headset: the content server check, the launch
 // parameters, the launch record, then close and open requests. Used by the
 // device panel for one headset and for several at once; all on the UI thread.
@@ -65,6 +82,8 @@ public:
         ILogService& log;
         ILaunchParameterRecordService& records;
         IIdSource& ids;
+        // Where a start that cannot go on is reported.
+        IAlertSink& alerts;
         std::function<QDateTime()> clock;
     };
 
@@ -83,10 +102,11 @@ public:
     // Makes sure the configured content server runs; false ends the start.
     QCoro::Task<bool> EnsureContentServerStartedAsync();
     // Records the launch and opens the package on the headset; true when the
-    // open request was answered.
-    QCoro::Task<bool> StartApkGame(StartTarget device, TeamLaunch team, LaunchForm form);
+    // open request was answered. The observer, if any, follows the requests.
+    QCoro::Task<bool> StartApkGame(StartTarget device, TeamLaunch team, LaunchForm form,
+                                   HeadsetStartObserver observer = {});
     QCoro::Task<bool> OpenApk(int clientId, QString type, QString packageName, QString className,
-                              QString launcherParam);
+                              QString launcherParam, HeadsetStartObserver observer = {});
     QString GenLauncherParam(std::int64_t contentId, const QString& playerOriginId, const QString& playerNick,
                              const QString& teamName, const QString& teamOriginId, const QString& teamCount,
                              const QString& secretKey, bool asExecutable, const LaunchForm& form,

@@ -11,6 +11,7 @@
 #include <memory>
 
 struct ContentSnapshot;
+class AlertListViewModel;
 class ConfigViewModel;
 class ConfirmDialogViewModel;
 class DevicePanelViewModel;
@@ -50,6 +51,8 @@ class MainViewModel final : public ObservableObject
     Q_PROPERTY(LogViewModel* Log READ Log CONSTANT)
     Q_PROPERTY(ConfigViewModel* Config READ Config CONSTANT)
     Q_PROPERTY(SessionHistoryViewModel* SessionHistory READ SessionHistory CONSTANT)
+    Q_PROPERTY(AlertListViewModel* Alerts READ Alerts CONSTANT)
+    Q_MOC_INCLUDE("viewmodels/AlertListViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfigViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfirmDialogViewModel.h")
     Q_MOC_INCLUDE("viewmodels/DevicePanelViewModel.h")
@@ -82,6 +85,7 @@ public:
         LogViewModel* log = nullptr;
         ConfigViewModel* config = nullptr;
         SessionHistoryViewModel* sessionHistory = nullptr;
+        AlertListViewModel* alerts = nullptr;
     };
 
     static constexpr int kToastDurationMs = 3000;
@@ -127,6 +131,7 @@ public:
     LogViewModel* Log() const { return m_panels.log; }
     ConfigViewModel* Config() const { return m_panels.config; }
     SessionHistoryViewModel* SessionHistory() const { return m_panels.sessionHistory; }
+    AlertListViewModel* Alerts() const { return m_panels.alerts; }
 
     // The newest bridge snapshot, or null; read when a team is chosen.
     using LatestSnapshotSource = std::function<std::shared_ptr<const ContentSnapshot>()>;

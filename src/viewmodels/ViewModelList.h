@@ -14,6 +14,7 @@ public:
     T* At(int index) const { return static_cast<T*>(ViewModelListModel::At(index)); }
     int IndexOf(const T* item) const { return ViewModelListModel::IndexOf(item); }
     void Append(T* item) { ViewModelListModel::Append(item); }
+    void Insert(int index, T* item) { ViewModelListModel::Insert(index, item); }
     QList<T*> Items() const
     {
         QList<T*> items;

@@ -25,9 +25,14 @@ QObject* ViewModelListModel::item(int index) const
 
 void ViewModelListModel::Append(QObject* item)
 {
+    Insert(Count(), item);
+}
+
+void ViewModelListModel::Insert(int index, QObject* item)
+{
     item->setParent(this);
-    beginInsertRows(QModelIndex(), Count(), Count());
-    m_items.append(item);
+    beginInsertRows(QModelIndex(), index, index);
+    m_items.insert(index, item);
     endInsertRows();
     Q_EMIT CountChanged();
 }

@@ -38,6 +38,8 @@ public:
     }
 
     void Append(QObject* item);
+    // Inserts the row before index (Count() appends).
+    void Insert(int index, QObject* item);
     // Removes the row and deletes its object later, so that notifications
     // still queued for it find it alive.
     void RemoveAt(int index);

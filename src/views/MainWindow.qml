@@ -105,6 +105,11 @@ ApplicationWindow {
                 Row {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 10
+                    // Open alerts, counted on either tab; opens their list.
+                    AlertIndicator {
+                        objectName: "alertsButton"
+                        viewModel: window.viewModel.Alerts
+                    }
                     StyledButton {
                         objectName: "configButton"
                         width: 57
@@ -350,6 +355,19 @@ ApplicationWindow {
         Component.onCompleted: if (shown) active = true
         sourceComponent: ConfigControl {
             viewModel: window.viewModel.Config // qmllint disable unqualified
+        }
+    }
+
+    Loader {
+        objectName: "alertsHost"
+        anchors.fill: parent
+        readonly property bool shown: window.viewModel.Alerts.IsVisible
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        sourceComponent: AlertListControl {
+            objectName: "alertsOverlay"
+            viewModel: window.viewModel.Alerts // qmllint disable unqualified
         }
     }
 

@@ -1,5 +1,8 @@
 #include "app/App.h"
+#include "services/FakeNetworkAdapterProvider.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -35,8 +38,11 @@ protected:
     void SetUp() override
     {
         hmd.clients = {{1, QStringLiteral("127.0.0.1:50001")}, {2, QStringLiteral("127.0.0.1:50002")}};
-        panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids});
+        adapters.Set({FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true,
+                                                          {QStringLiteral("192.168.8.20")})});
+        DevicePanelViewModel::Services services{hmd, settings, processes, log, records, ids, alerts};
+        services.adapters = &adapters;
+        panel = std::make_unique<DevicePanelViewModel>(std::move(services));
         QCoreApplication::processEvents();
         HmdState state;
         state.equipment_sn = QStringLiteral("PICO4U-A1B2C3");
@@ -98,6 +104,8 @@ protected:
     RecordingLogService log;
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
+    RecordingAlertSink alerts;
+    FakeNetworkAdapterProvider adapters;
     std::unique_ptr<DevicePanelViewModel> panel;
     QQmlEngine engine;
     QQuickWindow window;
@@ -125,7 +133,7 @@ TEST_F(DevicePanelControlTest, FormEditsReachTheViewModel)
     ASSERT_TRUE(nickname && teamCount && playerCount);
     EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("1"));
 
-    panel->SetTeamCount(QStringLiteral("4"));
+    panel->LaunchForm()->SetTeamCount(QStringLiteral("4"));
     Settle();
     EXPECT_EQ(teamCount->property("text").toString(), QStringLiteral("4"));
     EXPECT_EQ(playerCount->property("text").toString(), QStringLiteral("4"))
@@ -134,7 +142,7 @@ TEST_F(DevicePanelControlTest, FormEditsReachTheViewModel)
     nickname->forceActiveFocus();
     QMetaObject::invokeMethod(nickname, "insert", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Ann")));
     // insert() is not a user edit; the binding back to the view model is tested through the property.
-    panel->SetNickname(QStringLiteral("Bob"));
+    panel->LaunchForm()->SetNickname(QStringLiteral("Bob"));
     Settle();
     EXPECT_EQ(nickname->property("text").toString(), QStringLiteral("Bob"));
 }
@@ -145,7 +153,7 @@ TEST_F(DevicePanelControlTest, StartButtonFollowsItsCommand)
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
-    auto run = panel->StartGameCommand()->ExecuteAsync();
+    auto run = panel->LaunchForm()->StartGameCommand()->ExecuteAsync();
     Settle();
     EXPECT_FALSE(button->isEnabled());
     QCoro::waitFor(run);
@@ -193,13 +201,125 @@ TEST_F(DevicePanelControlTest, CtrlAndShiftClicksSelectSeveralRows)
     });
 
     Click(window, rows[1], Qt::ControlModifier);
-    EXPECT_EQ(panel->SelectedCount(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 2);
     Click(window, rows[0], Qt::NoModifier);
-    EXPECT_EQ(panel->SelectedCount(), 1);
-    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 1);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 1);
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice()->ClientId(), 1);
     Click(window, rows[1], Qt::ShiftModifier);
-    EXPECT_EQ(panel->SelectedCount(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 2);
     Click(window, rows[1], Qt::NoModifier);
-    EXPECT_EQ(panel->SelectedCount(), 1);
-    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 1);
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice()->ClientId(), 2);
+}
+
+namespace {
+
+QQuickItem* FirstItem(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> items;
+    CollectItems(root, name, items);
+    return items.isEmpty() ? nullptr : items.front();
+}
+
+} // namespace
+
+TEST_F(DevicePanelControlTest, TheEmptyListSaysWhereHeadsetsConnect)
+{
+    EXPECT_FALSE(FirstItem(root.get(), QStringLiteral("emptyDeviceList"))->isVisible());
+    hmd.clients.clear();
+    Q_EMIT hmd.OnDeviceDisconnected(1);
+    Q_EMIT hmd.OnDeviceDisconnected(2);
+    Settle();
+    ASSERT_EQ(panel->DeviceList()->Devices()->Count(), 0);
+    // The list applies removals when it next lays out, at the next frame.
+    EXPECT_TRUE(
+        WaitUntil([this] { return FirstItem(root.get(), QStringLiteral("emptyDeviceList"))->isVisible(); }));
+    EXPECT_EQ(FirstItem(root.get(), QStringLiteral("headsetPortText"))->property("text").toString(),
+              QStringLiteral("头显连接本机的 12345 端口"));
+    EXPECT_EQ(FirstItem(root.get(), QStringLiteral("localAddressesText"))->property("text").toString(),
+              QStringLiteral("本机地址：192.168.8.20"));
+
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        window.grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/device-panel-empty.png"));
+    }
+}
+
+TEST_F(DevicePanelControlTest, AnAlertedHeadsetIsMarkedAndStaysGreyedWhenItLeaves)
+{
+    const auto visibleCount = [this](const char* name) {
+        QList<QQuickItem*> items;
+        CollectItems(root.get(), QString::fromLatin1(name), items);
+        return std::count_if(items.begin(), items.end(), [](QQuickItem* item) { return item->isVisible(); });
+    };
+    EXPECT_EQ(visibleCount("alertMarker"), 0);
+    panel->DeviceList()->SetHeadsetsWithOpenAlerts({QStringLiteral("PICO4U-A1B2C3")});
+    Settle();
+    EXPECT_EQ(visibleCount("alertMarker"), 1);
+    EXPECT_EQ(visibleCount("lostText"), 0);
+
+    Q_EMIT hmd.OnDeviceDisconnected(1);
+    Settle();
+    EXPECT_EQ(Texts("serialText"),
+              (QStringList{QStringLiteral("Device: 2"), QStringLiteral("PICO4U-A1B2C3")}));
+    EXPECT_EQ(visibleCount("lostText"), 1);
+    EXPECT_EQ(visibleCount("alertMarker"), 1);
+
+    panel->DeviceList()->SetHeadsetsWithOpenAlerts({});
+    Settle();
+    // The list drops the row's delegate at its next frame, and deletes it later.
+    EXPECT_TRUE(WaitUntil([this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Texts("serialText") == QStringList{QStringLiteral("Device: 2")};
+    }));
+}
+
+TEST_F(DevicePanelControlTest, TheListGrowsWithTheWindow)
+{
+    for (int id = 3; id <= 6; ++id) {
+        Q_EMIT hmd.OnNewDevice({id, QStringLiteral("127.0.0.1:5000%1").arg(id)});
+    }
+    Settle();
+    auto* list = FirstItem(root.get(), QStringLiteral("deviceList"));
+    ASSERT_NE(list, nullptr);
+    const qreal small = list->height();
+    window.resize(880, 700);
+    root->setSize(QSizeF(880, 700));
+    Settle();
+    EXPECT_GT(list->height(), small + 250);
+    EXPECT_GE(list->height(), 6 * 36) << "all six headsets show";
+}
+
+TEST_F(DevicePanelControlTest, AStartShowsEachHeadsetsProgressWhileItRuns)
+{
+    auto* hint = FirstItem(root.get(), QStringLiteral("startHint"));
+    auto* progress = FirstItem(root.get(), QStringLiteral("startProgress"));
+    ASSERT_TRUE(hint && progress);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(progress->isVisible());
+
+    // The height the main window gives the tab.
+    window.resize(880, 634);
+    root->setSize(QSizeF(880, 634));
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    panel->DeviceList()->SelectRange(panel->DeviceList()->Devices()->At(1));
+    auto run = panel->LaunchForm()->StartGameCommand()->ExecuteAsync();
+    Settle();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+    const QStringList states = Texts("headsetStartState");
+    ASSERT_EQ(states.size(), 2);
+    for (const QString& state : states) {
+        EXPECT_TRUE(state.startsWith(QStringLiteral("已发送："))) << state.toStdString();
+    }
+    EXPECT_TRUE(FirstItem(root.get(), QStringLiteral("startSummary"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("正在启动 2 台设备：已应答 0 台，最多还需 ")));
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        window.grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/device-panel-starting.png"));
+    }
+    QCoro::waitFor(run);
+    Settle();
+    EXPECT_EQ(Texts("headsetStartState"),
+              (QStringList{QStringLiteral("超时未应答"), QStringLiteral("超时未应答")}));
 }

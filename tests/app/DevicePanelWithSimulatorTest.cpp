@@ -4,6 +4,7 @@
 #include "services/LaunchParameterRecordService.h"
 #include "services/NetworkThread.h"
 #include "support/EventLoopWait.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -49,7 +50,8 @@ TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
     FakeProcessLauncherService processes;
     LaunchParameterRecordService records(log);
     IdGenerateSource ids(IDGenerate::Shared());
-    DevicePanelViewModel panel({server, settings, processes, log, records, ids});
+    RecordingAlertSink alerts;
+    DevicePanelViewModel panel({server, settings, processes, log, records, ids, alerts});
 
     const QString simulatorPath =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/headset-sim/headset-sim");
@@ -62,7 +64,7 @@ TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
                      QStringLiteral("30")});
     ASSERT_TRUE(simulator.waitForStarted(5000));
     const bool reported = WaitUntil([&panel] {
-        const auto& rows = panel.Devices()->Items();
+        const auto& rows = panel.DeviceList()->Devices()->Items();
         return rows.size() == 2 && !rows[0]->DeviceId().isEmpty() && !rows[1]->DeviceId().isEmpty();
     });
 

@@ -8,6 +8,7 @@
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
+#include "viewmodels/AlertListViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/MainViewModel.h"
@@ -58,7 +59,7 @@ protected:
 
         server.StartSocket();
         panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{server, settings, processes, log, records, ids});
+            DevicePanelViewModel::Services{server, settings, processes, log, records, ids, alertList});
         BridgeSession::Options options;
         options.ProcessingThread = network.Thread();
         options.Retry.InitialDelay = std::chrono::milliseconds(1);
@@ -71,12 +72,15 @@ protected:
                          });
 
         // As the composition root wires it.
+        QObject::connect(&alertList, &AlertListViewModel::OnToastRequested, &main,
+                         &MainViewModel::OnToastRequested);
+        QObject::connect(&alertList, &AlertListViewModel::OpenHeadsetsChanged, [this] {
+            panel->DeviceList()->SetHeadsetsWithOpenAlerts(alertList.OpenHeadsets());
+        });
         alerts.Watch(server);
         QObject::connect(session.get(), &BridgeSession::IsConnectedChanged, &alerts,
                          &FleetAlertMonitor::OnBridgeConnectionChanged);
-        QObject::connect(&alerts, &FleetAlertMonitor::OnToastRequested, &main,
-                         &MainViewModel::OnToastRequested);
-        QObject::connect(&alerts, &FleetAlertMonitor::OnToastRequested,
+        QObject::connect(&alertList, &AlertListViewModel::OnToastRequested,
                          [this](const QString& message, bool isSuccess) {
                              if (!isSuccess) {
                                  alertToasts.append(message);
@@ -116,7 +120,7 @@ protected:
 
     DeviceItemViewModel* Row(const QString& serial) const
     {
-        for (DeviceItemViewModel* row : panel->Devices()->Items()) {
+        for (DeviceItemViewModel* row : panel->DeviceList()->Devices()->Items()) {
             if (row->DeviceId() == serial) {
                 return row;
             }
@@ -146,7 +150,8 @@ protected:
     std::unique_ptr<DevicePanelViewModel> panel;
     TeamListViewModel teams{records};
     MainViewModel main{MainViewModel::Panels{}};
-    FleetAlertMonitor alerts{records, teams, log};
+    AlertListViewModel alertList;
+    FleetAlertMonitor alerts{records, teams, log, alertList};
     QProcess bridgeSim;
     QProcess steadyHeadset;
     QProcess flatHeadset;
@@ -173,11 +178,11 @@ TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
     EXPECT_TRUE(alertToasts.isEmpty()) << alertToasts.join(u'|').toStdString();
 
     // Both start into the team the bridge reports.
-    panel->SetTeamId(QStringLiteral("team-1"));
-    panel->ClickRow(Row(QStringLiteral("QVSIM0041")), Qt::NoModifier);
-    panel->ClickRow(Row(QStringLiteral("QVSIM0042")), Qt::ControlModifier);
-    ASSERT_EQ(panel->SelectedCount(), 2);
-    QCoro::waitFor(panel->StartGame());
+    panel->LaunchForm()->SetTeamId(QStringLiteral("team-1"));
+    panel->DeviceList()->ClickRow(Row(QStringLiteral("QVSIM0041")), Qt::NoModifier);
+    panel->DeviceList()->ClickRow(Row(QStringLiteral("QVSIM0042")), Qt::ControlModifier);
+    ASSERT_EQ(panel->DeviceList()->SelectedCount(), 2);
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     ASSERT_TRUE(records.LatestLaunchOnDevice(QStringLiteral("QVSIM0041")).has_value());
     ASSERT_TRUE(records.LatestLaunchOnDevice(QStringLiteral("QVSIM0042")).has_value());
     const QString flatNumber = Row(QStringLiteral("QVSIM0042"))->SequenceText();
@@ -187,10 +192,13 @@ TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
     const QString lowBattery = QStringLiteral("设备 %1 电量低于 10%").arg(flatNumber);
     ASSERT_TRUE(WaitUntil([&] { return alertToasts.contains(lowBattery); }))
         << log.Lines().join(u'\n').toStdString();
-    EXPECT_EQ(main.ToastMessage(), lowBattery);
+    EXPECT_TRUE(WaitUntil([&] { return main.ToastMessage() == lowBattery; }));
     EXPECT_FALSE(main.IsToastSuccess());
+    EXPECT_TRUE(Row(QStringLiteral("QVSIM0042"))->HasOpenAlert());
+    EXPECT_FALSE(Row(QStringLiteral("QVSIM0041"))->HasOpenAlert());
     Settle(1200); // two more low reports
     EXPECT_EQ(alertToasts.count(lowBattery), 1);
+    EXPECT_EQ(alertList.OpenCount(), 1);
     EXPECT_EQ(Warnings(QStringLiteral("Headset %1 (QVSIM0042) battery at").arg(flatNumber)), 1);
 
     // The steady one drops out of the game.
@@ -201,6 +209,13 @@ TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
     EXPECT_EQ(Warnings(QStringLiteral("Headset %1 (QVSIM0041) disconnected while its team team-1 is playing")
                            .arg(steadyNumber)),
               1);
+    // Its row stays, greyed and marked, rather than vanishing.
+    Settle(100);
+    DeviceItemViewModel* lost = Row(QStringLiteral("QVSIM0041"));
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->IsLost());
+    EXPECT_TRUE(lost->HasOpenAlert());
+    EXPECT_FALSE(lost->IsSelected());
 
     // The bridge goes down.
     bridgeSim.kill();
@@ -211,6 +226,22 @@ TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
     Settle(300);
     EXPECT_EQ(alertToasts, (QStringList{lowBattery, dropped, bridgeLost}));
     EXPECT_EQ(Warnings(QStringLiteral("Bridge server connection lost")), 1);
+    EXPECT_EQ(alertList.OpenCount(), 3);
+
+    // Acknowledging the drop lets the lost row go; the flat headset keeps its marker.
+    AlertItemViewModel* drop = nullptr;
+    for (AlertItemViewModel* item : alertList.Alerts()->Items()) {
+        if (item->Message() == dropped) {
+            drop = item;
+        }
+    }
+    ASSERT_NE(drop, nullptr);
+    alertList.Acknowledge(drop);
+    EXPECT_EQ(Row(QStringLiteral("QVSIM0041")), nullptr);
+    EXPECT_TRUE(Row(QStringLiteral("QVSIM0042"))->HasOpenAlert());
+    alertList.AcknowledgeAll();
+    EXPECT_EQ(alertList.OpenCount(), 0);
+    EXPECT_FALSE(Row(QStringLiteral("QVSIM0042"))->HasOpenAlert());
 }
 
 } // namespace

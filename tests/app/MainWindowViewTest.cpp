@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -60,6 +61,7 @@ protected:
     TipsViewModel& tips = panels.tips;
     ConfirmDialogViewModel& confirmDialog = panels.confirmDialog;
     ConfigViewModel& config = panels.config;
+    AlertListViewModel& alerts = panels.alerts;
     std::function<void()> pendingHide;
     std::unique_ptr<MainViewModel> main;
     QQmlApplicationEngine engine;
@@ -196,6 +198,68 @@ TEST_F(MainWindowViewTest, TheConfirmDialogAndTipsFollowTheirViewModels)
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(Visible("tipsStrip"));
     EXPECT_EQ(Find("tipsText")->property("text").toString(), QStringLiteral("电量低"));
+}
+
+// Delegates belong to the visual tree, not to their view's QObject children.
+void CollectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name) {
+        found.append(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        CollectItems(child, name, found);
+    }
+}
+
+TEST_F(MainWindowViewTest, TheHeaderCountsOpenAlertsOnBothTabsAndOpensTheirList)
+{
+    QObject* button = Find("alertsButton");
+    ASSERT_EQ(CommandOf("alertsButton"), alerts.ToggleCommand());
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("提醒 0"));
+    EXPECT_EQ(button->property("styleClass").toString(), QStringLiteral("secondary"));
+
+    alerts.Raise(Alert{AlertKind::HeadsetLost, AlertSubject::Headset, QStringLiteral("QVSIM0003"),
+                       QStringLiteral("设备 003 在游戏中断开连接")});
+    alerts.Raise(
+        Alert{AlertKind::BridgeLost, AlertSubject::None, QString(), QStringLiteral("桥接服务器连接已断开")});
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("提醒 2"));
+    EXPECT_EQ(button->property("styleClass").toString(), QStringLiteral("danger"));
+    main->ShowMapTabCommand()->Execute();
+    EXPECT_TRUE(Visible("alertsButton")) << "the header stays on the map tab";
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("提醒 2"));
+
+    EXPECT_EQ(window->findChild<QObject*>(QStringLiteral("alertsOverlay")), nullptr)
+        << "made when first opened";
+    CommandOf("alertsButton")->Execute();
+    ASSERT_TRUE(Visible("alertsOverlay"));
+    EXPECT_EQ(Find("alertOpenCount")->property("text").toString(), QStringLiteral("未确认 2 条"));
+    auto* overlay = window->findChild<QQuickItem*>(QStringLiteral("alertsOverlay"));
+    QCoreApplication::processEvents();
+    QList<QQuickItem*> messages;
+    CollectItems(overlay, QStringLiteral("alertMessage"), messages);
+    ASSERT_EQ(messages.size(), 2);
+    QStringList texts;
+    for (QQuickItem* message : messages) {
+        texts.append(message->property("text").toString());
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("桥接服务器连接已断开"),
+                                  QStringLiteral("设备 003 在游戏中断开连接")}));
+
+    // "确认" on one row acknowledges that alert.
+    QList<QQuickItem*> acknowledge;
+    CollectItems(overlay, QStringLiteral("acknowledgeButton"), acknowledge);
+    ASSERT_EQ(acknowledge.size(), 2);
+    QMetaObject::invokeMethod(acknowledge.front(), "clicked");
+    EXPECT_EQ(alerts.OpenCount(), 1);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("提醒 1"));
+
+    alerts.AcknowledgeAllCommand()->Execute();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Visible("noAlertsText"));
+    EXPECT_EQ(button->property("styleClass").toString(), QStringLiteral("secondary"));
+    alerts.CloseCommand()->Execute();
+    EXPECT_FALSE(Visible("alertsOverlay"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
+#include "viewmodels/AlertListViewModel.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
@@ -40,6 +41,7 @@ struct PanelSet
     NoFilePicker filePicker;
     FakeSessionHistoryStore sessionStore;
 
+    AlertListViewModel alerts;
     TipsViewModel tips;
     ConfirmDialogViewModel confirmDialog;
     // Flushed by the test when it needs to, not every 200 ms.
@@ -47,7 +49,7 @@ struct PanelSet
     TeamListViewModel teamList{records};
     TeamDetailViewModel teamDetail{TeamDetailViewModel::Services{bridge, settings, log, hmd, ids, {}}};
     DevicePanelViewModel devicePanel{
-        DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids}};
+        DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, alerts}};
     PlayerMapViewModel playerMap{settings, mapLoader};
     ConfigViewModel config{settings, filePicker, [] {}};
     TeamSessionTracker sessionTracker{sessionStore, records, log};
@@ -65,6 +67,7 @@ struct PanelSet
         panels.log = &logPanel;
         panels.config = &config;
         panels.sessionHistory = &sessionHistory;
+        panels.alerts = &alerts;
         return panels;
     }
 };

@@ -6,6 +6,7 @@
 #include "services/IBridgeServerService.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -138,7 +139,7 @@ protected:
         settings.setting->PackageName = QStringLiteral("com.venue.game");
         hmd.clients = {{1, QStringLiteral("127.0.0.1:50001")}};
         panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids});
+            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, alerts});
         config = std::make_unique<ConfigViewModel>(settings, picker, std::function<void()>{});
         MainViewModel::Panels panels;
         panels.devicePanel = panel.get();
@@ -151,7 +152,7 @@ protected:
         state.equipment_sn = QStringLiteral("SN-1");
         Q_EMIT hmd.OnDeviceStatusUpdate(1, state);
         QCoreApplication::processEvents();
-        ASSERT_NE(panel->SelectedDevice(), nullptr);
+        ASSERT_NE(panel->DeviceList()->SelectedDevice(), nullptr);
     }
     QString OpenedPackage() const
     {
@@ -164,6 +165,7 @@ protected:
     RecordingLogService log;
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
+    RecordingAlertSink alerts;
     NoFilePicker picker;
     std::unique_ptr<DevicePanelViewModel> panel;
     std::unique_ptr<ConfigViewModel> config;
@@ -174,7 +176,7 @@ TEST_F(ConfigReachesTheStartTest, TheNextStartOpensTheSavedPackage)
 {
     config->SetPackageName(QStringLiteral("com.venue.next"));
     config->Save();
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_EQ(OpenedPackage(), QStringLiteral("com.venue.next"));
 }
 
@@ -185,7 +187,7 @@ TEST_F(ConfigReachesTheStartTest, TheStartAfterTheTenthChangeLocksThePackageName
         config->Save();
     }
     EXPECT_FALSE(config->IsPackageNameLocked());
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     ASSERT_TRUE(WaitUntil([&] { return config->IsPackageNameLocked(); }));
     EXPECT_EQ(OpenedPackage(), QStringLiteral("com.venue.v10"));
 }

@@ -1,13 +1,10 @@
-#include "viewmodels/DevicePanelViewModel.h"
+#include "viewmodels/DeviceListViewModel.h"
 
-#include "services/LaunchParameterRecordService.h"
+#include "services/FakeNetworkAdapterProvider.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
-#include "support/launch/FakeProcessLauncherService.h"
-#include "support/launch/FakeSettingsService.h"
-#include "support/launch/FixedIdSource.h"
-
 #include "support/launch/SignalCounter.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -35,8 +32,8 @@ class DevicePanelDeviceListTest : public ::testing::Test
 protected:
     void Create()
     {
-        panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids});
+        list = std::make_unique<DeviceListViewModel>(
+            DeviceListViewModel::Services{hmd, log, &adapters, DeviceListViewModel::kHeadsetPort, clock});
         Drain();
     }
 
@@ -66,14 +63,14 @@ protected:
     QList<int> ClientIds() const
     {
         QList<int> ids;
-        for (const auto* item : panel->Devices()->Items()) {
+        for (const auto* item : list->Devices()->Items()) {
             ids.append(item->ClientId());
         }
         return ids;
     }
     DeviceItemViewModel* Row(int clientId) const
     {
-        for (auto* item : panel->Devices()->Items()) {
+        for (auto* item : list->Devices()->Items()) {
             if (item->ClientId() == clientId) {
                 return item;
             }
@@ -83,43 +80,26 @@ protected:
     int SelectedCount() const
     {
         int n = 0;
-        for (const auto* item : panel->Devices()->Items()) {
+        for (const auto* item : list->Devices()->Items()) {
             n += item->IsSelected() ? 1 : 0;
         }
         return n;
     }
 
     FakeHmdDeviceService hmd;
-    FakeSettingsService settings;
-    FakeProcessLauncherService processes;
     RecordingLogService log;
-    LaunchParameterRecordService records{log};
-    FixedIdSource ids;
-    std::unique_ptr<DevicePanelViewModel> panel;
+    FakeNetworkAdapterProvider adapters;
+    std::int64_t nowMs = 1'000;
+    std::function<std::int64_t()> clock = [this] { return nowMs; };
+    std::unique_ptr<DeviceListViewModel> list;
 };
-
-TEST_F(DevicePanelDeviceListTest, StartsWithTheFormDefaultsAndOneContentId)
-{
-    Create();
-    EXPECT_EQ(panel->Nickname(), QStringLiteral(""));
-    EXPECT_EQ(panel->Phone(), QStringLiteral(""));
-    EXPECT_EQ(panel->TeamId(), QStringLiteral("1"));
-    EXPECT_EQ(panel->TeamCount(), QStringLiteral("1"));
-    EXPECT_EQ(panel->RoomName(), QStringLiteral(""));
-    EXPECT_EQ(panel->LanguageType(), QStringLiteral("zh"));
-    EXPECT_EQ(panel->SelectedNetRoleIndex(), 0);
-    EXPECT_EQ(panel->Avatar(), QStringLiteral(""));
-    EXPECT_EQ(panel->ContentId(), 501);
-    EXPECT_EQ(panel->SelectedDevice(), nullptr);
-    EXPECT_EQ(panel->Devices()->Count(), 0);
-}
 
 TEST_F(DevicePanelDeviceListTest, NewDeviceFromTheNetworkThreadAddsARowAndSelectsIt)
 {
     Create();
     std::thread network([this] { Q_EMIT hmd.OnNewDevice(Client(5)); });
     network.join();
-    EXPECT_EQ(panel->Devices()->Count(), 0) << "nothing may change before the UI thread runs the handler";
+    EXPECT_EQ(list->Devices()->Count(), 0) << "nothing may change before the UI thread runs the handler";
     Drain();
     ASSERT_EQ(ClientIds(), QList<int>{5});
     DeviceItemViewModel* row = Row(5);
@@ -127,7 +107,7 @@ TEST_F(DevicePanelDeviceListTest, NewDeviceFromTheNetworkThreadAddsARowAndSelect
     EXPECT_EQ(row->DisplayText(), QStringLiteral("Device: 5"));
     EXPECT_EQ(row->DeviceSnText(), QStringLiteral("Device: 5"));
     EXPECT_EQ(row->DeviceId(), QStringLiteral(""));
-    EXPECT_EQ(panel->SelectedDevice(), row);
+    EXPECT_EQ(list->SelectedDevice(), row);
     EXPECT_TRUE(row->IsSelected());
 }
 
@@ -199,11 +179,11 @@ TEST_F(DevicePanelDeviceListTest, ReportingRowWinsAMergeBySerialIgnoringCase)
     Connect(3);
     Report(1, StateWithSn(QStringLiteral("pa1")));
     Report(3, StateWithSn(QStringLiteral("other")));
-    ASSERT_EQ(panel->SelectedDevice(), Row(1));
+    ASSERT_EQ(list->SelectedDevice(), Row(1));
 
     Report(2, StateWithSn(QStringLiteral("PA1")));
     EXPECT_EQ(ClientIds(), (QList<int>{2, 3}));
-    EXPECT_EQ(panel->SelectedDevice(), Row(2)) << "the selection moves with the headset";
+    EXPECT_EQ(list->SelectedDevice(), Row(2)) << "the selection moves with the headset";
     EXPECT_EQ(SelectedCount(), 1);
     EXPECT_TRUE(log.Contains(
         QStringLiteral("[INFO] Duplicate device SN detected: PA1, keeping client 2, removing client 1")));
@@ -218,7 +198,7 @@ TEST_F(DevicePanelDeviceListTest, MergeLeavesTheSelectionWhenTheStaleRowWasNotSe
     Report(2, StateWithSn(QStringLiteral("X")));
     Report(3, StateWithSn(QStringLiteral("x")));
     EXPECT_EQ(ClientIds(), (QList<int>{1, 3}));
-    EXPECT_EQ(panel->SelectedDevice(), Row(1));
+    EXPECT_EQ(list->SelectedDevice(), Row(1));
 }
 
 TEST_F(DevicePanelDeviceListTest, BlankSerialsAreNeverMerged)
@@ -237,19 +217,19 @@ TEST_F(DevicePanelDeviceListTest, DisconnectMovesTheSelectionToTheFirstRemaining
     Connect(1);
     Connect(2);
     Connect(3);
-    panel->SetSelectedDevice(Row(2));
+    list->SetSelectedDevice(Row(2));
     EXPECT_FALSE(Row(1)->IsSelected());
     EXPECT_TRUE(Row(2)->IsSelected());
 
     Disconnect(3);
-    EXPECT_EQ(panel->SelectedDevice(), Row(2)) << "another row's disconnect keeps the selection";
+    EXPECT_EQ(list->SelectedDevice(), Row(2)) << "another row's disconnect keeps the selection";
     Disconnect(2);
-    EXPECT_EQ(panel->SelectedDevice(), Row(1));
+    EXPECT_EQ(list->SelectedDevice(), Row(1));
     EXPECT_TRUE(Row(1)->IsSelected());
     Disconnect(7); // unknown: nothing
     Disconnect(1);
-    EXPECT_EQ(panel->SelectedDevice(), nullptr);
-    EXPECT_EQ(panel->Devices()->Count(), 0);
+    EXPECT_EQ(list->SelectedDevice(), nullptr);
+    EXPECT_EQ(list->Devices()->Count(), 0);
 }
 
 TEST_F(DevicePanelDeviceListTest, SelectionSetterNotifiesOnlyOnChange)
@@ -257,14 +237,14 @@ TEST_F(DevicePanelDeviceListTest, SelectionSetterNotifiesOnlyOnChange)
     Create();
     Connect(1);
     Connect(2);
-    SignalCounter changed(panel.get(), &DevicePanelViewModel::SelectedDeviceChanged);
-    panel->SetSelectedDevice(Row(1));
+    SignalCounter changed(list.get(), &DeviceListViewModel::SelectedDeviceChanged);
+    list->SetSelectedDevice(Row(1));
     EXPECT_EQ(changed.count(), 0);
-    panel->setProperty("SelectedDevice", QVariant::fromValue<QObject*>(Row(2)));
+    list->setProperty("SelectedDevice", QVariant::fromValue<QObject*>(Row(2)));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(SelectedCount(), 1);
     EXPECT_TRUE(Row(2)->IsSelected());
-    panel->SetSelectedDevice(nullptr);
+    list->SetSelectedDevice(nullptr);
     EXPECT_EQ(SelectedCount(), 0);
 }
 
@@ -273,28 +253,15 @@ TEST_F(DevicePanelDeviceListTest, InitialRefreshMirrorsTheConnectedClients)
     hmd.clients = {Client(4), Client(6)};
     Create();
     EXPECT_EQ(ClientIds(), (QList<int>{4, 6}));
-    EXPECT_EQ(panel->SelectedDevice(), Row(4));
+    EXPECT_EQ(list->SelectedDevice(), Row(4));
 
     // A later refresh drops rows whose clients went away without touching the selection.
     Connect(8);
-    panel->SetSelectedDevice(Row(8));
+    list->SetSelectedDevice(Row(8));
     hmd.clients = {Client(6)};
-    panel->RefreshConnectedDevices();
+    list->RefreshConnectedDevices();
     Drain();
     EXPECT_EQ(ClientIds(), QList<int>{6});
-}
-
-TEST_F(DevicePanelDeviceListTest, FormPropertiesNotifyOnlyOnChange)
-{
-    Create();
-    SignalCounter nick(panel.get(), &DevicePanelViewModel::NicknameChanged);
-    panel->setProperty("Nickname", QStringLiteral("Ann"));
-    panel->setProperty("Nickname", QStringLiteral("Ann"));
-    EXPECT_EQ(nick.count(), 1);
-    SignalCounter role(panel.get(), &DevicePanelViewModel::SelectedNetRoleIndexChanged);
-    panel->setProperty("SelectedNetRoleIndex", 1);
-    panel->setProperty("SelectedNetRoleIndex", 1);
-    EXPECT_EQ(role.count(), 1);
 }
 
 } // namespace
@@ -340,29 +307,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DevicePanelDeviceListTest, SilentHeadsetTurnsStaleAfterFiveSecondsUntilItReportsAgain)
 {
-    std::int64_t nowMs = 1'000;
-    panel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
-        hmd, settings, processes, log, records, ids, {}, [&nowMs] { return nowMs; }});
-    Drain();
+    Create();
     Connect(1);
     Connect(2);
     DeviceItemViewModel* first = Row(1);
     DeviceItemViewModel* second = Row(2);
     ASSERT_TRUE(first && second);
-    SignalCounter rowsChanged(panel->Devices(), &QAbstractItemModel::rowsInserted);
+    SignalCounter rowsChanged(list->Devices(), &QAbstractItemModel::rowsInserted);
 
     nowMs += 3'000;
     Report(2, StateWithSn(QStringLiteral("SN2")));
     nowMs += 2'000; // 5 s since the first headset connected: not yet
-    panel->RefreshLiveness();
+    list->RefreshLiveness();
     EXPECT_FALSE(first->IsStale());
     nowMs += 1'500;
-    panel->RefreshLiveness();
+    list->RefreshLiveness();
     EXPECT_TRUE(first->IsStale());
     EXPECT_EQ(first->SilentSeconds(), 6);
     EXPECT_FALSE(second->IsStale()); // heard from 3.5 s ago
     nowMs += 2'000;
-    panel->RefreshLiveness();
+    list->RefreshLiveness();
     EXPECT_EQ(first->SilentSeconds(), 8);
     EXPECT_TRUE(second->IsStale());
 
@@ -372,4 +336,145 @@ TEST_F(DevicePanelDeviceListTest, SilentHeadsetTurnsStaleAfterFiveSecondsUntilIt
     // The rows changed in place.
     EXPECT_EQ(Row(1), first);
     EXPECT_EQ(rowsChanged.count(), 0);
+}
+
+// ---- lost headsets and alert markers ----
+
+TEST_F(DevicePanelDeviceListTest, AHeadsetThatLeavesWhileAlertedStaysGreyedUntilAcknowledged)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    Report(2, StateWithSn(QStringLiteral("SN2")));
+    ASSERT_EQ(list->SelectedDevice(), Row(1));
+
+    // The alert about the departure comes from another handler of the same
+    // disconnect event, after this list has seen it.
+    Q_EMIT hmd.OnDeviceDisconnected(1);
+    QMetaObject::invokeMethod(
+        list.get(), [this] { list->SetHeadsetsWithOpenAlerts({QStringLiteral("sn1")}); },
+        Qt::QueuedConnection);
+    Drain();
+    Drain();
+
+    DeviceItemViewModel* lost = Row(1);
+    ASSERT_NE(lost, nullptr) << "the row stays while its alert is open";
+    EXPECT_TRUE(lost->IsLost());
+    EXPECT_TRUE(lost->HasOpenAlert());
+    EXPECT_FALSE(lost->IsSelected());
+    EXPECT_EQ(list->SelectedDevice(), Row(2)) << "the selection moves to a headset that is there";
+    EXPECT_FALSE(Row(2)->HasOpenAlert());
+
+    // A lost row cannot be chosen for a start.
+    list->ClickRow(lost, Qt::NoModifier);
+    list->ClickRow(lost, Qt::ControlModifier);
+    list->SelectRange(lost);
+    EXPECT_EQ(list->SelectedDevices(), QList<DeviceItemViewModel*>{Row(2)});
+    // Nor is it counted as silent.
+    nowMs += 60'000;
+    list->RefreshLiveness();
+    EXPECT_FALSE(lost->IsStale());
+
+    list->SetHeadsetsWithOpenAlerts({});
+    EXPECT_EQ(ClientIds(), QList<int>{2}) << "acknowledged: the lost row goes";
+}
+
+TEST_F(DevicePanelDeviceListTest, AHeadsetThatLeavesWithoutAnAlertGoesAtOnce)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    list->SetHeadsetsWithOpenAlerts({QStringLiteral("SN2")});
+    Disconnect(1);
+    Drain();
+    EXPECT_EQ(ClientIds(), QList<int>{2});
+    EXPECT_FALSE(Row(2)->HasOpenAlert()) << "a row without a serial carries no marker";
+    Report(2, StateWithSn(QStringLiteral("SN2")));
+    EXPECT_TRUE(Row(2)->HasOpenAlert()) << "its first report names the alerted headset";
+}
+
+TEST_F(DevicePanelDeviceListTest, AReconnectedHeadsetReplacesItsLostRowAndKeepsTheMarker)
+{
+    Create();
+    Connect(1);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    list->SetHeadsetsWithOpenAlerts({QStringLiteral("SN1")});
+    Disconnect(1);
+    Drain();
+    ASSERT_TRUE(Row(1)->IsLost());
+
+    Connect(5);
+    EXPECT_EQ(list->SelectedDevice(), Row(5));
+    Report(5, StateWithSn(QStringLiteral("sn1")));
+    EXPECT_EQ(ClientIds(), QList<int>{5});
+    EXPECT_TRUE(Row(5)->HasOpenAlert());
+    EXPECT_FALSE(Row(5)->IsLost());
+}
+
+TEST_F(DevicePanelDeviceListTest, ALaterRefreshKeepsLostRows)
+{
+    Create();
+    Connect(1);
+    Report(1, StateWithSn(QStringLiteral("SN1")));
+    list->SetHeadsetsWithOpenAlerts({QStringLiteral("SN1")});
+    Disconnect(1);
+    list->RefreshConnectedDevices();
+    Drain();
+    EXPECT_EQ(ClientIds(), QList<int>{1});
+}
+
+// ---- the empty list: where headsets connect ----
+
+TEST_F(DevicePanelDeviceListTest, TheEmptyListNamesThisPcsAddressesAndTheHeadsetPort)
+{
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1")},
+                                             NetworkAdapter::Type::Loopback),
+         FakeNetworkAdapterProvider::Adapter(
+             QStringLiteral("eth0"), true,
+             {QStringLiteral("192.168.8.20"), QStringLiteral("fe80::1"), QStringLiteral("10.0.0.5")}),
+         FakeNetworkAdapterProvider::Adapter(QStringLiteral("wlan0"), false, {QStringLiteral("10.9.9.9")},
+                                             NetworkAdapter::Type::Wireless),
+         FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth1"), true,
+                                             {QStringLiteral("10.0.0.5"), QStringLiteral("::1")})});
+    Create();
+    EXPECT_EQ(list->HeadsetPort(), 12345);
+    EXPECT_EQ(list->LocalAddresses(),
+              (QStringList{QStringLiteral("192.168.8.20"), QStringLiteral("10.0.0.5")}));
+    EXPECT_EQ(list->LocalAddressesText(), QStringLiteral("192.168.8.20、10.0.0.5"));
+}
+
+TEST_F(DevicePanelDeviceListTest, AddressesAreReadAgainEveryFewSecondsOnlyWhileTheListIsEmpty)
+{
+    Create();
+    EXPECT_TRUE(list->LocalAddresses().isEmpty());
+    SignalCounter changed(list.get(), &DeviceListViewModel::LocalAddressesChanged);
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
+
+    nowMs += DeviceListViewModel::kAddressRefreshMs - 1;
+    list->RefreshLiveness();
+    EXPECT_TRUE(list->LocalAddresses().isEmpty()) << "not yet";
+    nowMs += 1;
+    list->RefreshLiveness();
+    EXPECT_EQ(list->LocalAddresses(), QStringList{QStringLiteral("10.1.2.3")});
+    EXPECT_EQ(changed.count(), 1);
+
+    Connect(1);
+    const int calls = adapters.Calls();
+    nowMs += 10 * DeviceListViewModel::kAddressRefreshMs;
+    list->RefreshLiveness();
+    EXPECT_EQ(adapters.Calls(), calls) << "with headsets connected the adapters are left alone";
+}
+
+TEST_F(DevicePanelDeviceListTest, AnAdapterListThatFailsShowsNoAddress)
+{
+    adapters.Set(
+        {FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
+    adapters.SetFailing(true);
+    Create();
+    EXPECT_TRUE(list->LocalAddresses().isEmpty());
+    EXPECT_EQ(list->LocalAddressesText(), QStringLiteral(""));
 }

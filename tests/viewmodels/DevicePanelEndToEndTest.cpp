@@ -8,6 +8,7 @@
 #include "services/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "support/EventLoopWait.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -53,7 +54,7 @@ protected:
         settings.setting->PackageName = QStringLiteral("com.quvan.demo");
         // Silence is measured on a clock the test moves, so no test waits 5 s.
         panel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
-            *server, settings, processes, log, records, ids, {}, [this] { return nowMs; }});
+            *server, settings, processes, log, records, ids, alerts, {}, [this] { return nowMs; }});
         QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
                          [this](const QString& m, bool ok) {
                              toasts.append({m, ok});
@@ -100,7 +101,7 @@ protected:
 
     DeviceItemViewModel* RowOf(const QString& serial) const
     {
-        for (auto* row : panel->Devices()->Items()) {
+        for (auto* row : panel->DeviceList()->Devices()->Items()) {
             if (row->DeviceId() == serial) {
                 return row;
             }
@@ -110,10 +111,10 @@ protected:
 
     bool AllRowsReported(int count) const
     {
-        if (panel->Devices()->Count() != count) {
+        if (panel->DeviceList()->Devices()->Count() != count) {
             return false;
         }
-        for (const auto* row : panel->Devices()->Items()) {
+        for (const auto* row : panel->DeviceList()->Devices()->Items()) {
             if (row->DeviceId().isEmpty()) {
                 return false;
             }
@@ -127,6 +128,7 @@ protected:
     FakeProcessLauncherService processes;
     LaunchParameterRecordService records{log};
     IdGenerateSource ids{IDGenerate::Shared()};
+    RecordingAlertSink alerts;
     std::unique_ptr<HmdDeviceService> server;
     std::unique_ptr<DevicePanelViewModel> panel;
     QProcess simulator;
@@ -141,12 +143,12 @@ TEST_F(DevicePanelEndToEndTest, SimulatedHeadsetAppearsAndStartsTheGame)
     StartSimulator({QStringLiteral("--count"), QStringLiteral("1")});
 
     ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(1); })) << simulatorOutput.toStdString();
-    DeviceItemViewModel* row = panel->Devices()->At(0);
+    DeviceItemViewModel* row = panel->DeviceList()->Devices()->At(0);
     EXPECT_EQ(row->SequenceText(), QStringLiteral("001"));
     EXPECT_EQ(row->DeviceSnText(), QStringLiteral("QVSIM0001"));
-    EXPECT_EQ(panel->SelectedDevice(), row);
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice(), row);
 
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_EQ(toasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已向设备 001 发送启动游戏"), true}}));
 
     ASSERT_TRUE(WaitUntil([this] { return SimulatorLines().filter(QStringLiteral(" asked ")).size() >= 2; }));
@@ -160,8 +162,8 @@ TEST_F(DevicePanelEndToEndTest, SimulatedHeadsetAppearsAndStartsTheGame)
     const auto launch = JsonReading::Parse(extra.toUtf8());
     EXPECT_EQ(launch["secretKey"], "QVSIM0001");
     EXPECT_EQ(launch["playerNick"], "P-QVSIM0001");
-    EXPECT_EQ(launch["contentID"], std::to_string(panel->ContentId()));
-    EXPECT_TRUE(records.HasRecord(QString::number(panel->ContentId()), QStringLiteral("1"),
+    EXPECT_EQ(launch["contentID"], std::to_string(panel->LaunchForm()->ContentId()));
+    EXPECT_TRUE(records.HasRecord(QString::number(panel->LaunchForm()->ContentId()), QStringLiteral("1"),
                                   QString::fromStdString(launch["playerOriginID"].get<std::string>())));
 }
 
@@ -199,15 +201,15 @@ TEST_F(DevicePanelEndToEndTest, FleetRowsShowBatteryAndSilenceAndSeveralStartAsO
     Settle(1500);
     nowMs += 6000;
     EXPECT_TRUE(WaitUntil([&] {
-        panel->RefreshLiveness();
+        panel->DeviceList()->RefreshLiveness();
         return !first->IsStale() && !second->IsStale() && silent->IsStale();
     }));
     EXPECT_EQ(silent->SilentSeconds(), 6);
 
-    panel->ClickRow(first, Qt::NoModifier);
-    panel->ClickRow(second, Qt::ControlModifier);
-    panel->SetTeamId(QStringLiteral("team-1"));
-    QCoro::waitFor(panel->StartGame());
+    panel->DeviceList()->ClickRow(first, Qt::NoModifier);
+    panel->DeviceList()->ClickRow(second, Qt::ControlModifier);
+    panel->LaunchForm()->SetTeamId(QStringLiteral("team-1"));
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_EQ(toasts.back(), (QPair<QString, bool>{QString::fromUtf8("已向 2 台设备发送启动游戏"), true}));
 
     ASSERT_TRUE(WaitUntil([this] {
@@ -219,7 +221,8 @@ TEST_F(DevicePanelEndToEndTest, FleetRowsShowBatteryAndSilenceAndSeveralStartAsO
             JsonReading::Parse(open.mid(open.indexOf(QStringLiteral(" extra=")) + 7).toUtf8());
         EXPECT_EQ(launch["teamOriginID"], "team-1");
         rooms.insert(launch["roomID"].get<std::string>());
-        EXPECT_TRUE(records.HasRecord(QString::number(panel->ContentId()), QStringLiteral("team-1"),
+        EXPECT_TRUE(records.HasRecord(QString::number(panel->LaunchForm()->ContentId()),
+                                      QStringLiteral("team-1"),
                                       QString::fromStdString(launch["playerOriginID"].get<std::string>())));
     }
     EXPECT_EQ(rooms.size(), 1u);
@@ -233,9 +236,15 @@ TEST_F(DevicePanelEndToEndTest, HeadsetThatNeverAnswersFailsAfterTheTimeOut)
     StartSimulator({QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--never-answer")});
     ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(1); }));
 
-    QCoro::waitFor(panel->StartTestApk());
-    EXPECT_EQ(toasts,
-              (QList<QPair<QString, bool>>{{QString::fromUtf8("启动失败：未收到测试包启动回包"), false}}));
+    QCoro::waitFor(panel->LaunchForm()->StartTestApk());
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(alerts.alerts,
+              (QList<Alert>{{AlertKind::StartFailed, AlertSubject::Headset, QStringLiteral("QVSIM0001"),
+                             QString::fromUtf8("启动失败：未收到测试包启动回包")}}));
+    // The headset is still connected: it had the requests and let them time out.
+    const auto& rows = panel->LaunchForm()->StartProgress()->Headsets()->Items();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front()->Step(), HeadsetStartStep::TimedOut);
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send info to client: 1, network disconnected....")));
 }
 
@@ -245,22 +254,22 @@ TEST_F(DevicePanelEndToEndTest, DisconnectRemovesTheRow)
     StartSimulator({QStringLiteral("--count"), QStringLiteral("2")});
     ASSERT_TRUE(WaitUntil([this] { return AllRowsReported(2); }));
     QStringList serials;
-    for (const auto* row : panel->Devices()->Items()) {
+    for (const auto* row : panel->DeviceList()->Devices()->Items()) {
         serials.append(row->DeviceId());
     }
     serials.sort();
     EXPECT_EQ(serials, (QStringList{QStringLiteral("QVSIM0001"), QStringLiteral("QVSIM0002")}));
 
     simulator.kill();
-    EXPECT_TRUE(WaitUntil([this] { return panel->Devices()->Count() == 0; }));
-    EXPECT_EQ(panel->SelectedDevice(), nullptr);
+    EXPECT_TRUE(WaitUntil([this] { return panel->DeviceList()->Devices()->Count() == 0; }));
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice(), nullptr);
 }
 
 TEST_F(DevicePanelEndToEndTest, StoppedContentServerIsStartedForReal)
 {
     StartServer(HmdDeviceService::kRequestTimeout);
     ProcessLauncherService launcher(log, CreateProcessService());
-    DevicePanelViewModel realPanel({*server, settings, launcher, log, records, ids});
+    DevicePanelViewModel realPanel({*server, settings, launcher, log, records, ids, alerts});
     QList<QPair<QString, bool>> realToasts;
     QObject::connect(&realPanel, &DevicePanelViewModel::OnToastRequested,
                      [&realToasts](const QString& m, bool ok) {
@@ -270,7 +279,7 @@ TEST_F(DevicePanelEndToEndTest, StoppedContentServerIsStartedForReal)
     settings.setting->ContentExecutablePath = QStringLiteral("/usr/bin/true");
     settings.setting->ProcessName = QStringLiteral("no-such-content-server");
 
-    EXPECT_TRUE(QCoro::waitFor(realPanel.StartFlow().EnsureContentServerStartedAsync()));
+    EXPECT_TRUE(QCoro::waitFor(realPanel.LaunchForm()->StartFlow().EnsureContentServerStartedAsync()));
     EXPECT_EQ(realToasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已启动内容服务器"), true}}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Started process: /usr/bin/true")));
 }

@@ -2,6 +2,7 @@
 
 #include "protocol/JsonReading.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -34,8 +35,8 @@ protected:
         for (int id = 1; id <= 3; ++id) {
             hmd.clients.append({id, QStringLiteral("127.0.0.1:5000%1").arg(id)});
         }
-        panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, [] { return kNow; }});
+        panel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
+            hmd, settings, processes, log, records, ids, alerts, [] { return kNow; }});
         QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
                          [this](const QString& m, bool ok) {
                              toasts.append({m, ok});
@@ -47,14 +48,14 @@ protected:
             Q_EMIT hmd.OnDeviceStatusUpdate(id, state);
         }
         QCoreApplication::processEvents();
-        ASSERT_EQ(panel->Devices()->Count(), 3);
+        ASSERT_EQ(panel->DeviceList()->Devices()->Count(), 3);
     }
 
-    DeviceItemViewModel* Row(int index) const { return panel->Devices()->At(index); }
+    DeviceItemViewModel* Row(int index) const { return panel->DeviceList()->Devices()->At(index); }
     QList<int> Selected() const
     {
         QList<int> ids;
-        for (const DeviceItemViewModel* d : panel->SelectedDevices()) {
+        for (const DeviceItemViewModel* d : panel->DeviceList()->SelectedDevices()) {
             ids.append(d->ClientId());
         }
         return ids;
@@ -77,6 +78,7 @@ protected:
     RecordingLogService log;
     LaunchParameterRecordService records{log, [] { return kNow; }};
     FixedIdSource ids;
+    RecordingAlertSink alerts;
     std::unique_ptr<DevicePanelViewModel> panel;
     QList<std::pair<QString, bool>> toasts;
 };
@@ -85,38 +87,38 @@ TEST_F(DevicePanelMultiStartTest, ClicksWithModifiersSelectSeveralRows)
 {
     // The first row was chosen when it connected.
     EXPECT_EQ(Selected(), QList<int>({1}));
-    SignalCounter count(panel.get(), &DevicePanelViewModel::SelectedCountChanged);
+    SignalCounter count(panel->DeviceList(), &DeviceListViewModel::SelectedCountChanged);
 
-    panel->ClickRow(Row(2), Qt::ControlModifier); // ctrl-click adds
+    panel->DeviceList()->ClickRow(Row(2), Qt::ControlModifier); // ctrl-click adds
     EXPECT_EQ(Selected(), QList<int>({1, 3}));
-    EXPECT_EQ(panel->SelectedDevice(), Row(2));
-    panel->ToggleSelected(Row(0)); // ctrl-click removes
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice(), Row(2));
+    panel->DeviceList()->ToggleSelected(Row(0)); // ctrl-click removes
     EXPECT_EQ(Selected(), QList<int>({3}));
 
-    panel->ClickRow(Row(0), Qt::NoModifier); // plain click: that row only, and the anchor
+    panel->DeviceList()->ClickRow(Row(0), Qt::NoModifier); // plain click: that row only, and the anchor
     EXPECT_EQ(Selected(), QList<int>({1}));
-    panel->ClickRow(Row(2), Qt::ShiftModifier); // shift-click: the range from the anchor
+    panel->DeviceList()->ClickRow(Row(2), Qt::ShiftModifier); // shift-click: the range from the anchor
     EXPECT_EQ(Selected(), QList<int>({1, 2, 3}));
-    EXPECT_EQ(panel->SelectedDevice(), Row(0));
-    panel->SelectRange(Row(1));
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice(), Row(0));
+    panel->DeviceList()->SelectRange(Row(1));
     EXPECT_EQ(Selected(), QList<int>({1, 2}));
-    EXPECT_EQ(panel->SelectedCount(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedCount(), 2);
     EXPECT_EQ(count.count(), 5);
 
     // The anchor going away hands it to another selected row.
     Q_EMIT hmd.OnDeviceDisconnected(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(Selected(), QList<int>({2}));
-    EXPECT_EQ(panel->SelectedDevice()->ClientId(), 2);
+    EXPECT_EQ(panel->DeviceList()->SelectedDevice()->ClientId(), 2);
 }
 
 TEST_F(DevicePanelMultiStartTest, SeveralRowsStartAsOneTeamInOneRoom)
 {
-    panel->SetTeamId(QStringLiteral("7"));
-    panel->SetNickname(QStringLiteral("Ann"));
-    panel->SelectRange(Row(2));
+    panel->LaunchForm()->SetTeamId(QStringLiteral("7"));
+    panel->LaunchForm()->SetNickname(QStringLiteral("Ann"));
+    panel->DeviceList()->SelectRange(Row(2));
     SignalCounter started(panel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully);
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
 
     // A close and an open for every headset.
     ASSERT_EQ(hmd.sent.size(), 6);
@@ -147,25 +149,27 @@ TEST_F(DevicePanelMultiStartTest, SeveralRowsStartAsOneTeamInOneRoom)
     }
 }
 
-TEST_F(DevicePanelMultiStartTest, HeadsetsThatDoNotAnswerAreNamedInOneToast)
+TEST_F(DevicePanelMultiStartTest, EachHeadsetThatDoesNotAnswerRaisesItsOwnAlert)
 {
-    panel->SelectRange(Row(2));
+    panel->DeviceList()->SelectRange(Row(2));
     // 003 went away without the panel knowing yet: its requests get no answer.
     hmd.clients.removeLast();
     SignalCounter started(panel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully);
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
 
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts.front(), (std::pair<QString, bool>{
-                                  QStringLiteral("启动失败：设备 003 未收到启动回包（成功 2 台）"), false}));
+    EXPECT_TRUE(toasts.isEmpty()) << "failures are announced by the alert list";
+    EXPECT_EQ(alerts.alerts,
+              (QList<Alert>{{AlertKind::StartFailed, AlertSubject::Headset, QStringLiteral("SN-3"),
+                             QStringLiteral("启动失败：设备 003 未收到启动回包")}}));
+    EXPECT_TRUE(log.Contains(QStringLiteral("[ERROR] 启动失败：设备 003 未收到启动回包（成功 2 台）")));
     EXPECT_EQ(started.count(), 1);
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Game start on device 003 (SN-3): no answer")));
 }
 
 TEST_F(DevicePanelMultiStartTest, OneSelectedRowKeepsTheSingleStart)
 {
-    panel->SetSelectedDevice(Row(1));
-    QCoro::waitFor(panel->StartGame());
+    panel->DeviceList()->SetSelectedDevice(Row(1));
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     ASSERT_EQ(OpenExtras().keys(), QList<int>({2}));
     EXPECT_EQ(toasts, (QList<std::pair<QString, bool>>{{QStringLiteral("已向设备 002 发送启动游戏"), true}}));
 }
@@ -178,8 +182,8 @@ TEST_F(DevicePanelMultiStartTest, HeadsetsAreAskedAtOnceNotOneAfterAnother)
 {
     hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
     hmd.timeout = std::chrono::milliseconds(20);
-    panel->SelectRange(Row(2));
-    QCoro::waitFor(panel->StartGame());
+    panel->DeviceList()->SelectRange(Row(2));
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
 
     // Each headset's close went out before any headset's close had timed out.
     ASSERT_EQ(hmd.sent.size(), 6);
@@ -187,8 +191,53 @@ TEST_F(DevicePanelMultiStartTest, HeadsetsAreAskedAtOnceNotOneAfterAnother)
         EXPECT_TRUE(std::holds_alternative<CloseLibrary>(hmd.sent[i].request.request->params)) << i;
         EXPECT_EQ(hmd.sent[i].clientId, i + 1);
     }
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_FALSE(toasts.front().second);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(alerts.alerts.size(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// While a start on several headsets runs, each headset's state shows; at the
+// end, which answered, which were not reached and which timed out.
+TEST_F(DevicePanelMultiStartTest, TheProgressFollowsEveryHeadsetOfTheStart)
+{
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    hmd.timeout = std::chrono::milliseconds(200);
+    panel->DeviceList()->SelectRange(Row(2));
+    hmd.clients.removeLast(); // 003 is gone: nothing reaches it
+    StartProgressViewModel* progress = panel->LaunchForm()->StartProgress();
+
+    auto run = panel->LaunchForm()->StartGameCommand()->ExecuteAsync();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(progress->IsRunning());
+    ASSERT_EQ(progress->Headsets()->Count(), 3);
+    EXPECT_EQ(progress->Headsets()->At(0)->Step(), HeadsetStartStep::CloseSent);
+    EXPECT_EQ(progress->Headsets()->At(1)->Step(), HeadsetStartStep::CloseSent);
+    EXPECT_EQ(progress->Headsets()->At(2)->Step(), HeadsetStartStep::NotSent);
+    // Up to a close and an open of 10 s each.
+    EXPECT_GT(progress->RemainingSeconds(), 10);
+    EXPECT_LE(progress->RemainingSeconds(), 20);
+
+    QCoro::waitFor(run);
+    EXPECT_FALSE(progress->IsRunning());
+    EXPECT_EQ(progress->Headsets()->At(0)->Step(), HeadsetStartStep::TimedOut);
+    EXPECT_EQ(progress->Headsets()->At(1)->Step(), HeadsetStartStep::TimedOut);
+    EXPECT_EQ(progress->Headsets()->At(2)->Step(), HeadsetStartStep::NotSent);
+    EXPECT_EQ(progress->SummaryText(), QStringLiteral("启动结束：0 台已应答，3 台失败"));
+    EXPECT_EQ(alerts.alerts.size(), 3);
+}
+
+TEST_F(DevicePanelMultiStartTest, AStartWhoseServerIsMissingSaysSoInItsProgress)
+{
+    settings.setting->ContentExecutablePath = QStringLiteral("/no/such/server");
+    panel->DeviceList()->SelectRange(Row(2));
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
+    StartProgressViewModel* progress = panel->LaunchForm()->StartProgress();
+    EXPECT_TRUE(hmd.sent.isEmpty());
+    EXPECT_EQ(progress->SummaryText(), QStringLiteral("启动未进行：内容服务器未就绪"));
+    EXPECT_EQ(alerts.Messages(), QStringList{QStringLiteral("启动失败：内容服务器不存在 /no/such/server")});
 }
 
 } // namespace

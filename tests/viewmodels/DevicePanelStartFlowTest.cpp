@@ -2,6 +2,7 @@
 
 #include "protocol/JsonReading.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -46,8 +47,8 @@ protected:
         settings.setting->OriginX = 1.5f;
         settings.setting->GameWidth = 8.25f;
         hmd.clients = {{1, QStringLiteral("127.0.0.1:50001")}};
-        panel = std::make_unique<DevicePanelViewModel>(
-            DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, [] { return kNow; }});
+        panel = std::make_unique<DevicePanelViewModel>(DevicePanelViewModel::Services{
+            hmd, settings, processes, log, records, ids, alerts, [] { return kNow; }});
         QObject::connect(panel.get(), &DevicePanelViewModel::OnToastRequested,
                          [this](const QString& m, bool ok) {
                              toasts.append({m, ok});
@@ -57,7 +58,7 @@ protected:
         state.equipment_sn = QStringLiteral("SN-1");
         Q_EMIT hmd.OnDeviceStatusUpdate(1, state);
         QCoreApplication::processEvents();
-        ASSERT_NE(panel->SelectedDevice(), nullptr);
+        ASSERT_NE(panel->DeviceList()->SelectedDevice(), nullptr);
     }
 
     const OpenLibrary& OpenParams(int index) const
@@ -74,6 +75,7 @@ protected:
     QDateTime recordClock = kNow;
     LaunchParameterRecordService records{log, [this] { return recordClock; }};
     FixedIdSource ids;
+    RecordingAlertSink alerts;
     std::unique_ptr<DevicePanelViewModel> panel;
     QList<Toast> toasts;
 };
@@ -81,7 +83,7 @@ protected:
 TEST_F(DevicePanelStartFlowTest, GameStartClosesThenOpensThePackageWithTheLaunchParameters)
 {
     SignalCounter started(panel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully);
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
 
     ASSERT_EQ(hmd.sent.size(), 2);
     const RPCRequestBase& close = *hmd.sent[0].request.request;
@@ -154,17 +156,45 @@ TEST_F(DevicePanelStartFlowTest, GameStartClosesThenOpensThePackageWithTheLaunch
                     .size() == 1);
 }
 
+TEST_F(DevicePanelStartFlowTest, TheFormStartsWithItsDefaultsAndOneContentId)
+{
+    const LaunchFormViewModel* form = panel->LaunchForm();
+    EXPECT_EQ(form->Nickname(), QStringLiteral(""));
+    EXPECT_EQ(form->Phone(), QStringLiteral(""));
+    EXPECT_EQ(form->TeamId(), QStringLiteral("1"));
+    EXPECT_EQ(form->TeamCount(), QStringLiteral("1"));
+    EXPECT_EQ(form->RoomName(), QStringLiteral(""));
+    EXPECT_EQ(form->LanguageType(), QStringLiteral("zh"));
+    EXPECT_EQ(form->SelectedNetRoleIndex(), 0);
+    EXPECT_EQ(form->Avatar(), QStringLiteral(""));
+    EXPECT_EQ(form->ContentId(), 501);
+    EXPECT_FALSE(form->StartProgress()->IsShown());
+}
+
+TEST_F(DevicePanelStartFlowTest, FormPropertiesNotifyOnlyOnChange)
+{
+    LaunchFormViewModel* form = panel->LaunchForm();
+    SignalCounter nick(form, &LaunchFormViewModel::NicknameChanged);
+    form->setProperty("Nickname", QStringLiteral("Ann"));
+    form->setProperty("Nickname", QStringLiteral("Ann"));
+    EXPECT_EQ(nick.count(), 1);
+    SignalCounter role(form, &LaunchFormViewModel::SelectedNetRoleIndexChanged);
+    form->setProperty("SelectedNetRoleIndex", 1);
+    form->setProperty("SelectedNetRoleIndex", 1);
+    EXPECT_EQ(role.count(), 1);
+}
+
 TEST_F(DevicePanelStartFlowTest, FormValuesReachTheParameters)
 {
-    panel->SetNickname(QStringLiteral("Ann"));
-    panel->SetPhone(QStringLiteral("139\"0"));
-    panel->SetTeamId(QStringLiteral("7"));
-    panel->SetTeamCount(QStringLiteral(" 4 "));
-    panel->SetRoomName(QString::fromUtf8("房间"));
-    panel->SetLanguageType(QStringLiteral("en"));
-    panel->SetSelectedNetRoleIndex(1);
-    panel->SetAvatar(QStringLiteral("Robot"));
-    QCoro::waitFor(panel->StartGame());
+    panel->LaunchForm()->SetNickname(QStringLiteral("Ann"));
+    panel->LaunchForm()->SetPhone(QStringLiteral("139\"0"));
+    panel->LaunchForm()->SetTeamId(QStringLiteral("7"));
+    panel->LaunchForm()->SetTeamCount(QStringLiteral(" 4 "));
+    panel->LaunchForm()->SetRoomName(QString::fromUtf8("房间"));
+    panel->LaunchForm()->SetLanguageType(QStringLiteral("en"));
+    panel->LaunchForm()->SetSelectedNetRoleIndex(1);
+    panel->LaunchForm()->SetAvatar(QStringLiteral("Robot"));
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
 
     const Json extra = Extra(1);
     EXPECT_EQ(extra["playerNick"], "Ann");
@@ -185,15 +215,15 @@ TEST_F(DevicePanelStartFlowTest, TeamCountParsing)
     const std::pair<const char*, int> cases[] = {{"3", 3},   {" 3 ", 3}, {"+2", 2},   {"-1", -1}, {"", 0},
                                                  {"abc", 0}, {"1.5", 0}, {"0x10", 0}, {"1 2", 0}};
     for (const auto& [text, value] : cases) {
-        EXPECT_EQ(DevicePanelViewModel::ParseTeamCount(QString::fromLatin1(text)), value) << text;
+        EXPECT_EQ(LaunchFormViewModel::ParseTeamCount(QString::fromLatin1(text)), value) << text;
     }
-    EXPECT_EQ(DevicePanelViewModel::ParseTeamCount(QString()), 0);
+    EXPECT_EQ(LaunchFormViewModel::ParseTeamCount(QString()), 0);
 }
 
 TEST_F(DevicePanelStartFlowTest, TwoStartsShareTheContentIdButNotRoomOrPlayer)
 {
-    QCoro::waitFor(panel->StartGame());
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     ASSERT_EQ(hmd.sent.size(), 4);
     const Json first = Extra(1);
     const Json second = Extra(3);
@@ -204,9 +234,9 @@ TEST_F(DevicePanelStartFlowTest, TwoStartsShareTheContentIdButNotRoomOrPlayer)
 
 TEST_F(DevicePanelStartFlowTest, NoSelectedDeviceSendsNothing)
 {
-    panel->SetSelectedDevice(nullptr);
-    QCoro::waitFor(panel->StartGame());
-    QCoro::waitFor(panel->StartTestApk());
+    panel->DeviceList()->SetSelectedDevice(nullptr);
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartTestApk());
     EXPECT_TRUE(hmd.sent.isEmpty());
     const Toast failure{QString::fromUtf8("启动失败：请至少选择一台设备"), false};
     EXPECT_EQ(toasts, (QList<Toast>{failure, failure}));
@@ -224,7 +254,7 @@ TEST_F(DevicePanelStartFlowTest, UnansweredStartFailsWhileTheUiKeepsRunning)
     QObject::connect(&ui, &QTimer::timeout, [&ticks] { ++ticks; });
     ui.start(1);
 
-    AsyncCommand* command = panel->StartGameCommand();
+    AsyncCommand* command = panel->LaunchForm()->StartGameCommand();
     auto run = command->ExecuteAsync();
     EXPECT_FALSE(command->CanExecute()) << "the button is disabled while the start runs";
     QCoro::waitFor(run);
@@ -232,7 +262,10 @@ TEST_F(DevicePanelStartFlowTest, UnansweredStartFailsWhileTheUiKeepsRunning)
 
     EXPECT_GT(ticks, 0) << "the UI thread kept processing events during the wait";
     EXPECT_EQ(hmd.sent.size(), 2);
-    EXPECT_EQ(toasts, (QList<Toast>{{QString::fromUtf8("启动失败：未收到设备启动回包"), false}}));
+    EXPECT_TRUE(toasts.isEmpty()) << "a failure is an alert, announced by the alert list";
+    EXPECT_EQ(alerts.alerts,
+              (QList<Alert>{{AlertKind::StartFailed, AlertSubject::Headset, QStringLiteral("SN-1"),
+                             QString::fromUtf8("启动失败：未收到设备启动回包")}}));
     EXPECT_EQ(started.count(), 0);
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send info to client: 1, network disconnected....")));
     EXPECT_TRUE(log.Contains(QString::fromUtf8("[ERROR] 启动失败：未收到设备启动回包")));
@@ -243,26 +276,31 @@ TEST_F(DevicePanelStartFlowTest, UnansweredStartFailsWhileTheUiKeepsRunning)
 TEST_F(DevicePanelStartFlowTest, AFailureInsideAServiceEndsOnlyThatStart)
 {
     hmd.mode = FakeHmdDeviceService::AnswerMode::Throw;
-    AsyncCommand* command = panel->StartGameCommand();
+    AsyncCommand* command = panel->LaunchForm()->StartGameCommand();
     QCoro::waitFor(command->ExecuteAsync());
     EXPECT_TRUE(command->CanExecute());
     EXPECT_TRUE(log.Contains(QStringLiteral("[ERROR] Game start failed: socket gone")));
     EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(alerts.Messages(), QStringList{QString::fromUtf8("启动失败：发送请求时出错，详见日志")});
+    EXPECT_FALSE(panel->LaunchForm()->StartProgress()->IsRunning()) << "the progress ends with the start";
 }
 
 TEST_F(DevicePanelStartFlowTest, DisconnectedHeadsetFailsAtOnce)
 {
     hmd.clients.clear();
-    QCoro::waitFor(panel->StartTestApk());
+    QCoro::waitFor(panel->LaunchForm()->StartTestApk());
     EXPECT_TRUE(hmd.sent.isEmpty());
-    EXPECT_EQ(toasts, (QList<Toast>{{QString::fromUtf8("启动失败：未收到测试包启动回包"), false}}));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(alerts.alerts,
+              (QList<Alert>{{AlertKind::StartFailed, AlertSubject::Headset, QStringLiteral("SN-1"),
+                             QString::fromUtf8("启动失败：未收到测试包启动回包")}}));
 }
 
 TEST_F(DevicePanelStartFlowTest, TestStartUsesTheFixedTestValues)
 {
     SignalCounter started(panel.get(), &DevicePanelViewModel::OnGameStartedSuccessfully);
     settings.setting->ContentExecutablePath = QStringLiteral("/no/such/server");
-    QCoro::waitFor(panel->StartTestApk());
+    QCoro::waitFor(panel->LaunchForm()->StartTestApk());
     ASSERT_EQ(hmd.sent.size(), 2);
     EXPECT_EQ(std::get<CloseLibrary>(hmd.sent[0].request.request->params).name,
               QStringLiteral("com.quvan.test"));
@@ -299,7 +337,7 @@ protected:
 TEST_F(ContentServerTest, NoServerConfiguredGoesStraightToTheHeadset)
 {
     settings.setting->ContentExecutablePath = QStringLiteral("  ");
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_TRUE(processes.asked.isEmpty());
     EXPECT_EQ(hmd.sent.size(), 2);
     EXPECT_EQ(toasts.size(), 1);
@@ -309,10 +347,11 @@ TEST_F(ContentServerTest, MissingServerEndsTheStart)
 {
     const QString missing = dir.filePath(QStringLiteral("gone.exe"));
     settings.setting->ContentExecutablePath = missing;
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_TRUE(hmd.sent.isEmpty());
     const QString text = QString::fromUtf8("启动失败：内容服务器不存在 ") + missing;
-    EXPECT_EQ(toasts, (QList<Toast>{{text, false}}));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(alerts.alerts, (QList<Alert>{{AlertKind::StartFailed, AlertSubject::None, QString(), text}}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[ERROR] ") + text));
 }
 
@@ -324,7 +363,8 @@ TEST_F(ContentServerTest, RunningServerIsLookedUpByBareName)
         processes.asked.clear();
         processes.alive = {QString::fromLatin1(lookedUp)};
         settings.setting->ProcessName = QString::fromLatin1(processName);
-        EXPECT_TRUE(QCoro::waitFor(panel->StartFlow().EnsureContentServerStartedAsync())) << processName;
+        EXPECT_TRUE(QCoro::waitFor(panel->LaunchForm()->StartFlow().EnsureContentServerStartedAsync()))
+            << processName;
         EXPECT_EQ(processes.asked, QStringList{QString::fromLatin1(lookedUp)}) << processName;
     }
     EXPECT_TRUE(processes.started.isEmpty());
@@ -333,7 +373,7 @@ TEST_F(ContentServerTest, RunningServerIsLookedUpByBareName)
 
 TEST_F(ContentServerTest, StoppedServerIsStartedAndTheStartGoesOn)
 {
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_EQ(processes.started, QStringList{server});
     EXPECT_EQ(processes.startArguments, QStringList{QStringLiteral("")});
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Content server is not running, starting: ") + server));
@@ -345,9 +385,10 @@ TEST_F(ContentServerTest, StoppedServerIsStartedAndTheStartGoesOn)
 TEST_F(ContentServerTest, ServerThatCannotStartEndsTheStart)
 {
     processes.startSucceeds = false;
-    QCoro::waitFor(panel->StartGame());
+    QCoro::waitFor(panel->LaunchForm()->StartGame());
     EXPECT_TRUE(hmd.sent.isEmpty());
-    EXPECT_EQ(toasts, (QList<Toast>{{QString::fromUtf8("启动失败：内容服务器启动失败"), false}}));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(alerts.Messages(), QStringList{QString::fromUtf8("启动失败：内容服务器启动失败")});
     EXPECT_TRUE(log.Contains(QString::fromUtf8("[ERROR] 启动失败：内容服务器启动失败")));
 }
 

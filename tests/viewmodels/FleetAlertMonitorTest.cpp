@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "TeamSnapshotBuilder.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "viewmodels/TeamListViewModel.h"
 
@@ -143,11 +144,6 @@ class FleetAlertFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QObject::connect(&monitor, &FleetAlertMonitor::OnToastRequested,
-                         [this](const QString& message, bool isSuccess) {
-                             toasts.push_back(message);
-                             successes += isSuccess ? 1 : 0;
-                         });
         LaunchInto("QVSIM0003", "team-1");
         Plays("team-1");
     }
@@ -220,11 +216,10 @@ protected:
     LaunchParameterRecordService records{log};
     std::int64_t nowMs = 1'000'000;
     TeamListViewModel teams{records, [this] { return nowMs; }};
-    FleetAlertMonitor monitor{records, teams, log};
+    RecordingAlertSink alerts;
+    FleetAlertMonitor monitor{records, teams, log, alerts};
     QDateTime launchedAt = QDateTime::currentDateTime().addSecs(-600);
     int launches = 0;
-    std::vector<QString> toasts;
-    int successes = 0;
 };
 
 class FleetAlertMonitorTest : public FleetAlertFixture, public ::testing::WithParamInterface<AlertCase>
@@ -236,18 +231,40 @@ TEST_P(FleetAlertMonitorTest, RaisesEachAlertOncePerEvent)
     for (const Step& step : GetParam().steps) {
         Run(step);
     }
-    std::vector<QString> expected;
+    QStringList expected;
     for (const char* toast : GetParam().toasts) {
-        expected.push_back(QString::fromUtf8(toast));
+        expected.append(QString::fromUtf8(toast));
     }
-    EXPECT_EQ(toasts, expected);
-    EXPECT_EQ(successes, 0) << "alerts are error toasts";
+    EXPECT_EQ(alerts.Messages(), expected);
+    // A headset's alert names it, so its row can carry the marker.
+    for (const Alert& alert : alerts.alerts) {
+        const bool bridge = alert.Kind == AlertKind::BridgeLost;
+        EXPECT_EQ(alert.Subject, bridge ? AlertSubject::None : AlertSubject::Headset);
+        EXPECT_EQ(alert.SubjectId.isEmpty(), bridge);
+    }
     EXPECT_EQ(Warnings().size(), static_cast<qsizetype>(expected.size()))
         << Warnings().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FleetAlertMonitorTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AlertCase>& info) { return info.param.name; });
+
+// Each alert names its kind and the headset by its serial number as reported.
+TEST_F(FleetAlertFixture, AlertsNameTheirKindAndTheHeadset)
+{
+    Run(Report(3, " QVSIM0003 ", 0.06f));
+    Run(Drop(3));
+    Run(BridgeUp());
+    Run(BridgeDown());
+
+    EXPECT_EQ(alerts.alerts,
+              (QList<Alert>{{AlertKind::LowBattery, AlertSubject::Headset, QStringLiteral("QVSIM0003"),
+                             QStringLiteral("设备 003 电量低于 10%")},
+                            {AlertKind::HeadsetLost, AlertSubject::Headset, QStringLiteral("QVSIM0003"),
+                             QStringLiteral("设备 003 在游戏中断开连接")},
+                            {AlertKind::BridgeLost, AlertSubject::None, QString(),
+                             QStringLiteral("桥接服务器连接已断开")}}));
+}
 
 // The log lines name the headset by number and serial and the team it left.
 TEST_F(FleetAlertFixture, WarningLinesNameHeadsetTeamAndLevel)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "models/Alert.h"
+#include "viewmodels/ObservableObject.h"
+
+#include <QDateTime>
+#include <QString>
+
+// One open alert in the alert list: what happened, what it concerns and
+// when it was raised. It does not change once raised.
+class AlertItemViewModel final : public ObservableObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the alert list, not by views")
+    Q_PROPERTY(QString KindText READ KindText CONSTANT)
+    Q_PROPERTY(QString SubjectText READ SubjectText CONSTANT)
+    Q_PROPERTY(QString Message READ Message CONSTANT)
+    Q_PROPERTY(QString TimeText READ TimeText CONSTANT)
+
+public:
+    AlertItemViewModel(Alert alert, QDateTime raisedAt, QObject* parent = nullptr);
+
+    const Alert& Record() const { return m_alert; }
+    QDateTime RaisedAt() const { return m_raisedAt; }
+
+    // A short name of the kind of failure, in the operator's language.
+    QString KindText() const;
+    // The headset or team it concerns; empty when it concerns the console.
+    QString SubjectText() const;
+    QString Message() const { return m_alert.Message; }
+    QString TimeText() const;
+
+private:
+    Alert m_alert;
+    QDateTime m_raisedAt;
+};

@@ -1,0 +1,356 @@
+#include "viewmodels/DeviceListViewModel.h"
+
+#include "platform/INetworkAdapterProvider.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+bool IsBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// Serial numbers match as the alerts name them: trimmed, ignoring letter case.
+QString SerialKey(const QString& serial)
+{
+    return serial.trimmed().toUpper();
+}
+
+} // namespace
+
+DeviceListViewModel::DeviceListViewModel(Services services, QObject* parent)
+    : ObservableObject(parent), m_services(std::move(services)), m_devices(new DeviceListModel(this)),
+      m_livenessTimer(new QTimer(this))
+{
+    if (!m_services.monotonicMs) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_services.monotonicMs = [started] { return started->elapsed(); };
+    }
+
+    // The headset server raises these on its network threads; queued
+    // connections run every handler whole on the UI thread.
+    connect(
+        &m_services.hmd, &IHmdDeviceService::OnNewDevice, this,
+        [this](const HmdSocketClientInfo& client) { AddOrUpdateDevice(client); }, Qt::QueuedConnection);
+    connect(
+        &m_services.hmd, &IHmdDeviceService::OnDeviceStatusUpdate, this,
+        [this](int clientId, const HmdState& state) { HandleStatusUpdate(clientId, state); },
+        Qt::QueuedConnection);
+    connect(
+        &m_services.hmd, &IHmdDeviceService::OnDeviceDisconnected, this,
+        [this](int clientId) { HandleDisconnected(clientId); }, Qt::QueuedConnection);
+
+    RefreshConnectedDevices();
+    RefreshLocalAddresses();
+
+    m_livenessTimer->setInterval(kLivenessIntervalMs);
+    connect(m_livenessTimer, &QTimer::timeout, this, &DeviceListViewModel::RefreshLiveness);
+    m_livenessTimer->start();
+}
+
+void DeviceListViewModel::RefreshLiveness()
+{
+    const std::int64_t now = m_services.monotonicMs();
+    for (DeviceItemViewModel* device : m_devices->Items()) {
+        if (!device->IsLost()) {
+            device->RefreshLiveness(now);
+        }
+    }
+    // An empty list shows where headsets connect; a cable plugged in since
+    // start-up brings a new address.
+    if (m_devices->Count() == 0 && now - m_addressesReadAtMs >= kAddressRefreshMs) {
+        RefreshLocalAddresses();
+    }
+}
+
+void DeviceListViewModel::RefreshLocalAddresses()
+{
+    m_addressesReadAtMs = m_services.monotonicMs();
+    QStringList addresses;
+    if (m_services.adapters) {
+        try {
+            for (const NetworkAdapter& adapter : m_services.adapters->Adapters()) {
+                if (!adapter.isUp || adapter.type == NetworkAdapter::Type::Loopback) {
+                    continue;
+                }
+                for (const QHostAddress& address : adapter.unicastAddresses) {
+                    const QString text = address.toString();
+                    if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
+                        !addresses.contains(text)) {
+                        addresses.append(text);
+                    }
+                }
+            }
+        } catch (const std::exception&) {
+            // No adapter list: the view says no address is known.
+            addresses.clear();
+        }
+    }
+    SET_PROPERTY(m_localAddresses, addresses, &DeviceListViewModel::LocalAddressesChanged);
+}
+
+int DeviceListViewModel::IndexOfClient(int clientId) const
+{
+    const auto& items = m_devices->Items();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i)->ClientId() == clientId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+DeviceItemViewModel* DeviceListViewModel::FirstChoosableRow() const
+{
+    for (DeviceItemViewModel* item : m_devices->Items()) {
+        if (!item->IsLost()) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// ---- selection ----
+
+void DeviceListViewModel::SetSelectedDevice(DeviceItemViewModel* device)
+{
+    if (device && device->IsLost()) {
+        return;
+    }
+    // A plain choice selects that one row only.
+    for (DeviceItemViewModel* item : m_devices->Items()) {
+        if (item != device) {
+            item->SetIsSelected(false);
+        }
+    }
+    SetPrimary(device);
+    if (device) {
+        device->SetIsSelected(true);
+    }
+    Q_EMIT SelectedCountChanged();
+}
+
+void DeviceListViewModel::SetPrimary(DeviceItemViewModel* device)
+{
+    if (m_selectedDevice == device) {
+        return;
+    }
+    m_selectedDevice = device;
+    Q_EMIT SelectedDeviceChanged();
+}
+
+void DeviceListViewModel::ToggleSelected(DeviceItemViewModel* device)
+{
+    if (!device || device->IsLost() || m_devices->IndexOf(device) < 0) {
+        return;
+    }
+    device->SetIsSelected(!device->IsSelected());
+    if (device->IsSelected()) {
+        SetPrimary(device);
+    } else if (device == m_selectedDevice) {
+        const QList<DeviceItemViewModel*> rest = SelectedDevices();
+        SetPrimary(rest.isEmpty() ? nullptr : rest.front());
+    }
+    Q_EMIT SelectedCountChanged();
+}
+
+void DeviceListViewModel::ClickRow(DeviceItemViewModel* device, int modifiers)
+{
+    if (modifiers & Qt::ControlModifier) {
+        ToggleSelected(device);
+    } else if (modifiers & Qt::ShiftModifier) {
+        SelectRange(device);
+    } else {
+        SetSelectedDevice(device);
+    }
+}
+
+void DeviceListViewModel::SelectRange(DeviceItemViewModel* device)
+{
+    const int to = device && !device->IsLost() ? m_devices->IndexOf(device) : -1;
+    if (to < 0) {
+        return;
+    }
+    const int anchor = m_selectedDevice ? m_devices->IndexOf(m_selectedDevice) : -1;
+    if (anchor < 0) {
+        SetSelectedDevice(device);
+        return;
+    }
+    // The range runs from the last plain choice, which stays the anchor.
+    for (int i = 0; i < m_devices->Count(); ++i) {
+        DeviceItemViewModel* row = m_devices->At(i);
+        row->SetIsSelected(!row->IsLost() && i >= std::min(anchor, to) && i <= std::max(anchor, to));
+    }
+    Q_EMIT SelectedCountChanged();
+}
+
+QList<DeviceItemViewModel*> DeviceListViewModel::SelectedDevices() const
+{
+    QList<DeviceItemViewModel*> selected;
+    for (DeviceItemViewModel* item : m_devices->Items()) {
+        if (item->IsSelected()) {
+            selected.append(item);
+        }
+    }
+    return selected;
+}
+
+int DeviceListViewModel::SelectedCount() const
+{
+    return static_cast<int>(SelectedDevices().size());
+}
+
+// ---- rows ----
+
+void DeviceListViewModel::RefreshConnectedDevices()
+{
+    const QList<HmdSocketClientInfo> snapshot = m_services.hmd.GetConnectedClients();
+    QMetaObject::invokeMethod(
+        this,
+        [this, snapshot] {
+            QSet<int> connected;
+            for (const auto& client : snapshot) {
+                AddOrUpdateDevice(client);
+                connected.insert(client.Id);
+            }
+            // Lost rows are gone from the server by definition; their alerts decide.
+            for (int i = m_devices->Count() - 1; i >= 0; --i) {
+                const DeviceItemViewModel* row = m_devices->At(i);
+                if (!row->IsLost() && !connected.contains(row->ClientId())) {
+                    m_devices->RemoveAt(i);
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceListViewModel::AddOrUpdateDevice(const HmdSocketClientInfo& client)
+{
+    const int index = IndexOfClient(client.Id);
+    DeviceItemViewModel* device = nullptr;
+    if (index < 0) {
+        device = new DeviceItemViewModel();
+        // A headset's silence is counted from its connection until it reports.
+        device->MarkReported(m_services.monotonicMs());
+        m_devices->Append(device);
+    } else {
+        device = m_devices->At(index);
+    }
+    device->SetDeviceInfo(client);
+    if (!m_selectedDevice) {
+        SetSelectedDevice(device);
+    }
+}
+
+void DeviceListViewModel::HandleStatusUpdate(int clientId, const HmdState& state)
+{
+    const int index = IndexOfClient(clientId);
+    if (index < 0) {
+        return;
+    }
+    DeviceItemViewModel* device = m_devices->At(index);
+    device->UpdateDeviceInfo(state);
+    device->MarkReported(m_services.monotonicMs());
+    device->SetHasOpenAlert(HasOpenAlert(*device));
+    MergeDevicesBySn(device);
+}
+
+void DeviceListViewModel::HandleDisconnected(int clientId)
+{
+    const int index = IndexOfClient(clientId);
+    if (index < 0) {
+        return;
+    }
+    DeviceItemViewModel* gone = m_devices->At(index);
+    const bool wasPrimary = gone == m_selectedDevice;
+    const bool wasSelected = gone->IsSelected();
+    if (IsBlank(gone->DeviceId())) {
+        // Never reported: no alert can name it.
+        m_devices->RemoveAt(index);
+    } else {
+        gone->SetIsSelected(false);
+        gone->SetIsLost(true);
+        // The alert about this departure, if any, is raised by another handler
+        // of the same disconnect event, queued after this one; the rows are
+        // looked at again after it ran.
+        QMetaObject::invokeMethod(this, &DeviceListViewModel::RemoveLostRowsWithoutAlert,
+                                  Qt::QueuedConnection);
+    }
+    if (wasPrimary) {
+        const QList<DeviceItemViewModel*> rest = SelectedDevices();
+        if (rest.isEmpty()) {
+            SetSelectedDevice(FirstChoosableRow());
+        } else {
+            SetPrimary(rest.front());
+        }
+    }
+    if (wasSelected) {
+        Q_EMIT SelectedCountChanged();
+    }
+}
+
+void DeviceListViewModel::MergeDevicesBySn(DeviceItemViewModel* device)
+{
+    const QString serial = device->DeviceId();
+    if (IsBlank(serial)) {
+        return;
+    }
+    // The row that just reported wins: a headset that reconnected under a new
+    // client number replaces its stale or lost row.
+    for (int i = m_devices->Count() - 1; i >= 0; --i) {
+        DeviceItemViewModel* other = m_devices->At(i);
+        if (other == device || other->DeviceId().compare(serial, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        m_services.log.Log(QStringLiteral("Duplicate device SN detected: ") + serial +
+                           QStringLiteral(", keeping client ") + QString::number(device->ClientId()) +
+                           QStringLiteral(", removing client ") + QString::number(other->ClientId()));
+        const bool wasSelected = other->IsSelected();
+        if (wasSelected) {
+            device->SetIsSelected(true);
+        }
+        if (other == m_selectedDevice) {
+            SetPrimary(device);
+        }
+        m_devices->RemoveAt(i);
+        if (wasSelected) {
+            Q_EMIT SelectedCountChanged();
+        }
+    }
+}
+
+// ---- alerts ----
+
+bool DeviceListViewModel::HasOpenAlert(const DeviceItemViewModel& device) const
+{
+    return !IsBlank(device.DeviceId()) && m_alertedSerials.contains(SerialKey(device.DeviceId()));
+}
+
+void DeviceListViewModel::SetHeadsetsWithOpenAlerts(const QSet<QString>& serials)
+{
+    m_alertedSerials.clear();
+    for (const QString& serial : serials) {
+        m_alertedSerials.insert(SerialKey(serial));
+    }
+    for (DeviceItemViewModel* device : m_devices->Items()) {
+        device->SetHasOpenAlert(HasOpenAlert(*device));
+    }
+    RemoveLostRowsWithoutAlert();
+}
+
+void DeviceListViewModel::RemoveLostRowsWithoutAlert()
+{
+    for (int i = m_devices->Count() - 1; i >= 0; --i) {
+        const DeviceItemViewModel* row = m_devices->At(i);
+        if (row->IsLost() && !HasOpenAlert(*row)) {
+            m_devices->RemoveAt(i);
+        }
+    }
+}

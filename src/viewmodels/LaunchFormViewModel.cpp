@@ -1,0 +1,258 @@
+#include "viewmodels/LaunchFormViewModel.h"
+
+#include "viewmodels/DeviceListViewModel.h"
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString kNoDeviceSelected = QStringLiteral("启动失败：请至少选择一台设备");
+const QString kNoGameAnswer = QStringLiteral("启动失败：未收到设备启动回包");
+const QString kNoTestAnswer = QStringLiteral("启动失败：未收到测试包启动回包");
+
+QString OrEmpty(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+StartTarget TargetOf(const DeviceItemViewModel& device)
+{
+    return StartTarget{device.ClientId(), device.DeviceId(), device.SequenceText()};
+}
+
+// Ends a start's progress however the start ends, an unexpected failure
+// included: a headset not finished by then failed.
+class ProgressRun
+{
+public:
+    ProgressRun(StartProgressViewModel& progress, const QList<StartTarget>& targets)
+        : m_progress(progress), m_run(progress.Begin(targets))
+    {
+    }
+    ~ProgressRun() { m_progress.Finish(m_run); }
+    ProgressRun(const ProgressRun&) = delete;
+    ProgressRun& operator=(const ProgressRun&) = delete;
+
+    void BeginSending() { m_progress.BeginSending(m_run); }
+    HeadsetStartObserver ObserverFor(int index) { return m_progress.ObserverFor(m_run, index); }
+    void Abort(const QString& reason) { m_progress.Abort(m_run, reason); }
+
+private:
+    StartProgressViewModel& m_progress;
+    int m_run;
+};
+
+} // namespace
+
+LaunchFormViewModel::LaunchFormViewModel(Services services, DeviceListViewModel& devices, QObject* parent)
+    : ObservableObject(parent), m_services(std::move(services)), m_devices(devices)
+{
+    if (!m_services.clock) {
+        m_services.clock = [] { return QDateTime::currentDateTime(); };
+    }
+    m_contentId = m_services.ids.NextIntId();
+    m_startFlow = new GameStartFlow(
+        GameStartFlow::Services{m_services.hmd, m_services.settings, m_services.processes, m_services.log,
+                                m_services.records, m_services.ids, m_services.alerts, m_services.clock},
+        this);
+    connect(m_startFlow, &GameStartFlow::OnToastRequested, this, &LaunchFormViewModel::OnToastRequested);
+    m_progress = new StartProgressViewModel(StartProgressViewModel::Options{m_services.monotonicMs}, this);
+}
+
+// ---- commands ----
+
+QCoro::Task<void> LaunchFormViewModel::RunGuarded(QCoro::Task<void> flow, const char* what)
+{
+    // An unexpected failure ends this start only; the console keeps running.
+    try {
+        co_await std::move(flow);
+    } catch (const std::exception& e) {
+        m_services.log.LogError(QString::fromLatin1(what) + QStringLiteral(" failed: ") +
+                                QString::fromUtf8(e.what()));
+        m_services.alerts.Raise(Alert{AlertKind::StartFailed, AlertSubject::None, QString(),
+                                      tr("启动失败：发送请求时出错，详见日志")});
+    }
+}
+
+AsyncCommand* LaunchFormViewModel::StartGameCommand()
+{
+    if (!m_startGameCommand) {
+        m_startGameCommand = new AsyncCommand([this] { return RunGuarded(StartGame(), "Game start"); }, this);
+    }
+    return m_startGameCommand;
+}
+
+AsyncCommand* LaunchFormViewModel::StartTestApkCommand()
+{
+    if (!m_startTestApkCommand) {
+        m_startTestApkCommand =
+            new AsyncCommand([this] { return RunGuarded(StartTestApk(), "QUVAN test apk start"); }, this);
+    }
+    return m_startTestApkCommand;
+}
+
+// ---- start flows ----
+
+int LaunchFormViewModel::ParseTeamCount(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+void LaunchFormViewModel::ReportNoSelection(const QString& logLine)
+{
+    // The operator is at the button; the toast answers the press.
+    m_services.log.LogWarning(logLine);
+    m_services.log.LogError(kNoDeviceSelected);
+    Q_EMIT OnToastRequested(kNoDeviceSelected, false);
+}
+
+void LaunchFormViewModel::RaiseStartFailed(const StartTarget& target, const QString& message)
+{
+    m_services.alerts.Raise(Alert{AlertKind::StartFailed, AlertSubject::Headset, target.deviceId, message});
+}
+
+LaunchForm LaunchFormViewModel::Form() const
+{
+    return LaunchForm{m_nickname, m_phone, m_roomName, m_languageType, m_avatar, m_selectedNetRoleIndex};
+}
+
+QString LaunchFormViewModel::ConfiguredPackage() const
+{
+    const ContentControlSetting* setting = m_services.settings.Setting();
+    return setting ? OrEmpty(setting->PackageName) : QStringLiteral("");
+}
+
+QCoro::Task<void> LaunchFormViewModel::StartGame()
+{
+    if (m_devices.SelectedCount() > 1) {
+        auto many = StartGameOnMany();
+        co_await many;
+    } else {
+        auto one = StartGameOnOne();
+        co_await one;
+    }
+}
+
+QCoro::Task<void> LaunchFormViewModel::StartGameOnOne()
+{
+    const int teamCount = ParseTeamCount(m_teamCount);
+    const QString teamName = QStringLiteral("T-") + m_teamId;
+    if (!m_devices.SelectedDevice()) {
+        ReportNoSelection(QStringLiteral("No devices selected for game start"));
+        co_return;
+    }
+    // The row may go away while the flow waits; its number does not change.
+    QPointer<DeviceItemViewModel> device = m_devices.SelectedDevice();
+    const StartTarget target = TargetOf(*device);
+    ProgressRun progress(*m_progress, {target});
+
+    auto serverCheck = m_startFlow->EnsureContentServerStartedAsync();
+    if (!co_await serverCheck) {
+        progress.Abort(tr("内容服务器未就绪"));
+        co_return;
+    }
+    progress.BeginSending();
+    if (!device || device->IsLost()) {
+        m_services.log.LogError(kNoGameAnswer);
+        RaiseStartFailed(target, kNoGameAnswer);
+        co_return;
+    }
+    const TeamLaunch team{teamName, m_teamId, QString::number(teamCount), m_contentId, ConfiguredPackage(),
+                          {}};
+    auto start = m_startFlow->StartApkGame(target, team, Form(), progress.ObserverFor(0));
+    const bool answered = co_await start;
+    if (answered) {
+        Q_EMIT OnToastRequested(
+            QStringLiteral("已向设备 ") + target.sequenceText + QStringLiteral(" 发送启动游戏"), true);
+        Q_EMIT OnGameStartedSuccessfully();
+    } else {
+        m_services.log.LogError(kNoGameAnswer);
+        RaiseStartFailed(target, kNoGameAnswer);
+    }
+}
+
+QCoro::Task<void> LaunchFormViewModel::StartGameOnMany()
+{
+    QList<StartTarget> targets;
+    for (const DeviceItemViewModel* device : m_devices.SelectedDevices()) {
+        targets.append(TargetOf(*device));
+    }
+    ProgressRun progress(*m_progress, targets);
+    auto serverCheck = m_startFlow->EnsureContentServerStartedAsync();
+    if (!co_await serverCheck) {
+        progress.Abort(tr("内容服务器未就绪"));
+        co_return;
+    }
+    progress.BeginSending();
+    // One team in one room: the content waits for as many players as start
+    // together, even when the form asks for fewer.
+    const int teamCount = std::max(ParseTeamCount(m_teamCount), static_cast<int>(targets.size()));
+    const TeamLaunch team{QStringLiteral("T-") + m_teamId,
+                          m_teamId,
+                          QString::number(teamCount),
+                          m_contentId,
+                          ConfiguredPackage(),
+                          m_startFlow->NextRoomId()};
+    const LaunchForm form = Form();
+
+    // Every headset's close-then-open runs at once; each task starts on creation.
+    std::vector<QCoro::Task<bool>> starts;
+    starts.reserve(static_cast<std::size_t>(targets.size()));
+    for (int i = 0; i < targets.size(); ++i) {
+        const StartTarget& target = targets.at(i);
+        LaunchForm own = form;
+        if (!form.nickname.isEmpty()) {
+            own.nickname = form.nickname + QLatin1Char('-') + target.sequenceText;
+        }
+        starts.push_back(m_startFlow->StartApkGame(target, team, own, progress.ObserverFor(i)));
+    }
+    QStringList failed;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const StartTarget& target = targets.at(static_cast<qsizetype>(i));
+        const bool answered = co_await starts[i];
+        m_services.log.Log(QStringLiteral("Game start on device ") + target.sequenceText +
+                           QStringLiteral(" (") + target.deviceId + QStringLiteral("): ") +
+                           (answered ? QStringLiteral("answered") : QStringLiteral("no answer")));
+        if (!answered) {
+            failed.append(target.sequenceText);
+            RaiseStartFailed(target, tr("启动失败：设备 %1 未收到启动回包").arg(target.sequenceText));
+        }
+    }
+    const int succeeded = static_cast<int>(targets.size() - failed.size());
+    if (failed.isEmpty()) {
+        Q_EMIT OnToastRequested(QStringLiteral("已向 %1 台设备发送启动游戏").arg(targets.size()), true);
+    } else {
+        m_services.log.LogError(QStringLiteral("启动失败：设备 %1 未收到启动回包（成功 %2 台）")
+                                    .arg(failed.join(QStringLiteral("、")))
+                                    .arg(succeeded));
+    }
+    if (succeeded > 0) {
+        Q_EMIT OnGameStartedSuccessfully();
+    }
+}
+
+QCoro::Task<void> LaunchFormViewModel::StartTestApk()
+{
+    DeviceItemViewModel* selected = m_devices.SelectedDevice();
+    if (!selected) {
+        ReportNoSelection(QStringLiteral("No devices selected for QUVAN test apk start"));
+        co_return;
+    }
+    const StartTarget target = TargetOf(*selected);
+    ProgressRun progress(*m_progress, {target});
+    progress.BeginSending();
+    const QString teamOriginId = QString::number(m_services.ids.NextId());
+    const TeamLaunch team{kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage, {}};
+    auto start = m_startFlow->StartApkGame(target, team, Form(), progress.ObserverFor(0));
+    const bool answered = co_await start;
+    if (answered) {
+        Q_EMIT OnToastRequested(
+            QStringLiteral("已向设备 ") + target.sequenceText + QStringLiteral(" 发送QUVAN测试包"), true);
+    } else {
+        m_services.log.LogError(kNoTestAnswer);
+        RaiseStartFailed(target, kNoTestAnswer);
+    }
+}
