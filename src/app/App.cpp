@@ -171,7 +171,8 @@ void App::Build()
         QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
     g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
     g.sessionTracker = std::make_unique<TeamSessionTracker>(*g.sessionHistory, *g.launchRecords, *g.log);
-    g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(*g.sessionHistory, *g.sessionTracker);
+    g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(
+        *g.sessionHistory, *g.sessionTracker, SessionHistoryViewModel::DateSource{}, g.alerts.get());
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();

@@ -45,6 +45,35 @@ std::optional<TeamSessionEnd> ParseEnd(QByteArrayView text)
     return std::nullopt;
 }
 
+// A spreadsheet takes a cell that starts with one of these for a formula.
+bool StartsLikeAFormula(QByteArrayView cell)
+{
+    return !cell.isEmpty() && QByteArrayView("=+-@\t\r").contains(cell.front());
+}
+
+// Whether CellText would take an apostrophe off this cell.
+bool HasTextMark(QByteArrayView cell)
+{
+    return cell.size() > 1 && cell.front() == '\'' && StartsLikeAFormula(cell.sliced(1));
+}
+
+// Text from the bridge as a cell no spreadsheet runs: one that would start a
+// formula gets a leading apostrophe, which spreadsheets show as text (and so
+// does a text that starts like a marked cell, so that it reads back as sent).
+QByteArray TextCell(const QByteArray& text)
+{
+    return StartsLikeAFormula(text) || HasTextMark(text) ? QByteArrayLiteral("'") + text : text;
+}
+
+// The text of a cell TextCell wrote.
+QString CellText(const QByteArray& cell)
+{
+    if (HasTextMark(cell)) {
+        return QString::fromUtf8(QByteArrayView(cell).sliced(1));
+    }
+    return QString::fromUtf8(cell);
+}
+
 QString MoreMarker(int count)
 {
     return QStringLiteral("(+") + QString::number(count) + QStringLiteral(" more)");
@@ -60,7 +89,7 @@ QByteArray JoinList(const QStringList& items, int more)
     if (more > 0) {
         kept.append(MoreMarker(more));
     }
-    return kept.join(kListSeparator).toUtf8();
+    return TextCell(kept.join(kListSeparator).toUtf8());
 }
 
 // Splits a list column; a last entry "(+N more)" gives the count of the rest.
@@ -199,17 +228,17 @@ std::optional<TeamSessionRecord> ToRecord(const QList<QByteArray>& fields, QStri
         return std::nullopt;
     }
     record.DurationSeconds = *duration;
-    record.ContentName = QString::fromUtf8(fields[4]);
-    record.TeamId = QString::fromUtf8(fields[5]);
-    record.TeamName = QString::fromUtf8(fields[6]);
+    record.ContentName = CellText(fields[4]);
+    record.TeamId = CellText(fields[5]);
+    record.TeamName = CellText(fields[6]);
     bool countOk = IsDigits(fields[7]) && fields[7].size() <= 7;
     record.PlayerCount = countOk ? fields[7].toInt() : -1;
     if (!countOk || record.PlayerCount > kMaxPlayerCount) {
         problem = QStringLiteral("bad player count");
         return std::nullopt;
     }
-    SplitList(QString::fromUtf8(fields[8]), record.PlayerNames, record.MorePlayerNames);
-    SplitList(QString::fromUtf8(fields[9]), record.StagesReached, record.MoreStages);
+    SplitList(CellText(fields[8]), record.PlayerNames, record.MorePlayerNames);
+    SplitList(CellText(fields[9]), record.StagesReached, record.MoreStages);
     const std::optional<TeamSessionEnd> end = ParseEnd(fields[10]);
     if (!end) {
         problem = QStringLiteral("bad end");
@@ -252,9 +281,9 @@ QByteArray EncodeRow(const TeamSessionRecord& record)
         record.StartTime.toString(kTimeFormat).toLatin1(),
         record.EndTime.toString(kTimeFormat).toLatin1(),
         FormatDuration(record.DurationSeconds).toLatin1(),
-        record.ContentName.toUtf8(),
-        record.TeamId.toUtf8(),
-        record.TeamName.toUtf8(),
+        TextCell(record.ContentName.toUtf8()),
+        TextCell(record.TeamId.toUtf8()),
+        TextCell(record.TeamName.toUtf8()),
         QByteArray::number(qMax(0, record.PlayerCount)),
         JoinList(record.PlayerNames, record.MorePlayerNames),
         JoinList(record.StagesReached, record.MoreStages),

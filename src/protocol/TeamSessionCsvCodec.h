@@ -20,7 +20,10 @@
 // Dates are yyyy-MM-dd, times HH:mm:ss (local), the duration H:MM:SS; the
 // name and stage lists are joined by "; ", and "(+N more)" ends a list whose
 // further N entries were not kept. How it ended is "closed", "expired" or
-// "running at exit"; the last column "yes" or "no".
+// "running at exit"; the last column "yes" or "no". A text from the bridge
+// that a spreadsheet would take for a formula (it starts with =, +, -, @, a
+// tab or a carriage return) is written after an apostrophe, which
+// spreadsheets show as text and reading takes off again.
 namespace TeamSessionCsvCodec {
 
 inline constexpr int kColumnCount = 12;

@@ -1,5 +1,7 @@
 #include "viewmodels/SessionHistoryViewModel.h"
 
+#include "viewmodels/IAlertSink.h"
+
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ISessionHistoryStore.h"
 #include "viewmodels/TeamSessionTracker.h"
@@ -21,8 +23,8 @@ QString DayText(QDate day)
 } // namespace
 
 SessionHistoryViewModel::SessionHistoryViewModel(ISessionHistoryStore& store, TeamSessionTracker& tracker,
-                                                 DateSource today, QObject* parent)
-    : ObservableObject(parent), m_store(store),
+                                                 DateSource today, IAlertSink* alerts, QObject* parent)
+    : ObservableObject(parent), m_store(store), m_alerts(alerts),
       m_clock(today ? std::move(today) : DateSource([] { return QDate::currentDate(); })),
       m_sessions(new TeamSessionListModel(this)), m_busiestHourText(tr("无"))
 {
@@ -180,6 +182,15 @@ void SessionHistoryViewModel::OnSessionRecordFailed(const TeamSessionRecord& rec
             .arg(m_failedWrites)
             .arg(team, record.StartTime.toString(QStringLiteral("HH:mm:ss"))),
         &SessionHistoryViewModel::WriteFailureChanged);
+    if (m_alerts) {
+        Alert alert;
+        alert.Kind = AlertKind::SaveFailed;
+        alert.Subject = AlertSubject::Team;
+        alert.SubjectId = record.TeamId;
+        alert.Message = tr("场次记录未能写入：队伍 %1（%2 开始）")
+                            .arg(team, record.StartTime.toString(QStringLiteral("HH:mm:ss")));
+        m_alerts->Raise(alert);
+    }
 }
 
 void SessionHistoryViewModel::StartLoad(bool withDays)

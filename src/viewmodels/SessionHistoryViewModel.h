@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+class IAlertSink;
 class ISessionHistoryStore;
 class TeamSessionTracker;
 
@@ -63,8 +64,9 @@ public:
     static constexpr char kDayFormat[] = "yyyy-MM-dd";
 
     // Starts reading the list of days and today's sessions.
+    // A row that cannot be written is also raised on alerts, when given.
     SessionHistoryViewModel(ISessionHistoryStore& store, TeamSessionTracker& tracker, DateSource today = {},
-                            QObject* parent = nullptr);
+                            IAlertSink* alerts = nullptr, QObject* parent = nullptr);
 
     // The panel is shown; opening it reads the days and the chosen day anew.
     bool IsVisible() const { return m_isVisible; }
@@ -180,6 +182,7 @@ private:
     void SetSelectedDate(QDate day);
 
     ISessionHistoryStore& m_store;
+    IAlertSink* m_alerts = nullptr;
     DateSource m_clock;
     TeamSessionListModel* m_sessions;
     Totals m_totals;

@@ -42,6 +42,19 @@ TEST(TeamSessionCsvCodecTest, RowHasTheDocumentedColumns)
                          "Alpha,4,Ann; Bo; Cy; Di,Stage1; Stage2,closed,yes\r\n"));
 }
 
+// A spreadsheet opening the file never runs a name the bridge sent.
+TEST(TeamSessionCsvCodecTest, TextsThatWouldStartAFormulaAreWrittenAsText)
+{
+    TeamSessionRecord r = Sample();
+    r.TeamName = QStringLiteral("=1+1");
+    r.ContentName = QStringLiteral("@SUM(A1)");
+    r.TeamId = QStringLiteral("-2");
+    r.PlayerNames = {QStringLiteral("+Ann")};
+    r.StagesReached = {QStringLiteral("Stage1")};
+    EXPECT_EQ(Codec::EncodeRow(r), QByteArray("2024-05-01,14:03:59,14:21:07,0:17:08,'@SUM(A1),'-2,'=1+1,4,"
+                                              "'+Ann,Stage1,closed,yes\r\n"));
+}
+
 struct RoundTripCase
 {
     const char* name;
@@ -99,6 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                                r.PlayerCount = 40;
                                r.MorePlayerNames = 36;
                                r.MoreStages = 3;
+                           }),
+                      Case("TextsAFormulaWouldStartWith",
+                           [](TeamSessionRecord& r) {
+                               r.TeamName = QStringLiteral("=HYPERLINK(\"http://x\")");
+                               r.ContentName = QStringLiteral("+Demo");
+                               r.TeamId = QStringLiteral("-5");
+                               r.PlayerNames = {QStringLiteral("@Ann"), QStringLiteral("Bo")};
+                               r.StagesReached = {QStringLiteral("'quoted"), QStringLiteral("'=marked")};
                            }),
                       Case("Expired", [](TeamSessionRecord& r) { r.End = TeamSessionEnd::Expired; }),
                       Case("RunningAtExitNotMatched",

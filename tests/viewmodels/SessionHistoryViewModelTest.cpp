@@ -6,6 +6,7 @@
 #include "services/LaunchParameterRecordService.h"
 #include "services/SessionHistoryStore.h"
 #include "support/EventLoopWait.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/SignalCounter.h"
 #include "viewmodels/TeamListViewModel.h"
@@ -385,6 +386,19 @@ TEST_F(SessionHistoryViewModelTest, FailedWriteStaysUntilAcknowledged)
     EXPECT_EQ(changed.count(), 2);
     vm->AcknowledgeWriteFailureCommand()->Execute();
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(SessionHistoryViewModelTest, FailedWriteIsRaisedAsAnAlertOnItsTeam)
+{
+    RecordingAlertSink alerts;
+    SessionHistoryViewModel vm(
+        store, tracker, [] { return kToday; }, &alerts);
+    Q_EMIT tracker.OnSessionRecordFailed(Session(QStringLiteral("t9"), kToday, QTime(16, 0, 0), 10, 1));
+    ASSERT_EQ(alerts.alerts.size(), 1);
+    EXPECT_EQ(alerts.alerts[0].Kind, AlertKind::SaveFailed);
+    EXPECT_EQ(alerts.alerts[0].Subject, AlertSubject::Team);
+    EXPECT_EQ(alerts.alerts[0].SubjectId, QStringLiteral("t9"));
+    EXPECT_EQ(alerts.alerts[0].Message, QStringLiteral("场次记录未能写入：队伍 Team t9（16:00:00 开始）"));
 }
 
 // With the real store: a session that ends while today's file is being read
