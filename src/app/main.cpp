@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "platform/OpenFileLimit.h"
+#include "platform/TerminationRequest.h"
 #include "services/StartupError.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,9 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the window to quvan-console.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Ended by the system (a service manager, a terminal), the console still
+    // quits in order: what runs at exit runs then too.
+    QuitOnTerminationRequest(&application);
 
     // Before the first socket: room for every headset of a large venue.
     if (const OpenFileLimit limit = RaiseOpenFileLimit(); !limit.Error.isEmpty()) {

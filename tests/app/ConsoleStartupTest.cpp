@@ -104,6 +104,22 @@ TEST_F(ConsoleStartupTest, FirstStartInAnEmptyFolderCreatesTheSettingsAndTheRunL
     EXPECT_TRUE(out.contains("cant find setting.json from: ")) << out.toStdString();
 }
 
+// A service manager or a terminal ends the console with SIGTERM: it quits
+// through its event loop as when its window closes (what runs at exit runs),
+// rather than being killed by the signal.
+TEST_F(ConsoleStartupTest, AskedToEndItQuitsInOrder)
+{
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
+    const QDir logs(Path(QStringLiteral("logs")));
+    ASSERT_TRUE(WaitUntil([&] { return !logs.entryList(QDir::Files).isEmpty(); }, kStartLimitMs))
+        << m_process.readAllStandardError().toStdString();
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(kStartLimitMs));
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+}
+
 TEST_F(ConsoleStartupTest, MalformedSettingsStopTheStartAndStayUntouched)
 {
     const QByteArray malformed = QByteArrayLiteral("{\r\n  \"GameLength\": 10,\r\n}");

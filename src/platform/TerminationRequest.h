@@ -1,0 +1,10 @@
+#pragma once
+
+class QObject;
+
+// Turns the system's polite requests to end the program (SIGTERM, SIGINT,
+// SIGHUP on Linux) into an orderly quit of the event loop, so that what the
+// console does at a normal exit (writing the sessions still running) also
+// happens when a service manager or a terminal ends it. Call once, after the
+// application object exists; context is the application object.
+void QuitOnTerminationRequest(QObject* context);
