@@ -7,7 +7,6 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
-#include "services/FilePickerService.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
@@ -73,7 +72,6 @@ struct App::Graph
     std::unique_ptr<TeamListViewModel> teamList;
     std::unique_ptr<TeamDetailViewModel> teamDetail;
     std::unique_ptr<PlayerMapViewModel> playerMap;
-    std::unique_ptr<FilePickerService> filePicker;
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
@@ -118,9 +116,8 @@ void App::Build()
         TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
                                       [session = g.bridgeSession.get()] { return session->IsConnected(); }});
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
-    g.filePicker = std::make_unique<FilePickerService>(g.appFolders);
     // A saved map file or placement shows at once on the map tab.
-    g.config = std::make_unique<ConfigViewModel>(*g.settings, *g.filePicker,
+    g.config = std::make_unique<ConfigViewModel>(*g.settings, g.appFolders->ProgramFolder(),
                                                  [map = g.playerMap.get()] { map->LoadMap(std::nullopt); });
 
     ::MainViewModel::Panels panels;

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/LanguageTranslators.h"
 #include "platform/OpenFileLimit.h"
 #include "services/StartupError.h"
 
@@ -46,6 +47,14 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the window to quvan-console.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // Before the first window: Qt's own dialog texts in the console's language.
+    LanguageTranslators translators;
+    if (translators.Install(ConsoleLanguage()).isEmpty()) {
+        std::fprintf(stderr, "Qt's texts for %s were not found in %s; its dialogs show English\n",
+                     qPrintable(ConsoleLanguage().name()),
+                     qPrintable(LanguageTranslators::QtTranslationsFolder()));
+    }
 
     // Before the first socket: room for every headset of a large venue.
     if (const OpenFileLimit limit = RaiseOpenFileLimit(); !limit.Error.isEmpty()) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/LaunchParameterRecordService.h"
-#include "support/NoFilePicker.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -34,7 +33,6 @@ struct PanelSet
     FixedIdSource ids;
     FakeBridgeServerService bridge;
     FakeMapLoaderService mapLoader;
-    NoFilePicker filePicker;
 
     TipsViewModel tips;
     ConfirmDialogViewModel confirmDialog;
@@ -45,7 +43,7 @@ struct PanelSet
     DevicePanelViewModel devicePanel{
         DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids}};
     PlayerMapViewModel playerMap{settings, mapLoader};
-    ConfigViewModel config{settings, filePicker, [] {}};
+    ConfigViewModel config{settings, QString(), [] {}};
 
     MainViewModel::Panels Panels()
     {
