@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/FileDialogLook.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
@@ -183,6 +184,7 @@ void PrepareQmlEngine(QQmlEngine& engine)
 {
     // The views' modules are compiled into the program; they live under qrc:/.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    UseConsoleLookForFileDialogs(engine);
 }
 
 namespace {

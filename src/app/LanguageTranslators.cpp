@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QQmlEngine>
 
 #include <array>
 #include <cstring>
@@ -70,7 +71,7 @@ QString LanguageTranslators::QtTranslationsFolder()
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
-QStringList LanguageTranslators::Install(const QLocale& language)
+QStringList LanguageTranslators::Install(const QLocale& language, QQmlEngine* views)
 {
     RemoveAll();
     QStringList found;
@@ -92,6 +93,9 @@ QStringList LanguageTranslators::Install(const QLocale& language)
     load(kConsoleCatalog, m_consoleFolder);
     for (const auto& translator : m_installed) {
         QCoreApplication::installTranslator(translator.get());
+    }
+    if (views) {
+        views->retranslate();
     }
     return found;
 }

@@ -8,15 +8,17 @@
 #include <memory>
 #include <vector>
 
+class QQmlEngine;
+
 // The language the console speaks to its operator: Chinese, the language of
 // its source texts.
 QLocale ConsoleLanguage();
 
 // The translators of one language: the console's own texts and Qt's (the
 // buttons and labels of the toolkit's file dialog, which Qt draws in its
-// own words). Installing another language replaces them; the application
-// then announces the change, on which a QQmlApplicationEngine retranslates
-// its views (another engine needs QQmlEngine::retranslate()). UI thread only.
+// own words). Installing another language replaces them, and the views
+// given are retranslated (Qt 6.4's engines do not follow a change of
+// translators by themselves). UI thread only.
 class LanguageTranslators final
 {
 public:
@@ -29,9 +31,11 @@ public:
     LanguageTranslators& operator=(const LanguageTranslators&) = delete;
 
     // Installs the translators of language, replacing those installed before,
-    // and returns the names of the catalogs found. None found is no failure:
-    // the texts then stay as written (the console's Chinese, Qt's English).
-    QStringList Install(const QLocale& language);
+    // retranslates views when given, and returns the names of the catalogs
+    // found. None found is no failure: the texts then stay as written (the
+    // console's Chinese, Qt's English). Texts Qt set from C++ when a dialog
+    // was made (its standard buttons) keep their language until it is made again.
+    QStringList Install(const QLocale& language, QQmlEngine* views = nullptr);
 
     // Where Qt keeps its catalogs on this system.
     static QString QtTranslationsFolder();

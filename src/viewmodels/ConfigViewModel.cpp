@@ -241,13 +241,8 @@ QStringList ConfigViewModel::ExecutableFilters()
 #if defined(Q_OS_WIN)
     return {tr("应用程序 (*.exe)")};
 #else
-    return {tr("应用程序 (*.exe)"), tr("所有文件 (*)")};
+    return {tr("所有文件 (*)"), tr("应用程序 (*.exe)")};
 #endif
-}
-
-int ConfigViewModel::ExecutableFilterIndex()
-{
-    return static_cast<int>(ExecutableFilters().size()) - 1;
 }
 
 void ConfigViewModel::BrowseMapFile()

@@ -63,7 +63,6 @@ class ConfigViewModel final : public ObservableObject
     Q_PROPERTY(QString SaveError READ SaveError NOTIFY SaveErrorChanged)
     Q_PROPERTY(QStringList MapFileFilters READ MapFileFilters CONSTANT)
     Q_PROPERTY(QStringList ExecutableFilters READ ExecutableFilters CONSTANT)
-    Q_PROPERTY(int ExecutableFilterIndex READ ExecutableFilterIndex CONSTANT)
     Q_PROPERTY(Command* ResetIPCommand READ ResetIPCommand CONSTANT)
     Q_PROPERTY(Command* BrowseMapFileCommand READ BrowseMapFileCommand CONSTANT)
     Q_PROPERTY(Command* BrowseContentPathCommand READ BrowseContentPathCommand CONSTANT)
@@ -172,9 +171,8 @@ public:
     // Map files first, then every file.
     static QStringList MapFileFilters();
     // Windows executables carry ".exe"; elsewhere executables have no
-    // extension, so every file is offered too and chosen at first.
+    // extension, so the dialog starts on every file and offers ".exe" second.
     static QStringList ExecutableFilters();
-    static int ExecutableFilterIndex();
 
     Command* ResetIPCommand();
     Command* BrowseMapFileCommand();

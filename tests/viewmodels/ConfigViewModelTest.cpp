@@ -526,14 +526,11 @@ TEST_F(ConfigViewModelTest, FiltersOfferMapsAndExecutables)
               (QStringList{QStringLiteral("地图文件 (*.obj *.map)"), QStringLiteral("所有文件 (*)")}));
 #if defined(Q_OS_WIN)
     EXPECT_EQ(ConfigViewModel::ExecutableFilters(), QStringList{QStringLiteral("应用程序 (*.exe)")});
-    EXPECT_EQ(ConfigViewModel::ExecutableFilterIndex(), 0);
 #else
-    // Linux executables have no extension: the dialog starts on every file,
-    // and "*.exe" stays offered.
+    // Linux executables have no extension: the dialog starts on every file
+    // (the first filter), and "*.exe" stays offered.
     EXPECT_EQ(ConfigViewModel::ExecutableFilters(),
-              (QStringList{QStringLiteral("应用程序 (*.exe)"), QStringLiteral("所有文件 (*)")}));
-    EXPECT_EQ(ConfigViewModel::ExecutableFilters().value(ConfigViewModel::ExecutableFilterIndex()),
-              QStringLiteral("所有文件 (*)"));
+              (QStringList{QStringLiteral("所有文件 (*)"), QStringLiteral("应用程序 (*.exe)")}));
 #endif
 }
 

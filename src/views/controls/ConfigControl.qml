@@ -122,7 +122,6 @@ OverlayScrim {
         objectName: "contentPathDialog"
         title: qsTr("选择应用服务端程序")
         nameFilters: root.viewModel.ExecutableFilters
-        startFilterIndex: root.viewModel.ExecutableFilterIndex
         onAccepted: root.viewModel.ChooseContentPath(selectedFile)
     }
 

@@ -2,13 +2,10 @@ import QtQuick
 import QtQuick.Dialogs
 
 // The toolkit's open-file dialog for a single existing file, opened where
-// the view model asks: in a folder when there is one, on a chosen filter.
+// the view model asks: in a folder when there is one.
 // Its texts follow the translators installed at start, its colours the
 // window's palette.
 FileDialog {
-    // The filter the dialog starts on.
-    property int startFilterIndex: 0
-
     fileMode: FileDialog.OpenFile
 
     // An empty startFolder leaves the dialog where it was last (at first,
@@ -16,7 +13,6 @@ FileDialog {
     function openIn(startFolder: url) {
         if (String(startFolder).length > 0)
             currentFolder = startFolder;
-        selectedNameFilter.index = startFilterIndex;
         open();
     }
 }
