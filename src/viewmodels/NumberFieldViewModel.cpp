@@ -79,7 +79,7 @@ std::optional<QString> NumberFieldViewModel::Refusal(const QString& text, double
             *value = *port;
             return std::nullopt;
         }
-        return tr("端口须为 1 到 65535 之间的整数");
+        return tr("端口须在 1 至 65535 之间");
     }
     if (const std::optional<float> number = ParseFloat(text)) {
         *value = *number;
@@ -88,7 +88,7 @@ std::optional<QString> NumberFieldViewModel::Refusal(const QString& text, double
     bool isNumber = false;
     const double unbounded = text.trimmed().toDouble(&isNumber);
     if (isNumber && !std::isnan(unbounded)) {
-        return tr("数值过大，无法保存");
+        return tr("数值过大");
     }
     return tr("请输入数字");
 }

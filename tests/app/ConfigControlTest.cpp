@@ -279,11 +279,15 @@ TEST_P(ConfigControlNumberTest, OnlyTextThatReadsAsAStorableNumberReachesTheProp
     auto* outline = Item(c.box)->findChild<QQuickItem*>(QStringLiteral("refusedOutline"));
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->isVisible(), c.refused);
-    const QStringList texts = All("text");
-    const bool reasonShown = texts.contains(QStringLiteral("端口须为 1 到 65535 之间的整数")) ||
-                             texts.contains(QStringLiteral("请输入数字")) ||
-                             texts.contains(QStringLiteral("数值过大，无法保存"));
-    EXPECT_EQ(reasonShown, c.refused);
+    auto* reason = Item(c.box)->findChild<QQuickItem*>(QStringLiteral("refusalText"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->isVisible(), c.refused);
+    if (c.refused) {
+        EXPECT_FALSE(reason->property("text").toString().isEmpty());
+        // The reason sits inside the box, beside what was typed, not over it.
+        const qreal typedEnd = Item(c.box)->width() - Item(c.box)->property("rightPadding").toReal();
+        EXPECT_GE(reason->x(), typedEnd);
+    }
 }
 
 // Typed key by key: a character no number holds is refused as it is typed;

@@ -156,11 +156,10 @@ TEST_P(NumberFieldReasonTest, SaysWhyATextCannotBeStored)
 INSTANTIATE_TEST_SUITE_P(
     Reasons, NumberFieldReasonTest,
     ::testing::Values(
-        ReasonCase{"PortOutOfRange", NumberFieldViewModel::Kind::Port, "65536",
-                   "端口须为 1 到 65535 之间的整数"},
-        ReasonCase{"PortNotANumber", NumberFieldViewModel::Kind::Port, "", "端口须为 1 到 65535 之间的整数"},
-        ReasonCase{"FloatTooLarge", NumberFieldViewModel::Kind::Float, "1e39", "数值过大，无法保存"},
-        ReasonCase{"FloatInfinite", NumberFieldViewModel::Kind::Float, "inf", "数值过大，无法保存"},
+        ReasonCase{"PortOutOfRange", NumberFieldViewModel::Kind::Port, "65536", "端口须在 1 至 65535 之间"},
+        ReasonCase{"PortNotANumber", NumberFieldViewModel::Kind::Port, "", "端口须在 1 至 65535 之间"},
+        ReasonCase{"FloatTooLarge", NumberFieldViewModel::Kind::Float, "1e39", "数值过大"},
+        ReasonCase{"FloatInfinite", NumberFieldViewModel::Kind::Float, "inf", "数值过大"},
         ReasonCase{"FloatNotANumber", NumberFieldViewModel::Kind::Float, "-", "请输入数字"},
         ReasonCase{"FloatNaN", NumberFieldViewModel::Kind::Float, "nan", "请输入数字"},
         ReasonCase{"Storable", NumberFieldViewModel::Kind::Float, "-1e3", ""}),

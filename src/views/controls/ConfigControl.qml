@@ -36,8 +36,9 @@ OverlayScrim {
     }
 
     // A text box for a number: what is typed goes to its field view model,
-    // which takes it or says why not; a refused text stays, outlined, with
-    // the reason under the box. Only characters a number can hold are typed.
+    // which takes it or says why not. A refused text stays in the box,
+    // outlined, with the reason at the box's end (inside the box, so that
+    // nothing around it moves). Only characters a number can hold are typed.
     component NumberBox: ConfigTextBox {
         id: numberBox
         required property NumberFieldViewModel field
@@ -45,6 +46,7 @@ OverlayScrim {
 
         text: field.Text
         validator: integer ? digits : decimal
+        rightPadding: Theme.textBox.paddingH + (refusal.visible ? refusal.implicitWidth + 8 : 0)
         RegularExpressionValidator { id: digits; regularExpression: /[0-9]*/ }
         RegularExpressionValidator { id: decimal; regularExpression: /-?[0-9]*[.]?[0-9]*/ }
 
@@ -60,6 +62,17 @@ OverlayScrim {
             border.color: Theme.warningColor
             visible: numberBox.field.Error.length > 0
         }
+        StyledText {
+            id: refusal
+            objectName: "refusalText"
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.textBox.paddingH
+            anchors.verticalCenter: parent.verticalCenter
+            text: numberBox.field.Error
+            visible: text.length > 0
+            color: Theme.warningColor
+            font.pixelSize: Theme.textBox.size - 1
+        }
     }
 
     // A label, an optional note under it, then the box.
@@ -67,8 +80,6 @@ OverlayScrim {
         id: field
         property alias label: labelText.text
         property string note: ""
-        // Why the box's text cannot be saved; empty when it can.
-        property string error: ""
         default property alias content: boxHolder.data
         Layout.fillWidth: true
         Layout.preferredWidth: 1
@@ -92,15 +103,6 @@ OverlayScrim {
             id: boxHolder
             Layout.fillWidth: true
             spacing: 8
-        }
-        StyledText {
-            styleClass: "hint"
-            visible: text.length > 0
-            text: field.error
-            color: Theme.warningColor
-            Layout.fillWidth: true
-            Layout.preferredWidth: field.width
-            Layout.topMargin: 4
         }
     }
 
@@ -240,7 +242,6 @@ OverlayScrim {
                         }
                         Field {
                             label: qsTr("Bridge Server 端口")
-                            error: root.viewModel.BridgeServerPortField.Error
                             NumberBox {
                                 objectName: "bridgeServerPortBox"
                                 Layout.fillWidth: true
@@ -261,7 +262,6 @@ OverlayScrim {
                         }
                         Field {
                             label: qsTr("Logic Server 端口")
-                            error: root.viewModel.LogicServerPortField.Error
                             NumberBox {
                                 objectName: "logicServerPortBox"
                                 Layout.fillWidth: true
@@ -328,7 +328,6 @@ OverlayScrim {
                         Field {
                             label: qsTr("游戏长度（m）")
                             note: qsTr("注：引擎左右方向，Unity取X轴，UE取Y轴")
-                            error: root.viewModel.GameLengthField.Error
                             NumberBox {
                                 objectName: "gameLengthBox"
                                 Layout.fillWidth: true
@@ -339,7 +338,6 @@ OverlayScrim {
                         Field {
                             label: qsTr("游戏宽度（m）")
                             note: qsTr("注：引擎前后方向，Unity取Z轴，UE取X轴")
-                            error: root.viewModel.GameWidthField.Error
                             NumberBox {
                                 objectName: "gameWidthBox"
                                 Layout.fillWidth: true
@@ -374,7 +372,6 @@ OverlayScrim {
                         Field {
                             label: qsTr("旋转调度")
                             note: qsTr("注：大空间逆时针旋转角度")
-                            error: root.viewModel.OriginRotationField.Error
                             NumberBox {
                                 objectName: "originRotationBox"
                                 Layout.fillWidth: true
@@ -385,7 +382,6 @@ OverlayScrim {
                         Field {
                             label: qsTr("前后调度")
                             note: qsTr("注：大空间地图定位方向为前方")
-                            error: root.viewModel.OriginYField.Error
                             NumberBox {
                                 objectName: "originYBox"
                                 Layout.fillWidth: true
@@ -396,7 +392,6 @@ OverlayScrim {
                         Field {
                             label: qsTr("左右调度")
                             note: qsTr("注：垂直大空间定位方向为左右")
-                            error: root.viewModel.OriginXField.Error
                             NumberBox {
                                 objectName: "originXBox"
                                 Layout.fillWidth: true
