@@ -219,8 +219,11 @@ bool ConfigViewModel::Write(ContentControlSetting& setting, const ContentControl
     // What runs keeps agreeing with what is stored; the panel keeps the
     // edits for another try.
     setting = before;
-    const QString message =
-        tr("配置未保存：无法写入 %1（%2）").arg(QDir::toNativeSeparators(result.Path), result.Error);
+    const QString path = QDir::toNativeSeparators(result.Path);
+    // The system's reason often names the file itself; then once is enough.
+    const QString message = result.Error.contains(path) || result.Error.contains(result.Path)
+                                ? tr("配置未保存：%1").arg(result.Error)
+                                : tr("配置未保存：无法写入 %1（%2）").arg(path, result.Error);
     SetSaveError(message);
     if (m_alerts) {
         Alert alert;

@@ -718,6 +718,17 @@ INSTANTIATE_TEST_SUITE_P(Sinks, ConfigViewModelSaveFailureTest,
                                            SaveFailureCase{"InlineOnly", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ConfigViewModelTest, AReasonThatNamesTheFileNamesItOnce)
+{
+    m_settings.saveResult =
+        SettingSaveResult{false, QStringLiteral("/venue/setting.json"),
+                          QStringLiteral("Existing file /venue/setting.json is not writable")};
+    ConfigViewModel& vm = ViewModel();
+    vm.Save();
+    EXPECT_EQ(vm.SaveError().count(QStringLiteral("/venue/setting.json")), 1) << vm.SaveError().toStdString();
+    EXPECT_TRUE(vm.SaveError().contains(QStringLiteral("is not writable")));
+}
+
 TEST_F(ConfigViewModelTest, ClosingForgetsTheMessageOfAFailedSave)
 {
     m_settings.saveResult =
