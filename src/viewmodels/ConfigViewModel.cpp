@@ -36,9 +36,7 @@ ConfigViewModel::ConfigViewModel(ISettingsService& settings, QString programFold
     connect(this, &ConfigViewModel::OriginRotationChanged, this,
             [this] { m_originRotationField->Show(m_originRotation); });
     // Once every box holds a storable number again, the refusal is over.
-    for (NumberFieldViewModel* field :
-         {m_bridgeServerPortField, m_logicServerPortField, m_gameLengthField, m_gameWidthField,
-          m_originXField, m_originYField, m_originRotationField}) {
+    for (NumberFieldViewModel* field : NumberFields()) {
         connect(field, &NumberFieldViewModel::ErrorChanged, this, [this] {
             if (m_refusedForNumbers && AllNumbersStorable()) {
                 m_refusedForNumbers = false;
@@ -54,6 +52,12 @@ NumberFieldViewModel* ConfigViewModel::MakeField(NumberFieldViewModel::Kind kind
                                                  std::function<void(double)> take)
 {
     return new NumberFieldViewModel(kind, std::move(take), this);
+}
+
+std::array<NumberFieldViewModel*, 7> ConfigViewModel::NumberFields() const
+{
+    return {m_bridgeServerPortField, m_logicServerPortField, m_gameLengthField,    m_gameWidthField,
+            m_originXField,          m_originYField,         m_originRotationField};
 }
 
 void ConfigViewModel::ShowValuesInFields()
@@ -151,9 +155,7 @@ void ConfigViewModel::ApplyRuntimeServerIp()
 
 bool ConfigViewModel::AllNumbersStorable() const
 {
-    for (const NumberFieldViewModel* field :
-         {m_bridgeServerPortField, m_logicServerPortField, m_gameLengthField, m_gameWidthField,
-          m_originXField, m_originYField, m_originRotationField}) {
+    for (const NumberFieldViewModel* field : NumberFields()) {
         if (!field->IsValid()) {
             return false;
         }

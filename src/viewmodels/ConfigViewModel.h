@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -249,6 +250,7 @@ private:
         SET_PROPERTY(m_saveError, value, &ConfigViewModel::SaveErrorChanged);
     }
     NumberFieldViewModel* MakeField(NumberFieldViewModel::Kind kind, std::function<void(double)> take);
+    std::array<NumberFieldViewModel*, 7> NumberFields() const;
     // Every box shows its property's value.
     void ShowValuesInFields();
     bool AllNumbersStorable() const;
