@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-translations-l10n
   qcoro-qt6-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev libspdlog-dev
-  fonts-inter fonts-noto-cjk xvfb xauth iproute2 libgl-dev
+  fonts-inter fonts-noto-cjk qt6-translations-l10n xvfb xauth iproute2 libgl-dev
   dpkg-dev desktop-file-utils
 )
 

@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/FileDialogLook.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
@@ -8,7 +9,6 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
-#include "services/FilePickerService.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
@@ -82,7 +82,6 @@ struct App::Graph
     std::unique_ptr<TeamListViewModel> teamList;
     std::unique_ptr<TeamDetailViewModel> teamDetail;
     std::unique_ptr<PlayerMapViewModel> playerMap;
-    std::unique_ptr<FilePickerService> filePicker;
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
@@ -161,10 +160,10 @@ void App::Build()
         TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
                                       [session = g.bridgeSession.get()] { return session->IsConnected(); }});
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
-    g.filePicker = std::make_unique<FilePickerService>(g.appFolders);
     // A saved map file or placement shows at once on the map tab.
-    g.config = std::make_unique<ConfigViewModel>(*g.settings, *g.filePicker,
-                                                 [map = g.playerMap.get()] { map->LoadMap(std::nullopt); });
+    g.config = std::make_unique<ConfigViewModel>(
+        *g.settings, g.appFolders->ProgramFolder(), [map = g.playerMap.get()] { map->LoadMap(std::nullopt); },
+        g.alerts.get());
 
     // Every team session becomes a row of the day's file beside the run logs.
     const QString logsFolder =
@@ -263,6 +262,7 @@ void PrepareQmlEngine(QQmlEngine& engine)
 {
     // The views' modules are compiled into the program; they live under qrc:/.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    UseConsoleLookForFileDialogs(engine);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/LanguageTranslators.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/TerminationRequest.h"
 #include "services/StartupError.h"
@@ -50,6 +51,14 @@ int main(int argc, char* argv[])
     // Ended by the system (a service manager, a terminal), the console still
     // quits in order: what runs at exit runs then too.
     QuitOnTerminationRequest(&application);
+
+    // Before the first window: Qt's own dialog texts in the console's language.
+    LanguageTranslators translators;
+    if (translators.Install(ConsoleLanguage()).isEmpty()) {
+        std::fprintf(stderr, "Qt's texts for %s were not found in %s; its dialogs show English\n",
+                     qPrintable(ConsoleLanguage().name()),
+                     qPrintable(LanguageTranslators::QtTranslationsFolder()));
+    }
 
     // Before the first socket: room for every headset of a large venue.
     if (const OpenFileLimit limit = RaiseOpenFileLimit(); !limit.Error.isEmpty()) {

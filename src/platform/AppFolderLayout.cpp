@@ -27,10 +27,17 @@ AppFolderLayout ChooseAppFolderLayout(const AppFolderCandidates& c)
         return layout;
     }
     layout.SettingsFolder = OrFallback(c.UserConfigFolder, c.ProgramFolder);
+    // A copy prepared for the venue in a read-only folder (a USB stick, a
+    // write-protected share) brings its setting.json; the first run starts from it.
+    if (layout.SettingsFolder != c.ProgramFolder) {
+        layout.SettingsSeedFolder = c.ProgramFolder;
+    }
     layout.LogBaseFolder = OrFallback(c.UserStateFolder, c.WorkingFolder);
-    // The user's own maps and stage exports come before the samples installed
-    // with the console, so that a file of the same name replaces a sample.
-    for (const QString& folder : {c.UserDataFolder, c.InstalledDataFolder}) {
+    // The user's own maps and stage exports come first, so that a file of the
+    // same name replaces one shipped with the console; then the venue's own
+    // beside the program, then the samples installed with the console.
+    const QString besideProgram = c.ProgramFolderHasData ? c.ProgramFolder : QString();
+    for (const QString& folder : {c.UserDataFolder, besideProgram, c.InstalledDataFolder}) {
         if (!folder.isEmpty() && !layout.DataFolders.contains(folder)) {
             layout.DataFolders.append(folder);
         }

@@ -20,6 +20,9 @@ struct AppFolderCandidates
     // Whether the executable sits in an installed tree (its share folder
     // exists); root may write to /usr/bin, yet an installed console keeps out.
     bool InstalledTree = false;
+    // Whether MapData or ContentConfig stand beside the executable (a venue's
+    // own copy of the console, perhaps in a read-only folder).
+    bool ProgramFolderHasData = false;
     // The read-only data installed with the console; empty when there is none.
     QString InstalledDataFolder;
     // The user's own folders for this console; empty when unknown.
@@ -35,15 +38,19 @@ struct AppFolderLayout
     QString SettingsFolder;
     QString LogBaseFolder;
     QStringList DataFolders;
+    // Where a setting.json to start from may stand when SettingsFolder has
+    // none yet; empty when the settings live beside the program anyway.
+    QString SettingsSeedFolder;
 
     bool operator==(const AppFolderLayout&) const = default;
 };
 
 // Beside the program while its folder is writable and not an installed tree;
-// otherwise setting.json in the user's configuration folder, logs in the
-// user's state folder, and MapData and ContentConfig from the user's data
-// folder first and then from the installed data. An unknown user folder
-// falls back to the folder beside the program.
+// otherwise setting.json in the user's configuration folder (first taken from
+// beside the program when one stands there), logs in the user's state folder,
+// and MapData and ContentConfig from the user's data folder first, then from
+// beside the program when they stand there, then from the installed data. An
+// unknown user folder falls back to the folder beside the program.
 AppFolderLayout ChooseAppFolderLayout(const AppFolderCandidates& candidates);
 
 // relativePath below the first data folder where it exists; below the first

@@ -25,4 +25,8 @@ public:
     virtual QString LogBaseFolder() const { return QDir::currentPath(); }
     // The folders searched, first to last, for MapData and ContentConfig.
     virtual QStringList DataFolders() const { return {ProgramFolder()}; }
+    // Where a setting.json to start from may stand when SettingsFolder has
+    // none yet (the one beside the program of a copy in a read-only folder);
+    // empty when there is no such place.
+    virtual QString SettingsSeedFolder() const { return {}; }
 };

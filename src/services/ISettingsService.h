@@ -8,6 +8,16 @@
 #include <QString>
 #include <optional>
 
+// What became of writing setting.json.
+struct SettingSaveResult
+{
+    bool Saved = true;
+    // The file that was, or could not be, written.
+    QString Path;
+    // Why it could not be written, in the system's words; empty when saved.
+    QString Error;
+};
+
 // Owns setting.json and the live settings record shared by the whole console.
 class ISettingsService
 {
@@ -18,7 +28,9 @@ public:
     // setting.json holds the JSON literal null.
     virtual ContentControlSetting* Setting() = 0;
     virtual void LoadSetting() = 0;
-    virtual void SaveSetting() = 0;
+    // Writes the live record; with no record there is nothing to write, which
+    // counts as saved. A failure leaves the previous file whole.
+    [[nodiscard]] virtual SettingSaveResult SaveSetting() = 0;
     virtual QString GetLocalIPAddress() = 0;
     virtual bool IsVirtualAdapter(const NetworkAdapter& adapter) const = 0;
     virtual std::optional<ContentExportData> LoadContentConfig(const QString& contentName) = 0;

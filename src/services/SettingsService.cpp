@@ -61,6 +61,35 @@ QByteArray ReadWholeFile(const QString& path)
     return bytes;
 }
 
+// Writes bytes as the whole new content of path and returns why that failed,
+// or an empty text. Normally written to a temporary file beside path and
+// renamed over it, so that a crash or a full disk during the write never
+// leaves a truncated file behind. A folder the user may not create files in
+// (a program folder on a write-protected share) may still hold a file the
+// user may write: then the file itself is rewritten in place, which is the
+// only way to save there.
+QString WriteWholeFile(const QString& path, QByteArrayView bytes)
+{
+    // An installed console's per-user folder does not exist before its first save.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    // QSaveFile::commit() does not notice a write that stopped short (disk
+    // full, file size limit); an explicit flush does.
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
 // The file's text as a reader sees it: UTF-8 with the byte-order mark removed.
 QString TextOf(const QByteArray& bytes)
 {
@@ -109,73 +138,99 @@ void SettingsService::LoadSetting()
 {
     const QString path = SettingFilePath();
     PrintLine(QStringLiteral("setting path: ") + QDir::toNativeSeparators(path));
+    QString readFrom = path;
     if (!QFileInfo::exists(path)) {
-        PrintLine(QStringLiteral("cant find setting.json from: ") + QDir::toNativeSeparators(path) +
-                  QStringLiteral(", creating default settings"));
-        const QString ip = GetLocalIPAddress();
-        auto setting = std::make_unique<ContentControlSetting>();
-        setting->LogicServerIP = ip;
-        setting->BridgeServerIP = ip;
-        setting->MaxServerIP = ip;
-        m_setting = std::move(setting);
-        SaveSetting();
-        return;
+        const std::optional<QString> seeded = SeedSettingFile(path);
+        if (!seeded) {
+            CreateDefaultSetting(path);
+            return;
+        }
+        readFrom = *seeded;
     }
 
     try {
-        const QByteArray bytes = ReadWholeFile(path);
+        const QByteArray bytes = ReadWholeFile(readFrom);
         PrintLine(QStringLiteral("load setting: ") + BoundedExcerpt(QStringView(TextOf(bytes))));
         std::optional<ContentControlSetting> decoded = ContentControlSettingCodec::Decode(bytes);
         m_setting = decoded ? std::make_unique<ContentControlSetting>(std::move(*decoded)) : nullptr;
     } catch (const JsonReading::JsonReadError& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。\n") +
-                               QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
-                           "setting.json at " + path.toStdString() +
+                               QDir::toNativeSeparators(readFrom) + QStringLiteral("\n") + FromUtf8(e.what()),
+                           "setting.json at " + readFrom.toStdString() +
                                " is malformed: " + BoundedExcerptUtf8(e.what()));
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。\n") +
-                               QDir::toNativeSeparators(path) + QStringLiteral("\n") + FromUtf8(e.what()),
-                           "setting.json at " + path.toStdString() +
+                               QDir::toNativeSeparators(readFrom) + QStringLiteral("\n") + FromUtf8(e.what()),
+                           "setting.json at " + readFrom.toStdString() +
                                " could not be read: " + BoundedExcerptUtf8(e.what()));
     }
 }
 
-void SettingsService::SaveSetting()
+void SettingsService::CreateDefaultSetting(const QString& path)
 {
+    PrintLine(QStringLiteral("cant find setting.json from: ") + QDir::toNativeSeparators(path) +
+              QStringLiteral(", creating default settings"));
+    const QString ip = GetLocalIPAddress();
+    auto setting = std::make_unique<ContentControlSetting>();
+    setting->LogicServerIP = ip;
+    setting->BridgeServerIP = ip;
+    setting->MaxServerIP = ip;
+    m_setting = std::move(setting);
+    // A failure is printed; the defaults stay in memory for this run.
+    (void)SaveSetting();
+}
+
+SettingSaveResult SettingsService::SaveSetting()
+{
+    SettingSaveResult result;
+    result.Path = SettingFilePath();
     if (!m_setting) {
-        return;
+        return result;
     }
-    const QString path = SettingFilePath();
+    QString error;
     try {
         const std::string text = ContentControlSettingCodec::Encode(*m_setting);
-        // An installed console's per-user folder does not exist before its first save.
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // Written to a temporary file beside setting.json and renamed over it,
-        // so a crash or a full disk during the write never leaves a truncated
-        // settings file behind.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error("Could not open '" + path.toStdString() +
-                                     "': " + file.errorString().toStdString());
-        }
-        // QSaveFile::commit() does not notice a write that stopped short (disk
-        // full, file size limit); an explicit flush does.
-        const auto size = static_cast<qint64>(text.size());
-        if (file.write(text.data(), size) != size || !file.flush()) {
-            const std::string error = file.errorString().toStdString();
-            file.cancelWriting();
-            throw std::runtime_error("Could not write '" + path.toStdString() + "': " + error);
-        }
-        if (!file.commit()) {
-            throw std::runtime_error("Could not write '" + path.toStdString() +
-                                     "': " + file.errorString().toStdString());
-        }
-        PrintLine(QStringLiteral("Setting saved to: ") + QDir::toNativeSeparators(path));
+        error = WriteWholeFile(result.Path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("Error saving setting: ") + FromUtf8(e.what()));
+        error = FromUtf8(e.what());
     }
+    if (error.isEmpty()) {
+        PrintLine(QStringLiteral("Setting saved to: ") + QDir::toNativeSeparators(result.Path));
+        return result;
+    }
+    PrintLine(QStringLiteral("Error saving setting: could not write ") +
+              QDir::toNativeSeparators(result.Path) + QStringLiteral(": ") + error);
+    result.Saved = false;
+    result.Error = error;
+    return result;
+}
+
+std::optional<QString> SettingsService::SeedSettingFile(const QString& path)
+{
+    const QString seedFolder = m_folders->SettingsSeedFolder();
+    if (seedFolder.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString seed = QDir(seedFolder).filePath(kSettingFileName);
+    if (!QFileInfo(seed).isFile() || QFileInfo(seed) == QFileInfo(path)) {
+        return std::nullopt;
+    }
+    PrintLine(QStringLiteral("seeding setting.json from: ") + QDir::toNativeSeparators(seed));
+    QString error;
+    try {
+        error = WriteWholeFile(path, ReadWholeFile(seed));
+    } catch (const std::exception& e) {
+        error = FromUtf8(e.what());
+    }
+    if (error.isEmpty()) {
+        return path;
+    }
+    // This run still uses the venue's settings, read where they stand.
+    PrintLine(QStringLiteral("Error seeding setting: could not write ") + QDir::toNativeSeparators(path) +
+              QStringLiteral(": ") + error);
+    return seed;
 }
 
 QString SettingsService::GetLocalIPAddress()

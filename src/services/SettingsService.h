@@ -7,7 +7,8 @@
 #include <memory>
 
 // setting.json (beside the program, or in the user's configuration folder when
-// installed), the LAN address of the PC, the stage export files in
+// installed; a first start there takes the setting.json that stands beside
+// the program, if any), the LAN address of the PC, the stage export files in
 // ContentConfig (looked up in the data folders, first to last) and the content
 // server list of the launcher. Reports progress and failures on standard
 // output, not through the log: the log service may not exist yet when the
@@ -21,7 +22,7 @@ public:
 
     ContentControlSetting* Setting() override { return m_setting.get(); }
     void LoadSetting() override;
-    void SaveSetting() override;
+    [[nodiscard]] SettingSaveResult SaveSetting() override;
     QString GetLocalIPAddress() override;
     bool IsVirtualAdapter(const NetworkAdapter& adapter) const override;
     std::optional<ContentExportData> LoadContentConfig(const QString& contentName) override;
@@ -30,6 +31,13 @@ public:
     QString SettingFilePath() const;
 
 private:
+    // The file to read the settings from when path does not exist yet: path
+    // itself after copying the setting.json beside the program there, that
+    // file when the copy could not be written, or none when there is none.
+    std::optional<QString> SeedSettingFile(const QString& path);
+    // A new record with the initial values and this PC's address, saved to path.
+    void CreateDefaultSetting(const QString& path);
+
     std::shared_ptr<INetworkAdapterProvider> m_adapters;
     std::shared_ptr<IAppFolders> m_folders;
     std::unique_ptr<ContentControlSetting> m_setting;

@@ -1,14 +1,82 @@
 #include "viewmodels/ConfigViewModel.h"
 
-#include <cmath>
-#include <exception>
+#include "viewmodels/IAlertSink.h"
 
-ConfigViewModel::ConfigViewModel(ISettingsService& settings, IFilePickerService& filePicker,
-                                 std::function<void()> reloadMap, QObject* parent)
-    : ObservableObject(parent), m_settings(settings), m_filePicker(filePicker),
-      m_reloadMap(std::move(reloadMap))
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+ConfigViewModel::ConfigViewModel(ISettingsService& settings, QString programFolder,
+                                 std::function<void()> reloadMap, IAlertSink* alerts, QObject* parent)
+    : ObservableObject(parent), m_settings(settings), m_programFolder(std::move(programFolder)),
+      m_reloadMap(std::move(reloadMap)), m_alerts(alerts)
 {
+    using Kind = NumberFieldViewModel::Kind;
+    m_bridgeServerPortField =
+        MakeField(Kind::Port, [this](double v) { SetBridgeServerPort(static_cast<int>(v)); });
+    m_logicServerPortField =
+        MakeField(Kind::Port, [this](double v) { SetLogicServerPort(static_cast<int>(v)); });
+    m_gameLengthField = MakeField(Kind::Float, [this](double v) { SetGameLength(static_cast<float>(v)); });
+    m_gameWidthField = MakeField(Kind::Float, [this](double v) { SetGameWidth(static_cast<float>(v)); });
+    m_originXField = MakeField(Kind::Float, [this](double v) { SetOriginX(static_cast<float>(v)); });
+    m_originYField = MakeField(Kind::Float, [this](double v) { SetOriginY(static_cast<float>(v)); });
+    m_originRotationField =
+        MakeField(Kind::Float, [this](double v) { SetOriginRotation(static_cast<float>(v)); });
+    // A value set from anywhere but its own box shows in the box.
+    connect(this, &ConfigViewModel::BridgeServerPortChanged, this,
+            [this] { m_bridgeServerPortField->Show(m_bridgeServerPort); });
+    connect(this, &ConfigViewModel::LogicServerPortChanged, this,
+            [this] { m_logicServerPortField->Show(m_logicServerPort); });
+    connect(this, &ConfigViewModel::GameLengthChanged, this,
+            [this] { m_gameLengthField->Show(m_gameLength); });
+    connect(this, &ConfigViewModel::GameWidthChanged, this, [this] { m_gameWidthField->Show(m_gameWidth); });
+    connect(this, &ConfigViewModel::OriginXChanged, this, [this] { m_originXField->Show(m_originX); });
+    connect(this, &ConfigViewModel::OriginYChanged, this, [this] { m_originYField->Show(m_originY); });
+    connect(this, &ConfigViewModel::OriginRotationChanged, this,
+            [this] { m_originRotationField->Show(m_originRotation); });
+    // Once every box holds a storable number again, the refusal is over.
+    for (NumberFieldViewModel* field : NumberFields()) {
+        connect(field, &NumberFieldViewModel::ErrorChanged, this, [this] {
+            if (m_refusedForNumbers && AllNumbersStorable()) {
+                m_refusedForNumbers = false;
+                SetSaveError(QString());
+            }
+        });
+    }
     LoadSettings();
+    ShowValuesInFields();
+}
+
+NumberFieldViewModel* ConfigViewModel::MakeField(NumberFieldViewModel::Kind kind,
+                                                 std::function<void(double)> take)
+{
+    return new NumberFieldViewModel(kind, std::move(take), this);
+}
+
+std::array<NumberFieldViewModel*, 7> ConfigViewModel::NumberFields() const
+{
+    return {m_bridgeServerPortField, m_logicServerPortField, m_gameLengthField,    m_gameWidthField,
+            m_originXField,          m_originYField,         m_originRotationField};
+}
+
+void ConfigViewModel::ShowValuesInFields()
+{
+    m_bridgeServerPortField->Show(m_bridgeServerPort);
+    m_logicServerPortField->Show(m_logicServerPort);
+    m_gameLengthField->Show(m_gameLength);
+    m_gameWidthField->Show(m_gameWidth);
+    m_originXField->Show(m_originX);
+    m_originYField->Show(m_originY);
+    m_originRotationField->Show(m_originRotation);
+}
+
+void ConfigViewModel::SetIsVisible(bool value)
+{
+    if (SET_PROPERTY(m_isVisible, value, &ConfigViewModel::IsVisibleChanged) && !value) {
+        m_refusedForNumbers = false;
+        SetSaveError(QString());
+    }
 }
 
 void ConfigViewModel::SetFloat(float& field, float value, void (ConfigViewModel::*changed)())
@@ -85,65 +153,162 @@ void ConfigViewModel::ApplyRuntimeServerIp()
     setting->LogicServerIP = m_logicServerIP;
 }
 
-void ConfigViewModel::Save()
+bool ConfigViewModel::AllNumbersStorable() const
 {
-    if (ContentControlSetting* setting = m_settings.Setting()) {
-        setting->BridgeServerIP = m_bridgeServerIP;
-        setting->BridgeServerPort = m_bridgeServerPort;
-        setting->LogicServerIP = m_logicServerIP;
-        setting->LogicServerPort = m_logicServerPort;
-        setting->GameLength = m_gameLength;
-        setting->GameWidth = m_gameWidth;
-        setting->OriginX = m_originX;
-        setting->OriginY = m_originY;
-        setting->OriginRotation = m_originRotation;
-        setting->MapFilePath = m_mapFilePath;
-        setting->ContentExecutablePath = m_contentPath;
-        setting->ProcessName = m_processName;
-        // Ordinal comparison: a change of letter case is a change of package.
-        if (setting->PackageName.compare(m_packageName, Qt::CaseSensitive) != 0 &&
-            m_packageNameChangeCount < kMaxPackageNameChanges) {
-            ++m_packageNameChangeCount;
-        }
-        setting->PackageName = m_packageName;
-        setting->AvatarResourceName = m_avatarResourceName;
-        setting->AvatarSkinResourceName = m_avatarSkinResourceName;
-        m_settings.SaveSetting();
-        if (m_reloadMap) {
-            m_reloadMap();
+    for (const NumberFieldViewModel* field : NumberFields()) {
+        if (!field->IsValid()) {
+            return false;
         }
     }
+    // Set from code rather than typed, a value may still be one the file
+    // cannot hold.
+    const auto isPort = [](int port) { return port >= kMinPort && port <= kMaxPort; };
+    return isPort(m_bridgeServerPort) && isPort(m_logicServerPort) && std::isfinite(m_gameLength) &&
+           std::isfinite(m_gameWidth) && std::isfinite(m_originX) && std::isfinite(m_originY) &&
+           std::isfinite(m_originRotation);
+}
+
+void ConfigViewModel::Save()
+{
+    ContentControlSetting* setting = m_settings.Setting();
+    if (!setting) {
+        SetIsVisible(false);
+        return;
+    }
+    if (!AllNumbersStorable()) {
+        m_refusedForNumbers = true;
+        SetSaveError(tr("有无法保存的数值，请修正标红的输入框后再保存"));
+        return;
+    }
+    m_refusedForNumbers = false;
+    const ContentControlSetting before = *setting;
+    setting->BridgeServerIP = m_bridgeServerIP;
+    setting->BridgeServerPort = m_bridgeServerPort;
+    setting->LogicServerIP = m_logicServerIP;
+    setting->LogicServerPort = m_logicServerPort;
+    setting->GameLength = m_gameLength;
+    setting->GameWidth = m_gameWidth;
+    setting->OriginX = m_originX;
+    setting->OriginY = m_originY;
+    setting->OriginRotation = m_originRotation;
+    setting->MapFilePath = m_mapFilePath;
+    setting->ContentExecutablePath = m_contentPath;
+    setting->ProcessName = m_processName;
+    setting->PackageName = m_packageName;
+    setting->AvatarResourceName = m_avatarResourceName;
+    setting->AvatarSkinResourceName = m_avatarSkinResourceName;
+    if (!Write(*setting, before)) {
+        return;
+    }
+    // Ordinal comparison: a change of letter case is a change of package.
+    if (before.PackageName.compare(m_packageName, Qt::CaseSensitive) != 0 &&
+        m_packageNameChangeCount < kMaxPackageNameChanges) {
+        ++m_packageNameChangeCount;
+    }
+    if (m_reloadMap) {
+        m_reloadMap();
+    }
+    SetSaveError(QString());
     SetIsVisible(false);
 }
 
-QCoro::Task<void> ConfigViewModel::BrowseMapFileAsync()
+bool ConfigViewModel::Write(ContentControlSetting& setting, const ContentControlSetting& before)
 {
-    QPointer<ConfigViewModel> self(this);
-    std::optional<QString> picked;
-    try {
-        auto picking = m_filePicker.PickMapFileAsync(m_mapFilePath);
-        picked = co_await std::move(picking);
-    } catch (const std::exception&) {
-        co_return; // no dialog, nothing chosen
+    const SettingSaveResult result = m_settings.SaveSetting();
+    if (result.Saved) {
+        return true;
     }
-    if (self && picked && !picked->trimmed().isEmpty()) {
-        SetMapFilePath(*picked);
+    // What runs keeps agreeing with what is stored; the panel keeps the
+    // edits for another try.
+    setting = before;
+    const QString path = QDir::toNativeSeparators(result.Path);
+    // The system's reason often names the file itself; then once is enough.
+    const QString message = result.Error.contains(path) || result.Error.contains(result.Path)
+                                ? tr("配置未保存：%1").arg(result.Error)
+                                : tr("配置未保存：无法写入 %1（%2）").arg(path, result.Error);
+    SetSaveError(message);
+    if (m_alerts) {
+        Alert alert;
+        alert.Kind = AlertKind::SaveFailed;
+        alert.Message = message;
+        m_alerts->Raise(alert);
+    }
+    return false;
+}
+
+QStringList ConfigViewModel::MapFileFilters()
+{
+    return {tr("地图文件 (*.obj *.map)"), tr("所有文件 (*)")};
+}
+
+QStringList ConfigViewModel::ExecutableFilters()
+{
+#if defined(Q_OS_WIN)
+    return {tr("应用程序 (*.exe)")};
+#else
+    return {tr("所有文件 (*)"), tr("应用程序 (*.exe)")};
+#endif
+}
+
+void ConfigViewModel::BrowseMapFile()
+{
+    Q_EMIT mapFileDialogRequested(StartFolderFor(m_mapFilePath));
+}
+
+void ConfigViewModel::BrowseContentPath()
+{
+    Q_EMIT contentPathDialogRequested(StartFolderFor(m_contentPath));
+}
+
+namespace {
+
+// The local path of a chosen file, or none when nothing usable was chosen.
+std::optional<QString> ChosenPath(const QUrl& file)
+{
+    const QString path = file.toLocalFile();
+    if (path.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace
+
+void ConfigViewModel::ChooseMapFile(const QUrl& file)
+{
+    if (const std::optional<QString> path = ChosenPath(file)) {
+        SetMapFilePath(*path);
     }
 }
 
-QCoro::Task<void> ConfigViewModel::BrowseContentPathAsync()
+void ConfigViewModel::ChooseContentPath(const QUrl& file)
 {
-    QPointer<ConfigViewModel> self(this);
-    std::optional<QString> picked;
-    try {
-        auto picking = m_filePicker.PickExecutableFileAsync(m_contentPath);
-        picked = co_await std::move(picking);
-    } catch (const std::exception&) {
-        co_return; // no dialog, nothing chosen
+    if (const std::optional<QString> path = ChosenPath(file)) {
+        SetContentPath(*path);
     }
-    if (self && picked && !picked->trimmed().isEmpty()) {
-        SetContentPath(*picked);
+}
+
+QUrl ConfigViewModel::StartFolderFor(const QString& currentPath) const
+{
+    const std::optional<QString> folder = ResolveFolderPath(currentPath, m_programFolder);
+    if (!folder || folder->isEmpty() || !QFileInfo(*folder).isDir()) {
+        return {};
     }
+    return QUrl::fromLocalFile(*folder);
+}
+
+std::optional<QString> ConfigViewModel::ResolveFolderPath(const QString& path, const QString& baseDirectory)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString full = QDir::isRelativePath(path) ? QDir(baseDirectory).filePath(path) : path;
+    const QFileInfo info(full);
+    if (info.isFile()) {
+        return QDir::cleanPath(info.absolutePath());
+    }
+    return QDir::cleanPath(full);
 }
 
 Command* ConfigViewModel::ResetIPCommand()
@@ -154,18 +319,18 @@ Command* ConfigViewModel::ResetIPCommand()
     return m_resetIPCommand;
 }
 
-AsyncCommand* ConfigViewModel::BrowseMapFileCommand()
+Command* ConfigViewModel::BrowseMapFileCommand()
 {
     if (!m_browseMapFileCommand) {
-        m_browseMapFileCommand = new AsyncCommand([this] { return BrowseMapFileAsync(); }, this);
+        m_browseMapFileCommand = new RelayCommand([this] { BrowseMapFile(); }, this);
     }
     return m_browseMapFileCommand;
 }
 
-AsyncCommand* ConfigViewModel::BrowseContentPathCommand()
+Command* ConfigViewModel::BrowseContentPathCommand()
 {
     if (!m_browseContentPathCommand) {
-        m_browseContentPathCommand = new AsyncCommand([this] { return BrowseContentPathAsync(); }, this);
+        m_browseContentPathCommand = new RelayCommand([this] { BrowseContentPath(); }, this);
     }
     return m_browseContentPathCommand;
 }

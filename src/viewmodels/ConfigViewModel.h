@@ -2,20 +2,30 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "services/IFilePickerService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/Command.h"
+#include "viewmodels/NumberFieldViewModel.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <array>
 #include <functional>
+#include <optional>
 
-#include <qcorotask.h>
+class IAlertSink;
 
 // The configuration overlay: an editable copy of the live settings, loaded
 // once, written back to the live record and setting.json by Save. Closing
-// keeps unsaved edits for the next opening.
+// keeps unsaved edits for the next opening. A save that cannot be written,
+// or a number that cannot be stored, keeps the panel open and says why.
+//
+// The open-file dialogs are the view's: "选择" asks for one through
+// mapFileDialogRequested / contentPathDialogRequested with the folder to
+// start in, and the view hands the chosen file to ChooseMapFile /
+// ChooseContentPath.
 class ConfigViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -44,6 +54,16 @@ class ConfigViewModel final : public ObservableObject
                    AvatarResourceNameChanged)
     Q_PROPERTY(QString AvatarSkinResourceName READ AvatarSkinResourceName WRITE SetAvatarSkinResourceName
                    NOTIFY AvatarSkinResourceNameChanged)
+    Q_PROPERTY(NumberFieldViewModel* BridgeServerPortField READ BridgeServerPortField CONSTANT)
+    Q_PROPERTY(NumberFieldViewModel* LogicServerPortField READ LogicServerPortField CONSTANT)
+    Q_PROPERTY(NumberFieldViewModel* GameLengthField READ GameLengthField CONSTANT)
+    Q_PROPERTY(NumberFieldViewModel* GameWidthField READ GameWidthField CONSTANT)
+    Q_PROPERTY(NumberFieldViewModel* OriginXField READ OriginXField CONSTANT)
+    Q_PROPERTY(NumberFieldViewModel* OriginYField READ OriginYField CONSTANT)
+    Q_PROPERTY(NumberFieldViewModel* OriginRotationField READ OriginRotationField CONSTANT)
+    Q_PROPERTY(QString SaveError READ SaveError NOTIFY SaveErrorChanged)
+    Q_PROPERTY(QStringList MapFileFilters READ MapFileFilters CONSTANT)
+    Q_PROPERTY(QStringList ExecutableFilters READ ExecutableFilters CONSTANT)
     Q_PROPERTY(Command* ResetIPCommand READ ResetIPCommand CONSTANT)
     Q_PROPERTY(Command* BrowseMapFileCommand READ BrowseMapFileCommand CONSTANT)
     Q_PROPERTY(Command* BrowseContentPathCommand READ BrowseContentPathCommand CONSTANT)
@@ -57,13 +77,16 @@ public:
     // From this many saved package-name changes on, the name is locked.
     static constexpr int kMaxPackageNameChanges = 10;
 
+    // programFolder: where a relative path of the file dialogs starts from.
     // reloadMap redraws the venue map from the saved settings; empty when
-    // the console shows no live map.
-    ConfigViewModel(ISettingsService& settings, IFilePickerService& filePicker,
-                    std::function<void()> reloadMap, QObject* parent = nullptr);
+    // the console shows no live map. alerts, when given, also receives a
+    // save that could not be written.
+    ConfigViewModel(ISettingsService& settings, QString programFolder, std::function<void()> reloadMap,
+                    IAlertSink* alerts = nullptr, QObject* parent = nullptr);
 
     bool IsVisible() const { return m_isVisible; }
-    void SetIsVisible(bool value) { SET_PROPERTY(m_isVisible, value, &ConfigViewModel::IsVisibleChanged); }
+    // Closing forgets the message of a failed save (the alert keeps it).
+    void SetIsVisible(bool value);
     QString ContentName() const { return m_contentName; }
     void SetContentName(const QString& value)
     {
@@ -134,9 +157,27 @@ public:
     // Saved changes of the package name in this run, at most 10.
     int PackageNameChangeCount() const { return m_packageNameChangeCount; }
 
+    // The number boxes, each bound to the property of the same name.
+    NumberFieldViewModel* BridgeServerPortField() const { return m_bridgeServerPortField; }
+    NumberFieldViewModel* LogicServerPortField() const { return m_logicServerPortField; }
+    NumberFieldViewModel* GameLengthField() const { return m_gameLengthField; }
+    NumberFieldViewModel* GameWidthField() const { return m_gameWidthField; }
+    NumberFieldViewModel* OriginXField() const { return m_originXField; }
+    NumberFieldViewModel* OriginYField() const { return m_originYField; }
+    NumberFieldViewModel* OriginRotationField() const { return m_originRotationField; }
+
+    // Why the last save did not happen, for the operator; empty otherwise.
+    QString SaveError() const { return m_saveError; }
+
+    // Map files first, then every file.
+    static QStringList MapFileFilters();
+    // Windows executables carry ".exe"; elsewhere executables have no
+    // extension, so the dialog starts on every file and offers ".exe" second.
+    static QStringList ExecutableFilters();
+
     Command* ResetIPCommand();
-    AsyncCommand* BrowseMapFileCommand();
-    AsyncCommand* BrowseContentPathCommand();
+    Command* BrowseMapFileCommand();
+    Command* BrowseContentPathCommand();
     Command* SaveCommand();
     Command* CloseCommand();
 
@@ -146,12 +187,26 @@ public:
     void ResetIP();
     // The live settings take both addresses now; setting.json keeps the old ones.
     void ApplyRuntimeServerIp();
-    // Copies the edits into the live settings, writes setting.json, redraws the map, closes.
+    // Copies the edits into the live settings, writes setting.json, redraws
+    // the map, closes. With a number that cannot be stored nothing is copied
+    // or written; when setting.json cannot be written the live settings stay
+    // as they were. Either way the panel stays open with the reason.
     void Save();
-    QCoro::Task<void> BrowseMapFileAsync();
-    QCoro::Task<void> BrowseContentPathAsync();
+    // Asks the view for the open-file dialog, starting beside the current file.
+    void BrowseMapFile();
+    void BrowseContentPath();
+    // The file chosen in a dialog; an empty or blank choice changes nothing.
+    Q_INVOKABLE void ChooseMapFile(const QUrl& file);
+    Q_INVOKABLE void ChooseContentPath(const QUrl& file);
     // The shell calls this after each successful game start.
     void RefreshPackageNameLock();
+
+    // The folder currentPath points into, when it is an existing directory
+    // (a relative path is taken from the program folder); empty otherwise.
+    QUrl StartFolderFor(const QString& currentPath) const;
+    // None for an empty or blank path; a relative path is taken from
+    // baseDirectory; an existing file gives its folder, anything else itself.
+    static std::optional<QString> ResolveFolderPath(const QString& path, const QString& baseDirectory);
 
 Q_SIGNALS:
     void IsVisibleChanged();
@@ -172,6 +227,12 @@ Q_SIGNALS:
     void IsPackageNameLockedChanged();
     void AvatarResourceNameChanged();
     void AvatarSkinResourceNameChanged();
+    void SaveErrorChanged();
+    // The view opens the dialog; startFolder is empty when there is no
+    // existing folder to start in. (Named in lower case: QML handles only
+    // signals whose names begin in lower case.)
+    void mapFileDialogRequested(const QUrl& startFolder);
+    void contentPathDialogRequested(const QUrl& startFolder);
 
 private:
     // A text box never holds a null text; a null would drop its member from
@@ -184,9 +245,22 @@ private:
         SET_PROPERTY(m_isPackageNameLocked, value, &ConfigViewModel::IsPackageNameLockedChanged);
     }
 
+    void SetSaveError(const QString& value)
+    {
+        SET_PROPERTY(m_saveError, value, &ConfigViewModel::SaveErrorChanged);
+    }
+    NumberFieldViewModel* MakeField(NumberFieldViewModel::Kind kind, std::function<void(double)> take);
+    std::array<NumberFieldViewModel*, 7> NumberFields() const;
+    // Every box shows its property's value.
+    void ShowValuesInFields();
+    bool AllNumbersStorable() const;
+    // Writes setting.json; on failure says why and puts the live settings back.
+    bool Write(ContentControlSetting& setting, const ContentControlSetting& before);
+
     ISettingsService& m_settings;
-    IFilePickerService& m_filePicker;
+    QString m_programFolder;
     std::function<void()> m_reloadMap;
+    IAlertSink* m_alerts;
 
     bool m_isVisible = false;
     QString m_contentName = QStringLiteral("");
@@ -207,10 +281,21 @@ private:
     QString m_avatarResourceName = QStringLiteral("");
     QString m_avatarSkinResourceName = QStringLiteral("");
     int m_packageNameChangeCount = 0;
+    QString m_saveError = QStringLiteral("");
+    // Whether SaveError tells of numbers that cannot be stored.
+    bool m_refusedForNumbers = false;
+
+    NumberFieldViewModel* m_bridgeServerPortField = nullptr;
+    NumberFieldViewModel* m_logicServerPortField = nullptr;
+    NumberFieldViewModel* m_gameLengthField = nullptr;
+    NumberFieldViewModel* m_gameWidthField = nullptr;
+    NumberFieldViewModel* m_originXField = nullptr;
+    NumberFieldViewModel* m_originYField = nullptr;
+    NumberFieldViewModel* m_originRotationField = nullptr;
 
     QPointer<Command> m_resetIPCommand;
-    QPointer<AsyncCommand> m_browseMapFileCommand;
-    QPointer<AsyncCommand> m_browseContentPathCommand;
+    QPointer<Command> m_browseMapFileCommand;
+    QPointer<Command> m_browseContentPathCommand;
     QPointer<Command> m_saveCommand;
     QPointer<Command> m_closeCommand;
 };

@@ -20,6 +20,21 @@ ApplicationWindow {
     color: Theme.primaryBg
     font.family: Theme.fontFamily
 
+    // What the toolkit draws in its own colours, above all its file dialog,
+    // takes the console's dark look rather than its light default.
+    palette.window: Theme.overlayBg
+    palette.windowText: Theme.textSecondary
+    palette.base: Theme.inputBg
+    palette.alternateBase: Theme.panelBg
+    palette.text: Theme.textSecondary
+    palette.button: Theme.buttonClasses["secondary"].background
+    palette.buttonText: Theme.textSecondary
+    palette.light: Theme.headerBg
+    palette.midlight: Theme.pillBg
+    palette.highlight: Theme.focusBorder
+    palette.highlightedText: Theme.textPrimary
+    palette.placeholderText: Theme.textMuted
+
     Component.onCompleted: {
         x = Screen.virtualX + Math.max(0, (Screen.width - width) / 2);
         y = Screen.virtualY + Math.max(0, (Screen.height - height) / 2);

@@ -1,5 +1,4 @@
 #include "app/App.h"
-#include "services/IFilePickerService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "viewmodels/ConfigViewModel.h"
 
@@ -20,13 +19,6 @@ namespace {
 
 const QUrl kControl(QStringLiteral("qrc:/Quvan/controls/ConfigControl.qml"));
 
-class NoFilePicker final : public IFilePickerService
-{
-public:
-    QCoro::Task<std::optional<QString>> PickMapFileAsync(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> PickExecutableFileAsync(QString) override { co_return std::nullopt; }
-};
-
 // The configuration overlay over a real view model, in an off-screen window
 // of the main window's size; keys go through the window like typed keys.
 class ConfigControlTest : public ::testing::Test
@@ -44,7 +36,7 @@ protected:
         settings.setting->BridgeServerPort = 7799;
         settings.setting->PackageName = QStringLiteral("com.venue.game");
         settings.setting->OriginRotation = 0.1f;
-        viewModel = std::make_unique<ConfigViewModel>(settings, picker, std::function<void()>{});
+        viewModel = std::make_unique<ConfigViewModel>(settings, QString(), std::function<void()>{});
         viewModel->SetIsVisible(true);
 
         PrepareQmlEngine(engine);
@@ -132,7 +124,6 @@ protected:
     static QString Text(QQuickItem* box) { return box->property("text").toString(); }
 
     FakeSettingsService settings;
-    NoFilePicker picker;
     std::unique_ptr<ConfigViewModel> viewModel;
     QQmlEngine engine;
     QQuickWindow window;
@@ -255,7 +246,9 @@ struct NumberCase
 {
     const char* box;
     const char* typed;
-    float expected; // the property's value afterwards
+    float expected;    // the property's value afterwards
+    const char* shown; // the box's text after leaving it
+    bool refused;      // outlined, with the reason under the box
     friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.box << " <- \"" << c.typed << '"'; }
 };
 
@@ -263,7 +256,7 @@ class ConfigControlNumberTest : public ConfigControlTest, public ::testing::With
 {
 };
 
-TEST_P(ConfigControlNumberTest, OnlyTextThatReadsAsANumberReachesTheProperty)
+TEST_P(ConfigControlNumberTest, OnlyTextThatReadsAsAStorableNumberReachesTheProperty)
 {
     const NumberCase& c = GetParam();
     Type(Item(c.box), QString::fromUtf8(c.typed));
@@ -275,26 +268,82 @@ TEST_P(ConfigControlNumberTest, OnlyTextThatReadsAsANumberReachesTheProperty)
         actual = viewModel->OriginX();
     } else if (name == QStringLiteral("originRotationBox")) {
         actual = viewModel->OriginRotation();
+    } else if (name == QStringLiteral("gameLengthBox")) {
+        actual = viewModel->GameLength();
     }
     EXPECT_EQ(actual, c.expected) << c.typed;
-    // Leaving the box shows the property's value again.
+    // Leaving the box tidies a storable text and keeps a refused one, marked.
     Item("bridgeServerIpBox")->forceActiveFocus();
     Settle();
-    EXPECT_EQ(Text(Item(c.box)).toFloat(), c.expected);
+    EXPECT_EQ(Text(Item(c.box)), QString::fromUtf8(c.shown));
+    auto* outline = Item(c.box)->findChild<QQuickItem*>(QStringLiteral("refusedOutline"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->isVisible(), c.refused);
+    auto* reason = Item(c.box)->findChild<QQuickItem*>(QStringLiteral("refusalText"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->isVisible(), c.refused);
+    if (c.refused) {
+        EXPECT_FALSE(reason->property("text").toString().isEmpty());
+        // The reason sits inside the box, beside what was typed, not over it.
+        const qreal typedEnd = Item(c.box)->width() - Item(c.box)->property("rightPadding").toReal();
+        EXPECT_GE(reason->x(), typedEnd);
+    }
 }
 
-// Typed key by key: a character that would make the text unreadable is
-// refused as it is typed, and a text beyond the port range stays in the box
-// without reaching the port.
-INSTANTIATE_TEST_SUITE_P(
-    Typed, ConfigControlNumberTest,
-    ::testing::Values(
-        NumberCase{"bridgeServerPortBox", "8080", 8080}, NumberCase{"bridgeServerPortBox", "1", 1},
-        NumberCase{"bridgeServerPortBox", "65535", 65535}, NumberCase{"bridgeServerPortBox", "0", 7799},
-        NumberCase{"bridgeServerPortBox", "70000", 7000}, NumberCase{"bridgeServerPortBox", "abc", 7799},
-        NumberCase{"bridgeServerPortBox", "-5", 5}, NumberCase{"originXBox", "-3.75", -3.75f},
-        NumberCase{"originXBox", "x1", 1}, NumberCase{"originXBox", "-", 0},
-        NumberCase{"originRotationBox", "359.5", 359.5f}, NumberCase{"originRotationBox", "1e5", 15}));
+// Typed key by key: a character no number holds is refused as it is typed;
+// a text that is no storable number stays in the box, marked, and never
+// reaches the property (a port typed on to 70000 keeps the 7000 it passed).
+INSTANTIATE_TEST_SUITE_P(Typed, ConfigControlNumberTest,
+                         ::testing::Values(NumberCase{"bridgeServerPortBox", "8080", 8080, "8080", false},
+                                           NumberCase{"bridgeServerPortBox", "1", 1, "1", false},
+                                           NumberCase{"bridgeServerPortBox", "65535", 65535, "65535", false},
+                                           NumberCase{"bridgeServerPortBox", "0", 7799, "0", true},
+                                           NumberCase{"bridgeServerPortBox", "65536", 6553, "65536", true},
+                                           NumberCase{"bridgeServerPortBox", "70000", 7000, "70000", true},
+                                           NumberCase{"bridgeServerPortBox", "abc", 7799, "", true},
+                                           NumberCase{"bridgeServerPortBox", "-5", 5, "5", false},
+                                           NumberCase{"bridgeServerPortBox", "07801", 7801, "7801", false},
+                                           NumberCase{"originXBox", "-3.75", -3.75f, "-3.75", false},
+                                           NumberCase{"originXBox", "x1", 1, "1", false},
+                                           NumberCase{"originXBox", "-", 0, "-", true},
+                                           NumberCase{"originXBox", "2.50", 2.5f, "2.5", false},
+                                           NumberCase{"originRotationBox", "359.5", 359.5f, "359.5", false},
+                                           NumberCase{"originRotationBox", "1e5", 15, "15", false},
+                                           NumberCase{"gameLengthBox",
+                                                      "9999999999999999999999999999999999999999", 1e38f,
+                                                      "9999999999999999999999999999999999999999", true}));
+
+TEST_F(ConfigControlTest, ARefusedNumberBlocksTheSaveWithAMessageAndTheDialogStaysOpen)
+{
+    Type(Item("bridgeServerPortBox"), QStringLiteral("65536"));
+    viewModel->SaveCommand()->Execute();
+    Settle();
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(settings.saves, 0);
+    EXPECT_EQ(Item("saveErrorText")->property("text").toString(),
+              QStringLiteral("有无法保存的数值，请修正标红的输入框后再保存"));
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        window.grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/config-refused-port.png"));
+    }
+    Type(Item("bridgeServerPortBox"), QStringLiteral("7801"));
+    EXPECT_TRUE(Item("saveErrorText")->property("text").toString().isEmpty());
+    viewModel->SaveCommand()->Execute();
+    Settle();
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_EQ(settings.saves, 1);
+    EXPECT_EQ(settings.setting->BridgeServerPort, 7801);
+}
+
+TEST_F(ConfigControlTest, AFailedSaveSaysWhyInThePanel)
+{
+    settings.saveResult = SettingSaveResult{false, QStringLiteral("/venue/setting.json"),
+                                            QStringLiteral("Read-only file system")};
+    viewModel->SaveCommand()->Execute();
+    Settle();
+    EXPECT_TRUE(root->isVisible());
+    const QString shown = Item("saveErrorText")->property("text").toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Read-only file system"))) << shown.toStdString();
+}
 
 TEST_F(ConfigControlTest, APastedTextThatIsNoPortNeverReachesThePort)
 {

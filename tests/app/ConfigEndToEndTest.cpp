@@ -1,5 +1,4 @@
 #include "app/App.h"
-#include "services/FilePickerService.h"
 #include "services/SettingsService.h"
 #include "support/FolderAt.h"
 #include "support/PanelSet.h"
@@ -25,13 +24,13 @@
 // console over the same folder shows the saved value.
 namespace {
 
-// One console run: settings store, file picker, configuration panel, shell
-// and main window, over the program folder.
+// One console run: settings store, configuration panel, shell and main
+// window, over the program folder.
 struct ConsoleRun
 {
     explicit ConsoleRun(const QString& folder)
         : folders(std::make_shared<FolderAt>(folder)), settings(std::make_shared<NoAdapters>(), folders),
-          picker(folders), config(settings, picker, [this] { ++mapReloads; })
+          config(settings, folder, [this] { ++mapReloads; })
     {
         MainViewModel::Panels panels = others.Panels();
         panels.config = &config;
@@ -46,7 +45,6 @@ struct ConsoleRun
     PanelSet others;
     std::shared_ptr<FolderAt> folders;
     SettingsService settings;
-    FilePickerService picker;
     int mapReloads = 0;
     ConfigViewModel config;
     std::unique_ptr<MainViewModel> main;

@@ -29,7 +29,8 @@ const AppFolderLayout kPerUser{true,
                                QStringLiteral("/users/operator/.config/quvan-console"),
                                QStringLiteral("/users/operator/.local/state/quvan-console"),
                                {QStringLiteral("/users/operator/.local/share/quvan-console"),
-                                QStringLiteral("/opt/q/share/quvan-console")}};
+                                QStringLiteral("/opt/q/share/quvan-console")},
+                               QStringLiteral("/opt/q/bin")};
 
 struct LayoutCase
 {
@@ -74,6 +75,31 @@ TEST(ChooseAppFolderLayoutTest, UnknownUserFoldersFallBackBesideTheProgram)
                                                          QStringLiteral("/opt/q/bin"),
                                                          QStringLiteral("/users/operator/work"),
                                                          {QStringLiteral("/opt/q/bin")}}));
+}
+
+// A copy prepared for the venue on a write-protected stick: its setting.json
+// seeds the user's, and its MapData and ContentConfig are found after the
+// user's own and before any installed samples.
+TEST(ChooseAppFolderLayoutTest, AReadOnlyCopyKeepsTheVenuesFilesBesideTheProgram)
+{
+    AppFolderCandidates c = Candidates(false, false);
+    c.ProgramFolderHasData = true;
+    const AppFolderLayout layout = ChooseAppFolderLayout(c);
+    EXPECT_EQ(layout.SettingsFolder, c.UserConfigFolder);
+    EXPECT_EQ(layout.SettingsSeedFolder, c.ProgramFolder);
+    EXPECT_EQ(layout.DataFolders, (QStringList{c.UserDataFolder, c.ProgramFolder, c.InstalledDataFolder}));
+
+    c.InstalledDataFolder.clear();
+    EXPECT_EQ(ChooseAppFolderLayout(c).DataFolders, (QStringList{c.UserDataFolder, c.ProgramFolder}));
+}
+
+TEST(ChooseAppFolderLayoutTest, SettingsBesideTheProgramNeedNoSeed)
+{
+    EXPECT_TRUE(ChooseAppFolderLayout(Candidates(true, false)).SettingsSeedFolder.isEmpty());
+    AppFolderCandidates c = Candidates(false, false);
+    c.UserConfigFolder.clear();
+    EXPECT_TRUE(ChooseAppFolderLayout(c).SettingsSeedFolder.isEmpty())
+        << "the fallback is the program folder";
 }
 
 // On Windows the user's folder serves for everything and the installed data

@@ -131,6 +131,16 @@ TEST_F(LinuxAppFoldersLayoutTest, InstalledTreeUsesTheUsersFolders)
               (QStringList{Path("home/.local/share/quvan-console"), Path("prefix/share/quvan-console")}));
 }
 
+TEST_F(LinuxAppFoldersLayoutTest, RelativeXdgValuesAreIgnored)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("prefix/share/quvan-console")));
+    const ScopedEnvironment config("XDG_CONFIG_HOME", QByteArray("relative/config"));
+    const ScopedEnvironment state("XDG_STATE_HOME", QByteArray("relative/state"));
+    const LinuxAppFolders folders(Path("prefix/bin"));
+    EXPECT_EQ(folders.SettingsFolder(), Path("home/.config/quvan-console"));
+    EXPECT_EQ(folders.LogBaseFolder(), Path("home/.local/state/quvan-console"));
+}
+
 TEST_F(LinuxAppFoldersLayoutTest, InstalledTreeFollowsTheXdgVariables)
 {
     ASSERT_TRUE(QDir().mkpath(Path("prefix/share/quvan-console")));
@@ -160,6 +170,26 @@ int InChildWithReadOnlyFolder(const QString& folder, const std::function<bool()>
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+// A portable copy on a write-protected stick: no installed share folder, its
+// own MapData beside the executable.
+TEST_F(LinuxAppFoldersLayoutTest, ReadOnlyCopyFindsItsOwnDataAndSeedsItsSettings)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("prefix/bin/MapData")));
+    const auto keepsTheVenuesFiles = [this] {
+        const LinuxAppFolders folders(Path("prefix/bin"));
+        return folders.SettingsFolder() == Path("home/.config/quvan-console") &&
+               folders.SettingsSeedFolder() == Path("prefix/bin") &&
+               folders.DataFolders() ==
+                   QStringList{Path("home/.local/share/quvan-console"), Path("prefix/bin")};
+    };
+    if (geteuid() == 0) {
+        EXPECT_EQ(InChildWithReadOnlyFolder(Path("prefix/bin"), keepsTheVenuesFiles), 0);
+        return;
+    }
+    ASSERT_TRUE(QFile::setPermissions(Path("prefix/bin"), QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_TRUE(keepsTheVenuesFiles());
 }
 
 TEST_F(LinuxAppFoldersLayoutTest, ReadOnlyFolderUsesTheUsersFolders)

@@ -69,7 +69,7 @@ public:
     FakeSettings() : setting(std::make_unique<ContentControlSetting>()) {}
     ContentControlSetting* Setting() override { return setting.get(); }
     void LoadSetting() override {}
-    void SaveSetting() override {}
+    SettingSaveResult SaveSetting() override { return {}; }
     QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
     bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
     std::optional<ContentExportData> LoadContentConfig(const QString& name) override

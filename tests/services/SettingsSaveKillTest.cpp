@@ -39,7 +39,9 @@ ContentControlSetting Version(int n)
     SettingsService settings(std::make_shared<NoAdapters>(), std::make_shared<FolderAt>(folder));
     for (int n = 0;; ++n) {
         *settings.Setting() = Version(n);
-        settings.SaveSetting();
+        if (!settings.SaveSetting().Saved) {
+            _exit(4);
+        }
         const char done = 1;
         if (write(reportFd, &done, 1) != 1) {
             _exit(3);

@@ -2,6 +2,7 @@
 
 #include "FakeNetworkAdapterProvider.h"
 #include "StdoutCapture.h"
+#include "services/StartupError.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ public:
         return m_root + QStringLiteral("/user/.local/state/quvan-console");
     }
     QStringList DataFolders() const override { return {UserData(), InstalledData()}; }
+    QString SettingsSeedFolder() const override { return ProgramFolder(); }
 
     QString UserData() const { return m_root + QStringLiteral("/user/.local/share/quvan-console"); }
     QString InstalledData() const { return m_root + QStringLiteral("/usr/share/quvan-console"); }
@@ -87,9 +89,51 @@ TEST_F(SettingsServiceFoldersTest, SettingsSurviveARestart)
         auto service = Create();
         EXPECT_EQ(service->Setting()->BridgeServerPort, 7799);
         service->Setting()->BridgeServerPort = 7001;
-        service->SaveSetting();
+        EXPECT_TRUE(service->SaveSetting().Saved);
     }
     EXPECT_EQ(Create()->Setting()->BridgeServerPort, 7001);
+}
+
+// A copy of the console prepared for the venue in a read-only folder brings
+// its setting.json: the first start takes it over as it stands.
+TEST_F(SettingsServiceFoldersTest, FirstStartTakesTheSettingsBesideTheProgram)
+{
+    const QByteArray venue = QByteArrayLiteral(
+        "{\"ContentName\":\"\\u661F\\u9645\",\"BridgeServerIP\":\"10.20.0.5\",\"BridgeServerPort\":7801}");
+    const QString besideProgram = m_folders->ProgramFolder() + QStringLiteral("/setting.json");
+    WriteFile(besideProgram, venue);
+
+    StdoutCapture capture;
+    auto service = std::make_unique<SettingsService>(m_adapters, m_folders);
+    const QString out = capture.Stop();
+
+    ASSERT_NE(service->Setting(), nullptr);
+    EXPECT_EQ(service->Setting()->BridgeServerIP, QStringLiteral("10.20.0.5"));
+    EXPECT_EQ(service->Setting()->BridgeServerPort, 7801);
+    EXPECT_EQ(service->Setting()->ContentName, QStringLiteral("星际"));
+    QFile copy(service->SettingFilePath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), venue) << "byte for byte";
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("seeding setting.json from: ") + QDir::toNativeSeparators(besideProgram)))
+        << out.toStdString();
+
+    // From then on the user's own file counts; the venue's stays untouched.
+    service->Setting()->BridgeServerPort = 7802;
+    EXPECT_TRUE(service->SaveSetting().Saved);
+    EXPECT_EQ(Create()->Setting()->BridgeServerPort, 7802);
+    QFile original(besideProgram);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), venue);
+}
+
+TEST_F(SettingsServiceFoldersTest, AMalformedSettingBesideTheProgramStopsTheStart)
+{
+    WriteFile(m_folders->ProgramFolder() + QStringLiteral("/setting.json"),
+              QByteArrayLiteral("{\"GameLength\":}"));
+    StdoutCapture capture;
+    EXPECT_THROW(SettingsService(m_adapters, m_folders), StartupError);
+    capture.Stop();
 }
 
 TEST_F(SettingsServiceFoldersTest, UsersStageExportComesBeforeTheInstalledOne)

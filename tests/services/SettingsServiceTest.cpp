@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,7 +147,7 @@ TEST_F(SettingsServiceTest, PartialFileLoadsAndTheNextSaveWritesEveryMember)
 
     ASSERT_NE(service->Setting(), nullptr);
     service->Setting()->BridgeServerPort = 7000;
-    service->SaveSetting();
+    EXPECT_TRUE(service->SaveSetting().Saved);
 
     ContentControlSetting expected;
     expected.ContentName = QStringLiteral("Demo");
@@ -157,7 +161,7 @@ TEST_F(SettingsServiceTest, JsonNullGivesNoSettingAndSavingWritesNothing)
     WriteFile(SettingPath(), QByteArrayLiteral("null"));
     auto service = Create();
     EXPECT_EQ(service->Setting(), nullptr);
-    service->SaveSetting();
+    EXPECT_TRUE(service->SaveSetting().Saved) << "nothing to write is nothing lost";
     EXPECT_EQ(ReadFile(SettingPath()), QByteArrayLiteral("null"));
 }
 
@@ -189,9 +193,12 @@ TEST_F(SettingsServiceTest, FailedSaveKeepsTheOldFileAndTheRecord)
     service->Setting()->GameLength = std::numeric_limits<float>::infinity();
 
     StdoutCapture capture;
-    service->SaveSetting();
+    const SettingSaveResult result = service->SaveSetting();
     const QString out = capture.Stop();
 
+    EXPECT_FALSE(result.Saved);
+    EXPECT_EQ(result.Path, SettingPath());
+    EXPECT_TRUE(result.Error.contains(QStringLiteral("Infinity"))) << result.Error.toStdString();
     EXPECT_TRUE(out.startsWith(QStringLiteral("Error saving setting: "))) << out.toStdString();
     EXPECT_EQ(ReadFile(SettingPath()), before);
     EXPECT_TRUE(std::isinf(service->Setting()->GameLength));
@@ -212,16 +219,109 @@ TEST_F(SettingsServiceTest, WriteThatFailsHalfWayLeavesTheOldFileComplete)
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     StdoutCapture capture;
-    service->SaveSetting();
+    const SettingSaveResult result = service->SaveSetting();
     const QString out = capture.Stop();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
+    EXPECT_FALSE(result.Saved);
+    EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_TRUE(out.startsWith(QStringLiteral("Error saving setting: "))) << out.toStdString();
     EXPECT_EQ(ReadFile(SettingPath()), before);
     EXPECT_EQ(QDir(m_folders->ProgramFolder()).entryList(QDir::Files),
               QStringList{QStringLiteral("setting.json")});
 }
+
+// Runs check in a child process as a user without root's right to write
+// anywhere (root becomes "nobody"), so that folder and file permissions
+// count. The child's exit code is the check's answer.
+int InChildWithoutRoot(const std::function<bool()>& check)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(2);
+        }
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+constexpr QFile::Permissions kReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+constexpr QFile::Permissions kOpenFolder = kReadOnlyFolder | QFile::WriteOwner;
+
+// A program folder the user may not create files in, holding a setting.json
+// that the user may or may not write.
+struct ReadOnlyFolderCase
+{
+    const char* name;
+    bool fileWritable;
+};
+
+class ReadOnlyFolderSaveTest : public SettingsServiceTest,
+                               public ::testing::WithParamInterface<ReadOnlyFolderCase>
+{
+protected:
+    void SetUp() override
+    {
+        SettingsServiceTest::SetUp();
+        StdoutCapture capture;
+        Create(); // writes the defaults
+        capture.Stop();
+        m_before = ReadFile(SettingPath());
+        ASSERT_FALSE(m_before.isEmpty());
+        // The user "nobody" must reach the folder, and root's temporary folder is private.
+        ASSERT_TRUE(QFile::setPermissions(m_dir.path(), kReadOnlyFolder));
+        QFile::Permissions file = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (GetParam().fileWritable) {
+            file |= QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        }
+        ASSERT_TRUE(QFile::setPermissions(SettingPath(), file));
+        ASSERT_TRUE(QFile::setPermissions(m_folders->ProgramFolder(), kReadOnlyFolder));
+    }
+    void TearDown() override
+    {
+        QFile::setPermissions(m_folders->ProgramFolder(), kOpenFolder);
+        QFile::setPermissions(m_dir.path(), kOpenFolder);
+    }
+
+    QByteArray m_before;
+};
+
+TEST_P(ReadOnlyFolderSaveTest, SavesWhereverTheFileItselfIsWritable)
+{
+    const bool fileWritable = GetParam().fileWritable;
+    const int answer = InChildWithoutRoot([this, fileWritable] {
+        auto service = Create();
+        service->Setting()->BridgeServerPort = 7801;
+        const SettingSaveResult result = service->SaveSetting();
+        if (fileWritable) {
+            return result.Saved && result.Error.isEmpty();
+        }
+        return !result.Saved && result.Path == SettingPath() && !result.Error.isEmpty();
+    });
+    EXPECT_EQ(answer, 0);
+    const QByteArray after = ReadFile(SettingPath());
+    if (fileWritable) {
+        QByteArray expected = m_before;
+        expected.replace("\"BridgeServerPort\": 7799,", "\"BridgeServerPort\": 7801,");
+        EXPECT_EQ(after, expected) << "the same format, written in place";
+    } else {
+        EXPECT_EQ(after, m_before);
+    }
+    EXPECT_EQ(QDir(m_folders->ProgramFolder()).entryList(QDir::Files),
+              QStringList{QStringLiteral("setting.json")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyFolderSaveTest,
+                         ::testing::Values(ReadOnlyFolderCase{"WritableFile", true},
+                                           ReadOnlyFolderCase{"ReadOnlyFile", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Which adapter's address becomes the console's LAN address.
 struct AdapterCase

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/LaunchParameterRecordService.h"
-#include "support/NoFilePicker.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -38,7 +37,6 @@ struct PanelSet
     FixedIdSource ids;
     FakeBridgeServerService bridge;
     FakeMapLoaderService mapLoader;
-    NoFilePicker filePicker;
     FakeSessionHistoryStore sessionStore;
 
     AlertListViewModel alerts;
@@ -51,7 +49,7 @@ struct PanelSet
     DevicePanelViewModel devicePanel{
         DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, alerts}};
     PlayerMapViewModel playerMap{settings, mapLoader};
-    ConfigViewModel config{settings, filePicker, [] {}};
+    ConfigViewModel config{settings, QString(), [] {}};
     TeamSessionTracker sessionTracker{sessionStore, records, log};
     SessionHistoryViewModel sessionHistory{sessionStore, sessionTracker};
 

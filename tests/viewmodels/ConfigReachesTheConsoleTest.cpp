@@ -28,13 +28,6 @@
 // console uses next: the bridge connection loop, the next start.
 namespace {
 
-class NoFilePicker final : public IFilePickerService
-{
-public:
-    QCoro::Task<std::optional<QString>> PickMapFileAsync(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> PickExecutableFileAsync(QString) override { co_return std::nullopt; }
-};
-
 // A bridge server that is down: each attempt is recorded and then held until
 // the test lets it fail, so the test decides what happens between passes.
 class HeldBridge final : public IBridgeServerService
@@ -80,13 +73,12 @@ protected:
     HeldBridge bridge;
     FakeSettingsService settings;
     RecordingLogService log;
-    NoFilePicker picker;
     std::unique_ptr<BridgeSession> session;
 };
 
 TEST_P(ConfigReachesTheBridgeLoopTest, TheNextPassUsesTheNewAddress)
 {
-    ConfigViewModel config(settings, picker, {});
+    ConfigViewModel config(settings, QString(), {});
     auto loop = session->ConnectToBridgeServerWithRetry();
     ASSERT_TRUE(WaitUntil([&] { return bridge.attempts.size() == 1; }));
     EXPECT_EQ(bridge.attempts.front(), QStringLiteral("10.0.0.3:7799"));
@@ -140,7 +132,7 @@ protected:
         hmd.clients = {{1, QStringLiteral("127.0.0.1:50001")}};
         panel = std::make_unique<DevicePanelViewModel>(
             DevicePanelViewModel::Services{hmd, settings, processes, log, records, ids, alerts});
-        config = std::make_unique<ConfigViewModel>(settings, picker, std::function<void()>{});
+        config = std::make_unique<ConfigViewModel>(settings, QString(), std::function<void()>{});
         MainViewModel::Panels panels;
         panels.devicePanel = panel.get();
         panels.config = config.get();
@@ -166,7 +158,6 @@ protected:
     LaunchParameterRecordService records{log};
     FixedIdSource ids;
     RecordingAlertSink alerts;
-    NoFilePicker picker;
     std::unique_ptr<DevicePanelViewModel> panel;
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<MainViewModel> shell;

@@ -14,13 +14,6 @@
 // the file's exact form and reads back to the same values.
 namespace {
 
-class NoFilePicker final : public IFilePickerService
-{
-public:
-    QCoro::Task<std::optional<QString>> PickMapFileAsync(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> PickExecutableFileAsync(QString) override { co_return std::nullopt; }
-};
-
 // A stored file whose members the panel does not edit hold non-default
 // values, so a save that lost or reset one of them shows.
 const QByteArray kStoredFile = "{\r\n"
@@ -96,14 +89,13 @@ protected:
     QTemporaryDir m_dir;
     std::shared_ptr<FolderAt> m_folders = std::make_shared<FolderAt>(m_dir.path());
     std::shared_ptr<NoAdapters> m_adapters = std::make_shared<NoAdapters>();
-    NoFilePicker m_picker;
 };
 
 TEST_P(ConfigSaveFormatTest, SaveWritesTheExactFileAndReadsBackToTheSameValues)
 {
     const SaveCase& c = GetParam();
     SettingsService settings(m_adapters, m_folders);
-    ConfigViewModel vm(settings, m_picker, {});
+    ConfigViewModel vm(settings, QString(), {});
     c.edit(vm);
     vm.Save();
 
@@ -115,7 +107,7 @@ TEST_P(ConfigSaveFormatTest, SaveWritesTheExactFileAndReadsBackToTheSameValues)
     SettingsService reloaded(m_adapters, m_folders);
     ASSERT_NE(reloaded.Setting(), nullptr);
     EXPECT_TRUE(*reloaded.Setting() == *settings.Setting());
-    ConfigViewModel reopened(reloaded, m_picker, {});
+    ConfigViewModel reopened(reloaded, QString(), {});
     EXPECT_EQ(reopened.BridgeServerIP(), vm.BridgeServerIP());
     EXPECT_EQ(reopened.BridgeServerPort(), vm.BridgeServerPort());
     EXPECT_EQ(reopened.LogicServerIP(), vm.LogicServerIP());

@@ -1,14 +1,19 @@
 #include "viewmodels/ConfigViewModel.h"
 #include "QtPrinters.h"
+#include "viewmodels/IAlertSink.h"
 #include "viewmodels/MainViewModel.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -19,12 +24,13 @@ public:
     FakeSettings() : setting(std::make_unique<ContentControlSetting>()) {}
     ContentControlSetting* Setting() override { return setting.get(); }
     void LoadSetting() override {}
-    void SaveSetting() override
+    SettingSaveResult SaveSetting() override
     {
         ++saves;
-        if (setting) {
+        if (saveResult.Saved && setting) {
             saved = *setting;
         }
+        return saveResult;
     }
     QString GetLocalIPAddress() override { return localIp; }
     bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
@@ -35,35 +41,14 @@ public:
     std::optional<ContentControlSetting> saved;
     QString localIp = QStringLiteral("192.168.50.7");
     int saves = 0;
+    SettingSaveResult saveResult;
 };
 
-// Answers each dialog with the next scripted choice and records what it was given.
-class FakeFilePicker final : public IFilePickerService
+class RecordingAlertSink final : public IAlertSink
 {
 public:
-    QCoro::Task<std::optional<QString>> PickMapFileAsync(QString currentPath) override
-    {
-        mapRequests.append(currentPath);
-        co_return Next();
-    }
-    QCoro::Task<std::optional<QString>> PickExecutableFileAsync(QString currentPath) override
-    {
-        executableRequests.append(currentPath);
-        co_return Next();
-    }
-    std::optional<QString> Next()
-    {
-        if (answers.empty()) {
-            return std::nullopt;
-        }
-        std::optional<QString> answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-
-    std::deque<std::optional<QString>> answers;
-    QStringList mapRequests;
-    QStringList executableRequests;
+    void Raise(const Alert& alert) override { alerts.push_back(alert); }
+    std::vector<Alert> alerts;
 };
 
 ContentControlSetting StoredSetting()
@@ -96,7 +81,8 @@ protected:
     ConfigViewModel& ViewModel()
     {
         if (!m_viewModel) {
-            m_viewModel = std::make_unique<ConfigViewModel>(m_settings, m_picker, [this] { ++m_mapReloads; });
+            m_viewModel = std::make_unique<ConfigViewModel>(
+                m_settings, m_programFolder, [this] { ++m_mapReloads; }, m_alertSink);
         }
         return *m_viewModel;
     }
@@ -107,7 +93,9 @@ protected:
     }
 
     FakeSettings m_settings;
-    FakeFilePicker m_picker;
+    QString m_programFolder;
+    IAlertSink* m_alertSink = nullptr;
+    RecordingAlertSink m_alerts;
     int m_mapReloads = 0;
     std::unique_ptr<ConfigViewModel> m_viewModel;
 };
@@ -306,7 +294,7 @@ TEST_F(ConfigViewModelTest, SaveCopiesTheEditsWritesTheFileRedrawsTheMapAndClose
 
 TEST_F(ConfigViewModelTest, SaveWithoutALiveMapStillSaves)
 {
-    ConfigViewModel vm(m_settings, m_picker, {});
+    ConfigViewModel vm(m_settings, QString(), {});
     vm.Save();
     EXPECT_EQ(m_settings.saves, 1);
 }
@@ -402,52 +390,149 @@ TEST_F(ConfigViewModelTest, TheShellRefreshesTheLockAfterASuccessfulStart)
     EXPECT_TRUE(vm.IsPackageNameLocked());
 
     // A new console run starts counting afresh.
-    ConfigViewModel restarted(m_settings, m_picker, {});
+    ConfigViewModel restarted(m_settings, QString(), {});
     EXPECT_FALSE(restarted.IsPackageNameLocked());
     EXPECT_EQ(restarted.PackageNameChangeCount(), 0);
 }
 
-struct BrowseCase
+// "选择" asks the view for the dialog, starting beside the current file.
+class ConfigViewModelBrowseTest : public ConfigViewModelTest
 {
-    const char* name;
-    std::optional<QString> answer;
-    bool taken;
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_programFolder = m_dir.path();
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("MapData")));
+        for (const char* file : {"hall.obj", "MapData/hall.map"}) {
+            QFile f(m_dir.filePath(QString::fromLatin1(file)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    QTemporaryDir m_dir;
 };
 
-class ConfigViewModelBrowseTest : public ConfigViewModelTest, public ::testing::WithParamInterface<BrowseCase>
+TEST_F(ConfigViewModelBrowseTest, TheMapDialogStartsInTheCurrentMapsFolder)
 {
-};
-
-TEST_P(ConfigViewModelBrowseTest, MapFileTakesOnlyAChosenPath)
-{
-    const BrowseCase& c = GetParam();
     ConfigViewModel& vm = ViewModel();
-    m_picker.answers = {c.answer};
+    QList<QUrl> requested;
+    QObject::connect(&vm, &ConfigViewModel::mapFileDialogRequested, &vm,
+                     [&](const QUrl& folder) { requested.append(folder); });
     vm.BrowseMapFileCommand()->Execute();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_picker.mapRequests, QStringList{QStringLiteral("MapData/hall.map")});
-    EXPECT_EQ(vm.MapFilePath(), c.taken ? *c.answer : QStringLiteral("MapData/hall.map"));
+    EXPECT_EQ(requested, QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("MapData")))});
     EXPECT_TRUE(vm.BrowseMapFileCommand()->CanExecute());
 }
 
-TEST_P(ConfigViewModelBrowseTest, ContentPathTakesOnlyAChosenPath)
+TEST_F(ConfigViewModelBrowseTest, TheExecutableDialogWithoutAnExistingFolderStartsWhereTheDialogLikes)
 {
-    const BrowseCase& c = GetParam();
-    ConfigViewModel& vm = ViewModel();
-    m_picker.answers = {c.answer};
+    ConfigViewModel& vm = ViewModel(); // D:\Server\GameServer.exe exists nowhere here
+    QList<QUrl> requested;
+    QObject::connect(&vm, &ConfigViewModel::contentPathDialogRequested, &vm,
+                     [&](const QUrl& folder) { requested.append(folder); });
     vm.BrowseContentPathCommand()->Execute();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_picker.executableRequests, QStringList{QStringLiteral("D:\\Server\\GameServer.exe")});
-    EXPECT_EQ(vm.ContentPath(), c.taken ? *c.answer : QStringLiteral("D:\\Server\\GameServer.exe"));
+    vm.SetContentPath(QStringLiteral("hall.obj")); // a bare file name that exists beside the program
+    vm.BrowseContentPathCommand()->Execute();
+    EXPECT_EQ(requested, (QList<QUrl>{QUrl(), QUrl::fromLocalFile(m_dir.path())}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ConfigViewModelBrowseTest,
-                         ::testing::Values(BrowseCase{"Chosen", QStringLiteral("/venue/maps/hall 2.obj"),
-                                                      true},
-                                           BrowseCase{"Cancelled", std::nullopt, false},
-                                           BrowseCase{"Empty", QStringLiteral(""), false},
-                                           BrowseCase{"Blank", QStringLiteral("  \t"), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_F(ConfigViewModelBrowseTest, TheStartFolderMustBeAnExistingFolder)
+{
+    ConfigViewModel& vm = ViewModel();
+    EXPECT_EQ(vm.StartFolderFor(QStringLiteral("hall.obj")), QUrl::fromLocalFile(m_dir.path()));
+    EXPECT_EQ(vm.StartFolderFor(QStringLiteral("MapData/gone.map")), QUrl());
+    EXPECT_EQ(vm.StartFolderFor(QString()), QUrl());
+}
+
+struct FolderCase
+{
+    const char* name;
+    const char* path; // "@" stands for the program folder
+    std::optional<const char*> expected;
+};
+
+class ResolveFolderPathTest : public ConfigViewModelBrowseTest,
+                              public ::testing::WithParamInterface<FolderCase>
+{
+};
+
+TEST_P(ResolveFolderPathTest, ResolvesAgainstTheProgramFolder)
+{
+    const FolderCase& c = GetParam();
+    QString path = QString::fromUtf8(c.path);
+    path.replace(QLatin1Char('@'), m_dir.path());
+    const std::optional<QString> folder = ConfigViewModel::ResolveFolderPath(path, m_dir.path());
+    if (!c.expected) {
+        EXPECT_FALSE(folder.has_value());
+        return;
+    }
+    QString expected = QString::fromUtf8(*c.expected);
+    expected.replace(QLatin1Char('@'), m_dir.path());
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, QDir::cleanPath(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResolveFolderPathTest,
+    ::testing::Values(FolderCase{"Empty", "", std::nullopt}, FolderCase{"Blank", "  \t", std::nullopt},
+                      FolderCase{"BareFileName", "hall.obj", "@"},
+                      FolderCase{"RelativeFile", "MapData/hall.map", "@/MapData"},
+                      FolderCase{"RelativeFolder", "MapData", "@/MapData"},
+                      FolderCase{"AbsoluteFile", "@/MapData/hall.map", "@/MapData"},
+                      FolderCase{"AbsoluteFolder", "@/MapData", "@/MapData"},
+                      FolderCase{"MissingFileIsThePathItself", "@/MapData/gone.map", "@/MapData/gone.map"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the dialog hands back: only a chosen local file changes the field.
+struct ChoiceCase
+{
+    const char* name;
+    QUrl file;
+    std::optional<QString> taken;
+};
+
+class ConfigViewModelChoiceTest : public ConfigViewModelTest, public ::testing::WithParamInterface<ChoiceCase>
+{
+};
+
+TEST_P(ConfigViewModelChoiceTest, MapFileTakesOnlyAChosenPath)
+{
+    const ChoiceCase& c = GetParam();
+    ConfigViewModel& vm = ViewModel();
+    vm.ChooseMapFile(c.file);
+    EXPECT_EQ(vm.MapFilePath(), c.taken.value_or(QStringLiteral("MapData/hall.map")));
+}
+
+TEST_P(ConfigViewModelChoiceTest, ContentPathTakesOnlyAChosenPath)
+{
+    const ChoiceCase& c = GetParam();
+    ConfigViewModel& vm = ViewModel();
+    vm.ChooseContentPath(c.file);
+    EXPECT_EQ(vm.ContentPath(), c.taken.value_or(QStringLiteral("D:\\Server\\GameServer.exe")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ConfigViewModelChoiceTest,
+    ::testing::Values(ChoiceCase{"Chosen", QUrl::fromLocalFile(QStringLiteral("/venue/maps/hall 2.obj")),
+                                 QStringLiteral("/venue/maps/hall 2.obj")},
+                      ChoiceCase{"Empty", QUrl(), std::nullopt},
+                      ChoiceCase{"Blank", QUrl::fromLocalFile(QStringLiteral("  \t")), std::nullopt},
+                      ChoiceCase{"NotALocalFile", QUrl(QStringLiteral("https://maps.example/hall.obj")),
+                                 std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigViewModelTest, FiltersOfferMapsAndExecutables)
+{
+    EXPECT_EQ(ConfigViewModel::MapFileFilters(),
+              (QStringList{QStringLiteral("地图文件 (*.obj *.map)"), QStringLiteral("所有文件 (*)")}));
+#if defined(Q_OS_WIN)
+    EXPECT_EQ(ConfigViewModel::ExecutableFilters(), QStringList{QStringLiteral("应用程序 (*.exe)")});
+#else
+    // Linux executables have no extension: the dialog starts on every file
+    // (the first filter), and "*.exe" stays offered.
+    EXPECT_EQ(ConfigViewModel::ExecutableFilters(),
+              (QStringList{QStringLiteral("所有文件 (*)"), QStringLiteral("应用程序 (*.exe)")}));
+#endif
+}
 
 TEST_F(ConfigViewModelTest, CommandsAreCreatedOnceAndKept)
 {
@@ -458,6 +543,205 @@ TEST_F(ConfigViewModelTest, CommandsAreCreatedOnceAndKept)
     EXPECT_EQ(vm.SaveCommand(), vm.SaveCommand());
     EXPECT_EQ(vm.CloseCommand(), vm.CloseCommand());
     EXPECT_NE(vm.SaveCommand(), vm.CloseCommand());
+}
+
+// A number typed into a box: storable ones reach the property at once; any
+// other is marked where it was typed, never reaches the property, and keeps
+// the panel from saving.
+struct TypedNumberCase
+{
+    const char* name;
+    NumberFieldViewModel* (ConfigViewModel::*field)() const;
+    const char* typed;
+    bool storable;
+    std::function<double(const ConfigViewModel&)> value;
+    double expected; // the property afterwards
+};
+
+class ConfigViewModelTypedNumberTest : public ConfigViewModelTest,
+                                       public ::testing::WithParamInterface<TypedNumberCase>
+{
+};
+
+TEST_P(ConfigViewModelTypedNumberTest, OnlyAStorableNumberReachesThePropertyAndTheFile)
+{
+    const TypedNumberCase& c = GetParam();
+    ConfigViewModel& vm = ViewModel();
+    vm.SetIsVisible(true);
+    NumberFieldViewModel* field = (vm.*c.field)();
+    field->Edit(QString::fromUtf8(c.typed));
+    EXPECT_EQ(field->Text(), QString::fromUtf8(c.typed)) << "the box keeps what was typed";
+    EXPECT_EQ(field->IsValid(), c.storable);
+    EXPECT_EQ(field->Error().isEmpty(), c.storable);
+    EXPECT_EQ(c.value(vm), c.expected);
+
+    vm.Save();
+    if (c.storable) {
+        EXPECT_FALSE(vm.IsVisible());
+        EXPECT_EQ(m_settings.saves, 1);
+        EXPECT_TRUE(vm.SaveError().isEmpty());
+        return;
+    }
+    EXPECT_TRUE(vm.IsVisible()) << "the panel stays open";
+    EXPECT_EQ(m_settings.saves, 0) << "nothing is written";
+    EXPECT_TRUE(*m_settings.setting == StoredSetting()) << "nothing is copied";
+    EXPECT_FALSE(vm.SaveError().isEmpty());
+    EXPECT_TRUE(m_alerts.alerts.empty()) << "a refused number is said where it was typed";
+
+    // Corrected, the refusal is over and the save goes through.
+    field->Edit(QStringLiteral("8"));
+    EXPECT_TRUE(vm.SaveError().isEmpty());
+    vm.Save();
+    EXPECT_FALSE(vm.IsVisible());
+    EXPECT_EQ(m_settings.saves, 1);
+}
+
+const QByteArray kFortyNines(40, '9');
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ConfigViewModelTypedNumberTest,
+    ::testing::Values(TypedNumberCase{"Port", &ConfigViewModel::BridgeServerPortField, "7801", true,
+                                      [](const ConfigViewModel& vm) { return vm.BridgeServerPort(); }, 7801},
+                      TypedNumberCase{"HighestPort", &ConfigViewModel::LogicServerPortField, "65535", true,
+                                      [](const ConfigViewModel& vm) { return vm.LogicServerPort(); }, 65535},
+                      TypedNumberCase{"PortAboveTheRange", &ConfigViewModel::BridgeServerPortField, "65536",
+                                      false, [](const ConfigViewModel& vm) { return vm.BridgeServerPort(); },
+                                      7800},
+                      TypedNumberCase{"PortZero", &ConfigViewModel::LogicServerPortField, "0", false,
+                                      [](const ConfigViewModel& vm) { return vm.LogicServerPort(); }, 9300},
+                      TypedNumberCase{"EmptyPort", &ConfigViewModel::BridgeServerPortField, "", false,
+                                      [](const ConfigViewModel& vm) { return vm.BridgeServerPort(); }, 7800},
+                      TypedNumberCase{"Length", &ConfigViewModel::GameLengthField, "15.5", true,
+                                      [](const ConfigViewModel& vm) { return vm.GameLength(); }, 15.5},
+                      TypedNumberCase{"FortyNines", &ConfigViewModel::GameLengthField,
+                                      kFortyNines.constData(), false,
+                                      [](const ConfigViewModel& vm) { return vm.GameLength(); }, 12.0},
+                      TypedNumberCase{"WidthBeyondAFloat", &ConfigViewModel::GameWidthField, "3.5e38", false,
+                                      [](const ConfigViewModel& vm) { return vm.GameWidth(); }, 8.5},
+                      TypedNumberCase{"Infinity", &ConfigViewModel::OriginXField, "inf", false,
+                                      [](const ConfigViewModel& vm) { return vm.OriginX(); }, 1.5},
+                      TypedNumberCase{"NotANumber", &ConfigViewModel::OriginYField, "-", false,
+                                      [](const ConfigViewModel& vm) { return vm.OriginY(); }, -2.25},
+                      TypedNumberCase{"Rotation", &ConfigViewModel::OriginRotationField, "-0.25", true,
+                                      [](const ConfigViewModel& vm) { return vm.OriginRotation(); }, -0.25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigViewModelTest, AStoredPortThatCannotConnectIsMarkedAndBlocksTheSave)
+{
+    m_settings.setting->LogicServerPort = 70000;
+    ConfigViewModel& vm = ViewModel();
+    vm.SetIsVisible(true);
+    EXPECT_EQ(vm.LogicServerPortField()->Text(), QStringLiteral("70000"));
+    EXPECT_FALSE(vm.LogicServerPortField()->IsValid());
+    EXPECT_TRUE(vm.BridgeServerPortField()->IsValid());
+    vm.Save();
+    EXPECT_TRUE(vm.IsVisible());
+    EXPECT_EQ(m_settings.saves, 0);
+}
+
+TEST_F(ConfigViewModelTest, ANumberSetInCodeThatCannotBeStoredIsNeverWritten)
+{
+    ConfigViewModel& vm = ViewModel();
+    vm.SetGameWidth(std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(vm.GameWidthField()->IsValid());
+    vm.Save();
+    EXPECT_EQ(m_settings.saves, 0);
+    EXPECT_EQ(m_settings.setting->GameWidth, 8.5f);
+}
+
+TEST_F(ConfigViewModelTest, TheBoxesShowTheLoadedValuesAndFollowTheProperties)
+{
+    ConfigViewModel& vm = ViewModel();
+    EXPECT_EQ(vm.BridgeServerPortField()->Text(), QStringLiteral("7800"));
+    EXPECT_EQ(vm.OriginYField()->Text(), QStringLiteral("-2.25"));
+    EXPECT_EQ(vm.OriginRotationField()->Text(), QStringLiteral("90"));
+    vm.SetGameWidth(0.1f);
+    EXPECT_EQ(vm.GameWidthField()->Text(), QStringLiteral("0.1"));
+    vm.SetLogicServerPort(9400);
+    EXPECT_EQ(vm.LogicServerPortField()->Text(), QStringLiteral("9400"));
+}
+
+struct SaveFailureCase
+{
+    const char* name;
+    bool withSink;
+};
+
+class ConfigViewModelSaveFailureTest : public ConfigViewModelTest,
+                                       public ::testing::WithParamInterface<SaveFailureCase>
+{
+};
+
+TEST_P(ConfigViewModelSaveFailureTest, AFailedWriteKeepsThePanelOpenAndSaysWhy)
+{
+    if (GetParam().withSink) {
+        m_alertSink = &m_alerts;
+    }
+    m_settings.saveResult = SettingSaveResult{false, QStringLiteral("/venue/console/setting.json"),
+                                              QStringLiteral("Permission denied")};
+    ConfigViewModel& vm = ViewModel();
+    vm.SetIsVisible(true);
+    vm.SetBridgeServerPort(7900);
+    vm.SetPackageName(QStringLiteral("com.venue.next"));
+    vm.Save();
+
+    EXPECT_TRUE(vm.IsVisible());
+    EXPECT_EQ(m_settings.saves, 1);
+    const QString message = vm.SaveError();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QStringLiteral("/venue/console/setting.json"))))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Permission denied"))) << message.toStdString();
+    EXPECT_TRUE(*m_settings.setting == StoredSetting()) << "the live settings stay as stored";
+    EXPECT_EQ(vm.BridgeServerPort(), 7900) << "the edits stay for another try";
+    EXPECT_EQ(vm.PackageNameChangeCount(), 0);
+    EXPECT_EQ(m_mapReloads, 0);
+    if (GetParam().withSink) {
+        ASSERT_EQ(m_alerts.alerts.size(), 1u);
+        EXPECT_EQ(m_alerts.alerts.front().Kind, AlertKind::SaveFailed);
+        EXPECT_EQ(m_alerts.alerts.front().Message, message);
+    } else {
+        EXPECT_TRUE(m_alerts.alerts.empty());
+    }
+
+    // Once the file can be written, the same edits are saved.
+    m_settings.saveResult = SettingSaveResult{};
+    vm.Save();
+    EXPECT_FALSE(vm.IsVisible());
+    EXPECT_TRUE(vm.SaveError().isEmpty());
+    EXPECT_EQ(m_settings.setting->BridgeServerPort, 7900);
+    EXPECT_EQ(vm.PackageNameChangeCount(), 1);
+    EXPECT_EQ(m_mapReloads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, ConfigViewModelSaveFailureTest,
+                         ::testing::Values(SaveFailureCase{"WithAlertSink", true},
+                                           SaveFailureCase{"InlineOnly", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigViewModelTest, AReasonThatNamesTheFileNamesItOnce)
+{
+    m_settings.saveResult =
+        SettingSaveResult{false, QStringLiteral("/venue/setting.json"),
+                          QStringLiteral("Existing file /venue/setting.json is not writable")};
+    ConfigViewModel& vm = ViewModel();
+    vm.Save();
+    EXPECT_EQ(vm.SaveError().count(QStringLiteral("/venue/setting.json")), 1) << vm.SaveError().toStdString();
+    EXPECT_TRUE(vm.SaveError().contains(QStringLiteral("is not writable")));
+}
+
+TEST_F(ConfigViewModelTest, ClosingForgetsTheMessageOfAFailedSave)
+{
+    m_settings.saveResult =
+        SettingSaveResult{false, QStringLiteral("setting.json"), QStringLiteral("Disk full")};
+    ConfigViewModel& vm = ViewModel();
+    vm.SetIsVisible(true);
+    vm.Save();
+    ASSERT_FALSE(vm.SaveError().isEmpty());
+    int changes = 0;
+    QObject::connect(&vm, &ConfigViewModel::SaveErrorChanged, &vm, [&] { ++changes; });
+    vm.CloseCommand()->Execute();
+    EXPECT_TRUE(vm.SaveError().isEmpty());
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace

@@ -3,22 +3,44 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
-// The XDG base directory rules ignore unset, empty and relative values.
-QString XdgHome(const char* variable, const QString& fallbackBelowHome)
+// The user's configuration or data folder as Qt finds it: the XDG variable's
+// value, or its default below home. The XDG rules ignore a relative value,
+// which Qt 6.4 takes over as it stands; then the default holds.
+QString XdgHome(QStandardPaths::StandardLocation location, const QString& fallbackBelowHome)
 {
-    const QString value = qEnvironmentVariable(variable);
+    const QString folder = QStandardPaths::writableLocation(location);
+    if (!folder.isEmpty() && QDir::isAbsolutePath(folder)) {
+        return folder;
+    }
+    return QDir::homePath() + QLatin1Char('/') + fallbackBelowHome;
+}
+
+// Qt 6.4 has no standard location for the XDG state folder (it came with
+// 6.7), so its rules are followed here: an unset, empty or relative value
+// gives ~/.local/state.
+QString XdgStateHome()
+{
+    const QString value = qEnvironmentVariable("XDG_STATE_HOME");
     if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
         return value;
     }
-    return QDir::homePath() + QLatin1Char('/') + fallbackBelowHome;
+    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 QString AppFolderIn(const QString& base)
 {
     return QDir(base).filePath(QString::fromLatin1(kAppFolderName));
+}
+
+bool HoldsData(const QString& folder)
+{
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(QStringLiteral("MapData"))).isDir() ||
+           QFileInfo(dir.filePath(QStringLiteral("ContentConfig"))).isDir();
 }
 
 } // namespace
@@ -38,9 +60,13 @@ LinuxAppFolders::LinuxAppFolders(const QString& programFolder) : m_programFolder
     candidates.WorkingFolder = QDir::currentPath();
     candidates.ProgramFolderWritable = program.isDir() && program.isWritable();
     candidates.InstalledTree = QFileInfo(installedData).isDir();
-    candidates.InstalledDataFolder = installedData;
-    candidates.UserConfigFolder = AppFolderIn(XdgHome("XDG_CONFIG_HOME", QStringLiteral(".config")));
-    candidates.UserStateFolder = AppFolderIn(XdgHome("XDG_STATE_HOME", QStringLiteral(".local/state")));
+    candidates.ProgramFolderHasData = HoldsData(m_programFolder);
+    if (candidates.InstalledTree) {
+        candidates.InstalledDataFolder = installedData;
+    }
+    candidates.UserConfigFolder =
+        AppFolderIn(XdgHome(QStandardPaths::GenericConfigLocation, QStringLiteral(".config")));
+    candidates.UserStateFolder = AppFolderIn(XdgStateHome());
     candidates.UserDataFolder = AppFolderIn(LocalAppDataFolder());
     m_layout = ChooseAppFolderLayout(candidates);
 }
@@ -52,7 +78,7 @@ QString LinuxAppFolders::ProgramFolder() const
 
 QString LinuxAppFolders::LocalAppDataFolder() const
 {
-    return XdgHome("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    return XdgHome(QStandardPaths::GenericDataLocation, QStringLiteral(".local/share"));
 }
 
 QString LinuxAppFolders::SettingsFolder() const
@@ -68,4 +94,9 @@ QString LinuxAppFolders::LogBaseFolder() const
 QStringList LinuxAppFolders::DataFolders() const
 {
     return m_layout.DataFolders;
+}
+
+QString LinuxAppFolders::SettingsSeedFolder() const
+{
+    return m_layout.SettingsSeedFolder;
 }

@@ -8,10 +8,12 @@
 //
 // Installed (the program folder is not writable, or the installed share folder
 // <prefix>/share/quvan-console sits beside <prefix>/bin): setting.json in
-// $XDG_CONFIG_HOME/quvan-console (~/.config/quvan-console), logs in
+// $XDG_CONFIG_HOME/quvan-console (~/.config/quvan-console), first copied from
+// beside the program when one stands there, logs in
 // $XDG_STATE_HOME/quvan-console/logs (~/.local/state/quvan-console/logs), and
-// MapData and ContentConfig from $XDG_DATA_HOME/quvan-console, then from the
-// installed share folder. Otherwise everything stays beside the program.
+// MapData and ContentConfig from $XDG_DATA_HOME/quvan-console, then from
+// beside the program when they stand there, then from the installed share
+// folder. Otherwise everything stays beside the program.
 class LinuxAppFolders final : public IAppFolders
 {
 public:
@@ -26,6 +28,7 @@ public:
     QString SettingsFolder() const override;
     QString LogBaseFolder() const override;
     QStringList DataFolders() const override;
+    QString SettingsSeedFolder() const override;
 
 private:
     QString m_programFolder;

@@ -36,7 +36,9 @@ WindowsAppFolders::WindowsAppFolders(const QString& programFolder) : m_programFo
     candidates.ProgramFolder = m_programFolder;
     candidates.WorkingFolder = QDir::currentPath();
     candidates.ProgramFolderWritable = CanCreateFilesIn(m_programFolder);
-    // An installer puts the sample data beside the executable.
+    // An installer puts the sample data beside the executable, and a venue's
+    // own copy brings its MapData there: either way it is searched after the
+    // user's folder.
     candidates.InstalledDataFolder = m_programFolder;
     candidates.UserConfigFolder = userFolder;
     candidates.UserStateFolder = userFolder;
@@ -74,6 +76,11 @@ QString WindowsAppFolders::LogBaseFolder() const
 QStringList WindowsAppFolders::DataFolders() const
 {
     return m_layout.DataFolders;
+}
+
+QString WindowsAppFolders::SettingsSeedFolder() const
+{
+    return m_layout.SettingsSeedFolder;
 }
 
 #endif

@@ -8,9 +8,11 @@
 // Program folder: the executable's folder. Local application data: the
 // known folder FOLDERID_LocalAppData (usually C:\Users\<user>\AppData\Local).
 //
-// Installed (the program folder, e.g. under C:\Program Files, is not
-// writable): setting.json and logs in <local application data>\quvan-console,
-// MapData and ContentConfig from there first, then from beside the program.
+// Installed (the program folder, e.g. under C:\Program Files, or a copy on a
+// write-protected stick, is not writable): setting.json and logs in
+// <local application data>\quvan-console, setting.json first copied from
+// beside the program when one stands there, MapData and ContentConfig from
+// there first, then from beside the program.
 // Otherwise everything stays beside the program.
 class WindowsAppFolders final : public IAppFolders
 {
@@ -26,6 +28,7 @@ public:
     QString SettingsFolder() const override;
     QString LogBaseFolder() const override;
     QStringList DataFolders() const override;
+    QString SettingsSeedFolder() const override;
 
 private:
     QString m_programFolder;

@@ -35,38 +35,43 @@ OverlayScrim {
         TextInput { id: clipboardProbe; visible: false }
     }
 
-    // A text box bound to a number: text that does not read as a number,
-    // or a number outside [bottom, top], never reaches the view model.
+    // A text box for a number: what is typed goes to its field view model,
+    // which takes it or says why not. A refused text stays in the box,
+    // outlined, with the reason at the box's end (inside the box, so that
+    // nothing around it moves). Only characters a number can hold are typed.
     component NumberBox: ConfigTextBox {
         id: numberBox
-        property real value: 0
+        required property NumberFieldViewModel field
         property bool integer: false
-        property int minimum: -2147483647
-        property int maximum: 2147483647
-        signal valueEdited(real value)
 
-        function format(v) {
-            if (integer)
-                return String(v);
-            // The shortest text that reads back to the same 32-bit float.
-            for (let p = 1; p <= 9; ++p) {
-                const n = Number(v.toPrecision(p));
-                if (Math.fround(n) === Math.fround(v))
-                    return String(n);
-            }
-            return String(v);
+        text: field.Text
+        validator: integer ? digits : decimal
+        rightPadding: Theme.textBox.paddingH + (refusal.visible ? refusal.implicitWidth + 8 : 0)
+        RegularExpressionValidator { id: digits; regularExpression: /[0-9]*/ }
+        RegularExpressionValidator { id: decimal; regularExpression: /-?[0-9]*[.]?[0-9]*/ }
+
+        onTextEdited: field.Edit(text)
+        onActiveFocusChanged: if (!activeFocus) field.Tidy()
+
+        Rectangle {
+            objectName: "refusedOutline"
+            anchors.fill: parent
+            radius: Theme.textBox.radius
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.warningColor
+            visible: numberBox.field.Error.length > 0
         }
-
-        validator: integer ? intValidator : doubleValidator
-        IntValidator { id: intValidator; bottom: numberBox.minimum; top: numberBox.maximum }
-        DoubleValidator { id: doubleValidator; locale: "C"; notation: DoubleValidator.StandardNotation }
-
-        Component.onCompleted: text = format(value)
-        onValueChanged: if (!activeFocus) text = format(value)
-        onActiveFocusChanged: if (!activeFocus) text = format(value)
-        onTextEdited: {
-            if (acceptableInput && text.trim().length > 0 && !isNaN(Number(text)))
-                valueEdited(Number(text));
+        StyledText {
+            id: refusal
+            objectName: "refusalText"
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.textBox.paddingH
+            anchors.verticalCenter: parent.verticalCenter
+            text: numberBox.field.Error
+            visible: text.length > 0
+            color: Theme.warningColor
+            font.pixelSize: Theme.textBox.size - 1
         }
     }
 
@@ -106,6 +111,32 @@ OverlayScrim {
         styleClass: "section-header"
     }
 
+    OpenFileDialog {
+        id: mapFileDialog
+        objectName: "mapFileDialog"
+        title: qsTr("选择地图文件")
+        nameFilters: root.viewModel.MapFileFilters
+        onAccepted: root.viewModel.ChooseMapFile(selectedFile)
+    }
+
+    OpenFileDialog {
+        id: contentPathDialog
+        objectName: "contentPathDialog"
+        title: qsTr("选择应用服务端程序")
+        nameFilters: root.viewModel.ExecutableFilters
+        onAccepted: root.viewModel.ChooseContentPath(selectedFile)
+    }
+
+    Connections {
+        target: root.viewModel
+        function onMapFileDialogRequested(startFolder: url) {
+            mapFileDialog.openIn(startFolder);
+        }
+        function onContentPathDialogRequested(startFolder: url) {
+            contentPathDialog.openIn(startFolder);
+        }
+    }
+
     Rectangle {
         id: panel
         objectName: "configPanel"
@@ -140,7 +171,7 @@ OverlayScrim {
                         color: Theme.accentColor
                     }
                     StyledText {
-                        text: "系统配置"
+                        text: qsTr("系统配置")
                         font.pixelSize: 16
                         font.weight: Font.Bold
                         color: Theme.textPrimary
@@ -149,7 +180,7 @@ OverlayScrim {
                     Item { Layout.fillWidth: true }
                     StyledButton {
                         objectName: "configCloseButton"
-                        text: "关闭"
+                        text: qsTr("关闭")
                         styleClass: "secondary"
                         command: root.viewModel.CloseCommand
                     }
@@ -185,11 +216,11 @@ OverlayScrim {
                     // 服务器
                     RowLayout {
                         Layout.fillWidth: true
-                        SectionHeader { text: "服务器" }
+                        SectionHeader { text: qsTr("服务器") }
                         Item { Layout.fillWidth: true }
                         StyledButton {
                             objectName: "resetIpButton"
-                            text: "重置IP为本机"
+                            text: qsTr("重置IP为本机")
                             styleClass: "secondary"
                             command: root.viewModel.ResetIPCommand
                         }
@@ -200,145 +231,137 @@ OverlayScrim {
                         columnSpacing: 16
                         rowSpacing: 12
                         Field {
-                            label: "Bridge Server IP"
+                            label: qsTr("Bridge Server IP")
                             ConfigTextBox {
                                 objectName: "bridgeServerIpBox"
                                 Layout.fillWidth: true
                                 placeholderText: "127.0.0.1"
                                 text: root.viewModel.BridgeServerIP
-                                onTextEdited: if (root.viewModel) root.viewModel.BridgeServerIP = text
+                                onTextEdited: root.viewModel.BridgeServerIP = text
                             }
                         }
                         Field {
-                            label: "Bridge Server 端口"
+                            label: qsTr("Bridge Server 端口")
                             NumberBox {
                                 objectName: "bridgeServerPortBox"
                                 Layout.fillWidth: true
                                 placeholderText: "7799"
                                 integer: true
-                                minimum: 1
-                                maximum: 65535
-                                value: root.viewModel.BridgeServerPort
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.BridgeServerPort = v; }
+                                field: root.viewModel.BridgeServerPortField
                             }
                         }
                         Field {
-                            label: "Logic Server IP"
+                            label: qsTr("Logic Server IP")
                             ConfigTextBox {
                                 objectName: "logicServerIpBox"
                                 Layout.fillWidth: true
                                 placeholderText: "127.0.0.1"
                                 text: root.viewModel.LogicServerIP
-                                onTextEdited: if (root.viewModel) root.viewModel.LogicServerIP = text
+                                onTextEdited: root.viewModel.LogicServerIP = text
                             }
                         }
                         Field {
-                            label: "Logic Server 端口"
+                            label: qsTr("Logic Server 端口")
                             NumberBox {
                                 objectName: "logicServerPortBox"
                                 Layout.fillWidth: true
                                 placeholderText: "9258"
                                 integer: true
-                                minimum: 1
-                                maximum: 65535
-                                value: root.viewModel.LogicServerPort
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.LogicServerPort = v; }
+                                field: root.viewModel.LogicServerPortField
                             }
                         }
                     }
 
                     // 应用包
-                    SectionHeader { text: "应用包"; Layout.topMargin: 8 }
+                    SectionHeader { text: qsTr("应用包"); Layout.topMargin: 8 }
                     Field {
-                        label: "应用客户端包名（APK）"
-                        note: "注：填写应用实际包名，而不是APK名称"
+                        label: qsTr("应用客户端包名（APK）")
+                        note: qsTr("注：填写应用实际包名，而不是APK名称")
                         ConfigTextBox {
                             objectName: "packageNameBox"
                             Layout.fillWidth: true
                             placeholderText: "com.quvan.game"
                             enabled: !root.viewModel.IsPackageNameLocked
                             text: root.viewModel.PackageName
-                            onTextEdited: if (root.viewModel) root.viewModel.PackageName = text
+                            onTextEdited: root.viewModel.PackageName = text
                         }
                     }
                     Field {
-                        label: "应用服务端路径（可选）"
-                        note: "注：配置路径后可自启动服务器，跟播控环境保持一致；独立APK应用可不进行配置"
+                        label: qsTr("应用服务端路径（可选）")
+                        note: qsTr("注：配置路径后可自启动服务器，跟播控环境保持一致；独立APK应用可不进行配置")
                         ConfigTextBox {
                             objectName: "contentPathBox"
                             Layout.fillWidth: true
                             placeholderText: "D:\\QUVAN\\Server\\GameServer.exe"
                             text: root.viewModel.ContentPath
-                            onTextEdited: if (root.viewModel) root.viewModel.ContentPath = text
+                            onTextEdited: root.viewModel.ContentPath = text
                         }
                         StyledButton {
                             objectName: "browseContentPathButton"
-                            text: "选择"
+                            text: qsTr("选择")
                             styleClass: "secondary"
                             command: root.viewModel.BrowseContentPathCommand
                         }
                     }
                     Field {
-                        label: "服务端进程名"
+                        label: qsTr("服务端进程名")
                         ConfigTextBox {
                             objectName: "processNameBox"
                             Layout.fillWidth: true
                             placeholderText: "GameServer"
                             text: root.viewModel.ProcessName
-                            onTextEdited: if (root.viewModel) root.viewModel.ProcessName = text
+                            onTextEdited: root.viewModel.ProcessName = text
                         }
                     }
 
                     // 应用尺寸
-                    SectionHeader { text: "应用尺寸"; Layout.topMargin: 8 }
+                    SectionHeader { text: qsTr("应用尺寸"); Layout.topMargin: 8 }
                     StyledText {
                         styleClass: "hint"
                         Layout.fillWidth: true
                         Layout.preferredWidth: sections.width
-                        text: "注：该尺寸为内容体验范围总和，默认为矩形，矩形中点为引擎坐标原点"
+                        text: qsTr("注：该尺寸为内容体验范围总和，默认为矩形，矩形中点为引擎坐标原点")
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 16
                         Field {
-                            label: "游戏长度（m）"
-                            note: "注：引擎左右方向，Unity取X轴，UE取Y轴"
+                            label: qsTr("游戏长度（m）")
+                            note: qsTr("注：引擎左右方向，Unity取X轴，UE取Y轴")
                             NumberBox {
                                 objectName: "gameLengthBox"
                                 Layout.fillWidth: true
                                 placeholderText: "10"
-                                value: root.viewModel.GameLength
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.GameLength = v; }
+                                field: root.viewModel.GameLengthField
                             }
                         }
                         Field {
-                            label: "游戏宽度（m）"
-                            note: "注：引擎前后方向，Unity取Z轴，UE取X轴"
+                            label: qsTr("游戏宽度（m）")
+                            note: qsTr("注：引擎前后方向，Unity取Z轴，UE取X轴")
                             NumberBox {
                                 objectName: "gameWidthBox"
                                 Layout.fillWidth: true
                                 placeholderText: "10"
-                                value: root.viewModel.GameWidth
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.GameWidth = v; }
+                                field: root.viewModel.GameWidthField
                             }
                         }
                     }
 
                     // 地图及路径调度
-                    SectionHeader { text: "地图及路径调度"; Layout.topMargin: 8 }
+                    SectionHeader { text: qsTr("地图及路径调度"); Layout.topMargin: 8 }
                     Field {
-                        label: "大空间OBJ地图"
-                        note: "注：OBJ地图是平面地图文件，在PICO大空间地图绘制完成时点击导出"
+                        label: qsTr("大空间OBJ地图")
+                        note: qsTr("注：OBJ地图是平面地图文件，在PICO大空间地图绘制完成时点击导出")
                         ConfigTextBox {
                             objectName: "mapFilePathBox"
                             Layout.fillWidth: true
                             placeholderText: "D:\\QUVAN\\cache\\project\\app\\simulator\\bridge_config.obj"
                             text: root.viewModel.MapFilePath
-                            onTextEdited: if (root.viewModel) root.viewModel.MapFilePath = text
+                            onTextEdited: root.viewModel.MapFilePath = text
                         }
                         StyledButton {
                             objectName: "browseMapFileButton"
-                            text: "选择"
+                            text: qsTr("选择")
                             styleClass: "secondary"
                             command: root.viewModel.BrowseMapFileCommand
                         }
@@ -347,63 +370,60 @@ OverlayScrim {
                         Layout.fillWidth: true
                         spacing: 16
                         Field {
-                            label: "旋转调度"
-                            note: "注：大空间逆时针旋转角度"
+                            label: qsTr("旋转调度")
+                            note: qsTr("注：大空间逆时针旋转角度")
                             NumberBox {
                                 objectName: "originRotationBox"
                                 Layout.fillWidth: true
                                 placeholderText: "0"
-                                value: root.viewModel.OriginRotation
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.OriginRotation = v; }
+                                field: root.viewModel.OriginRotationField
                             }
                         }
                         Field {
-                            label: "前后调度"
-                            note: "注：大空间地图定位方向为前方"
+                            label: qsTr("前后调度")
+                            note: qsTr("注：大空间地图定位方向为前方")
                             NumberBox {
                                 objectName: "originYBox"
                                 Layout.fillWidth: true
                                 placeholderText: "0"
-                                value: root.viewModel.OriginY
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.OriginY = v; }
+                                field: root.viewModel.OriginYField
                             }
                         }
                         Field {
-                            label: "左右调度"
-                            note: "注：垂直大空间定位方向为左右"
+                            label: qsTr("左右调度")
+                            note: qsTr("注：垂直大空间定位方向为左右")
                             NumberBox {
                                 objectName: "originXBox"
                                 Layout.fillWidth: true
                                 placeholderText: "0"
-                                value: root.viewModel.OriginX
-                                onValueEdited: v => { if (root.viewModel) root.viewModel.OriginX = v; }
+                                field: root.viewModel.OriginXField
                             }
                         }
                     }
 
                     // 角色皮肤
-                    SectionHeader { text: "角色皮肤"; Layout.topMargin: 8 }
+                    SectionHeader { text: qsTr("角色皮肤"); Layout.topMargin: 8 }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 16
                         Field {
-                            label: "角色资源名"
+                            label: qsTr("角色资源名")
                             ConfigTextBox {
                                 objectName: "avatarResourceNameBox"
                                 Layout.fillWidth: true
                                 placeholderText: "avatar_default"
                                 text: root.viewModel.AvatarResourceName
-                                onTextEdited: if (root.viewModel) root.viewModel.AvatarResourceName = text
+                                onTextEdited: root.viewModel.AvatarResourceName = text
                             }
                         }
                         Field {
-                            label: "皮肤资源名"
+                            label: qsTr("皮肤资源名")
                             ConfigTextBox {
                                 objectName: "avatarSkinResourceNameBox"
                                 Layout.fillWidth: true
                                 placeholderText: "skin_default"
                                 text: root.viewModel.AvatarSkinResourceName
-                                onTextEdited: if (root.viewModel) root.viewModel.AvatarSkinResourceName = text
+                                onTextEdited: root.viewModel.AvatarSkinResourceName = text
                             }
                         }
                     }
@@ -427,14 +447,27 @@ OverlayScrim {
                     anchors.rightMargin: 24
                     StyledButton {
                         objectName: "configCancelButton"
-                        text: "取消"
+                        text: qsTr("取消")
                         styleClass: "secondary"
                         command: root.viewModel.CloseCommand
                     }
-                    Item { Layout.fillWidth: true }
+                    // Why the last save did not happen; the panel stays open with it.
+                    StyledText {
+                        objectName: "saveErrorText"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                        text: root.viewModel.SaveError
+                        color: Theme.warningColor
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignRight
+                    }
                     StyledButton {
                         objectName: "configSaveButton"
-                        text: "保存配置"
+                        text: qsTr("保存配置")
                         styleClass: "primary"
                         command: root.viewModel.SaveCommand
                     }

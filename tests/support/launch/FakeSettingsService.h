@@ -11,7 +11,11 @@ class FakeSettingsService final : public ISettingsService
 public:
     ContentControlSetting* Setting() override { return setting.get(); }
     void LoadSetting() override {}
-    void SaveSetting() override {}
+    SettingSaveResult SaveSetting() override
+    {
+        ++saves;
+        return saveResult;
+    }
     QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
     bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
     std::optional<ContentExportData> LoadContentConfig(const QString& contentName) override
@@ -22,6 +26,9 @@ public:
     ServerLauncherConfig GetServerLauncherConfig() override { return serverLauncherConfig; }
 
     std::unique_ptr<ContentControlSetting> setting = std::make_unique<ContentControlSetting>();
+    // What every save reports; saved unless a test says otherwise.
+    SettingSaveResult saveResult;
+    int saves = 0;
     ServerLauncherConfig serverLauncherConfig;
     // Stage exports by content name; a name not here has none.
     QHash<QString, ContentExportData> contentConfigs;
