@@ -10,10 +10,10 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
   qcoro-qt6-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev libspdlog-dev
-  fonts-inter fonts-noto-cjk qt6-translations-l10n xvfb xauth iproute2 libgl-dev
+  fonts-inter fonts-noto-cjk xvfb xauth iproute2 libgl-dev
   dpkg-dev desktop-file-utils
 )
 

@@ -258,6 +258,12 @@ void App::Initialize()
     return m_graph->main.get();
 }
 
+QString App::ConfiguredLanguage() const
+{
+    const ContentControlSetting* setting = m_graph->settings ? m_graph->settings->Setting() : nullptr;
+    return setting ? setting->Language : QString();
+}
+
 void PrepareQmlEngine(QQmlEngine& engine)
 {
     // The views' modules are compiled into the program; they live under qrc:/.

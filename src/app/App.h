@@ -22,6 +22,8 @@ public:
     // Starts network activity: discovery broadcast, headset server, bridge loop.
     void Initialize();
     ::MainViewModel* MainView() const;
+    // The "Language" member of the settings as loaded (null: Chinese).
+    QString ConfiguredLanguage() const;
     // The "场次记录" panel; not yet reachable from the main view model.
 
 private:

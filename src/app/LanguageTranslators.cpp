@@ -56,6 +56,14 @@ QLocale ConsoleLanguage()
     return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
 }
 
+QLocale LanguageFromSetting(const QString& language)
+{
+    if (language == QLatin1String("en")) {
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    return ConsoleLanguage();
+}
+
 LanguageTranslators::LanguageTranslators(QString qtFolder, QString consoleFolder)
     : m_qtFolder(std::move(qtFolder)), m_consoleFolder(std::move(consoleFolder))
 {

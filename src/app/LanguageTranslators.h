@@ -13,6 +13,9 @@ class QQmlEngine;
 // The language the console speaks to its operator: Chinese, the language of
 // its source texts.
 QLocale ConsoleLanguage();
+// The language a "Language" member of the settings names: "en" is English,
+// anything else the console's own Chinese.
+QLocale LanguageFromSetting(const QString& language);
 
 // The translators of one language: the console's own texts and Qt's (the
 // buttons and labels of the toolkit's file dialog, which Qt draws in its

@@ -3,6 +3,8 @@
 #include "platform/OpenFileLimit.h"
 #include "platform/TerminationRequest.h"
 #include "services/StartupError.h"
+#include "viewmodels/ConfigViewModel.h"
+#include "viewmodels/MainViewModel.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -77,10 +79,23 @@ int main(int argc, char* argv[])
                                     e.what());
     }
 
+    // The operator's own language, when it is not the console's Chinese.
+    const QLocale language = LanguageFromSetting(app.ConfiguredLanguage());
+    if (language != ConsoleLanguage()) {
+        translators.Install(language);
+        app.MainView()->Retranslate();
+    }
+
     QQmlApplicationEngine engine;
     if (!LoadMainWindow(engine, app.MainView())) {
         std::fprintf(stderr, "Start-up failed: the main window could not be loaded\n");
         return kStartupFailedExitCode;
     }
+    // A language saved in the configuration panel applies at once.
+    QObject::connect(app.MainView()->Config(), &ConfigViewModel::languageChosen, &engine,
+                     [&translators, &engine, &app](const QString& chosen) {
+                         translators.Install(LanguageFromSetting(chosen), &engine);
+                         app.MainView()->Retranslate();
+                     });
     return QGuiApplication::exec();
 }

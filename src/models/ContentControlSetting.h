@@ -30,6 +30,10 @@ struct ContentControlSetting
     QString MapFilePath = QStringLiteral("");
     QString AvatarResourceName = QStringLiteral("");
     QString AvatarSkinResourceName = QStringLiteral("");
+    // The operator's language: null (not written) for Chinese, the language
+    // of the console's texts; "en" for English. Only an operator who picks
+    // another language has it in the file.
+    QString Language;
 
     bool operator==(const ContentControlSetting&) const = default;
 };

@@ -57,6 +57,7 @@ std::string Encode(const ContentControlSetting& s)
     w.Member("MapFilePath", s.MapFilePath);
     w.Member("AvatarResourceName", s.AvatarResourceName);
     w.Member("AvatarSkinResourceName", s.AvatarSkinResourceName);
+    w.Member("Language", s.Language);
     w.EndObject();
     return w.Text();
 }
@@ -93,6 +94,7 @@ std::optional<ContentControlSetting> Decode(const QByteArray& utf8)
     ReadString(json, "MapFilePath", s.MapFilePath);
     ReadString(json, "AvatarResourceName", s.AvatarResourceName);
     ReadString(json, "AvatarSkinResourceName", s.AvatarSkinResourceName);
+    ReadString(json, "Language", s.Language);
     return s;
 }
 

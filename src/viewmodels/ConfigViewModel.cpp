@@ -127,7 +127,26 @@ void ConfigViewModel::LoadSettings()
     SetPackageName(setting->PackageName);
     SetAvatarResourceName(setting->AvatarResourceName);
     SetAvatarSkinResourceName(setting->AvatarSkinResourceName);
+    SetLanguageIndex(setting->Language == LanguageCode(1) ? 1 : 0);
     RefreshPackageNameLock();
+}
+
+QStringList ConfigViewModel::Languages()
+{
+    return {QStringLiteral("中文"), QStringLiteral("English")};
+}
+
+QString ConfigViewModel::LanguageCode(int index)
+{
+    return index == 1 ? QStringLiteral("en") : QString();
+}
+
+void ConfigViewModel::SetLanguageIndex(int index)
+{
+    if (index < 0 || index >= Languages().size()) {
+        return;
+    }
+    SET_PROPERTY(m_languageIndex, index, &ConfigViewModel::LanguageIndexChanged);
 }
 
 void ConfigViewModel::RefreshPackageNameLock()
@@ -197,6 +216,9 @@ void ConfigViewModel::Save()
     setting->PackageName = m_packageName;
     setting->AvatarResourceName = m_avatarResourceName;
     setting->AvatarSkinResourceName = m_avatarSkinResourceName;
+    // Chinese stays out of the file, so an operator who never changes the
+    // language keeps the file as it was.
+    setting->Language = LanguageCode(m_languageIndex);
     if (!Write(*setting, before)) {
         return;
     }
@@ -210,6 +232,9 @@ void ConfigViewModel::Save()
     }
     SetSaveError(QString());
     SetIsVisible(false);
+    if (before.Language != setting->Language) {
+        Q_EMIT languageChosen(setting->Language);
+    }
 }
 
 bool ConfigViewModel::Write(ContentControlSetting& setting, const ContentControlSetting& before)

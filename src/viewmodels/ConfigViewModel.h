@@ -62,6 +62,8 @@ class ConfigViewModel final : public ObservableObject
     Q_PROPERTY(NumberFieldViewModel* OriginYField READ OriginYField CONSTANT)
     Q_PROPERTY(NumberFieldViewModel* OriginRotationField READ OriginRotationField CONSTANT)
     Q_PROPERTY(QString SaveError READ SaveError NOTIFY SaveErrorChanged)
+    Q_PROPERTY(QStringList Languages READ Languages CONSTANT)
+    Q_PROPERTY(int LanguageIndex READ LanguageIndex WRITE SetLanguageIndex NOTIFY LanguageIndexChanged)
     Q_PROPERTY(QStringList MapFileFilters READ MapFileFilters CONSTANT)
     Q_PROPERTY(QStringList ExecutableFilters READ ExecutableFilters CONSTANT)
     Q_PROPERTY(Command* ResetIPCommand READ ResetIPCommand CONSTANT)
@@ -169,6 +171,14 @@ public:
     // Why the last save did not happen, for the operator; empty otherwise.
     QString SaveError() const { return m_saveError; }
 
+    // The languages the operator can choose, each in its own words; the
+    // first is Chinese, the language the console's texts are written in.
+    static QStringList Languages();
+    // The "Language" member for each entry of Languages (null: not written).
+    static QString LanguageCode(int index);
+    int LanguageIndex() const { return m_languageIndex; }
+    void SetLanguageIndex(int index);
+
     // Map files first, then every file.
     static QStringList MapFileFilters();
     // Windows executables carry ".exe"; elsewhere executables have no
@@ -228,6 +238,10 @@ Q_SIGNALS:
     void AvatarResourceNameChanged();
     void AvatarSkinResourceNameChanged();
     void SaveErrorChanged();
+    void LanguageIndexChanged();
+    // A saved change of language, as the "Language" member reads ("" for
+    // Chinese); the window switches its texts at once.
+    void languageChosen(const QString& language);
     // The view opens the dialog; startFolder is empty when there is no
     // existing folder to start in. (Named in lower case: QML handles only
     // signals whose names begin in lower case.)
@@ -260,6 +274,7 @@ private:
     ISettingsService& m_settings;
     QString m_programFolder;
     std::function<void()> m_reloadMap;
+    int m_languageIndex = 0;
     IAlertSink* m_alerts;
 
     bool m_isVisible = false;

@@ -48,6 +48,13 @@ Command* MainViewModel::ToggleLogCommand()
                        [this] { m_panels.log->SetIsVisible(!m_panels.log->IsVisible()); });
 }
 
+void MainViewModel::Retranslate()
+{
+    if (m_panels.sessionHistory) {
+        m_panels.sessionHistory->Retranslate();
+    }
+}
+
 Command* MainViewModel::ToggleSessionHistoryCommand()
 {
     return LazyCommand(m_toggleSessionHistoryCommand, [this] {

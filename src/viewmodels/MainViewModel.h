@@ -145,6 +145,9 @@ public:
     // and refreshes the chosen team's detail.
     void RefreshTeams(const std::shared_ptr<const ContentSnapshot>& snapshot);
 
+    // The operator's language changed: every panel makes the texts it holds anew.
+    void Retranslate();
+
     Command* ToggleConfigCommand();
     Command* ToggleLogCommand();
     Command* ToggleSessionHistoryCommand();

@@ -63,6 +63,25 @@ TEST(ContentControlSettingCodecTest, DefaultRecordGivesTheExactFileText)
     EXPECT_EQ(ContentControlSettingCodec::Encode(ContentControlSetting{}), kDefaultSettingJson);
 }
 
+// An operator who never picks a language keeps a file without the member,
+// byte for byte; one who picks English gets it as the last member.
+TEST(ContentControlSettingCodecTest, TheLanguageIsWrittenOnlyOnceChosen)
+{
+    ContentControlSetting s;
+    EXPECT_EQ(ContentControlSettingCodec::Encode(s).find("Language"), std::string::npos);
+    s.Language = QStringLiteral("en");
+    const std::string text = ContentControlSettingCodec::Encode(s);
+    EXPECT_NE(text.find("  \"AvatarSkinResourceName\": \"\",\r\n  \"Language\": \"en\"\r\n}"),
+              std::string::npos)
+        << text;
+    const auto decoded = ContentControlSettingCodec::Decode(QByteArray::fromStdString(text));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->Language, QStringLiteral("en"));
+    const auto without = ContentControlSettingCodec::Decode(QByteArray::fromStdString(kDefaultSettingJson));
+    ASSERT_TRUE(without.has_value());
+    EXPECT_TRUE(without->Language.isNull());
+}
+
 TEST(ContentControlSettingCodecTest, EscapesNonAsciiAndHtmlSensitiveCharactersAndLeavesOutNullStrings)
 {
     ContentControlSetting s;

@@ -427,6 +427,25 @@ OverlayScrim {
                             }
                         }
                     }
+
+                    // 界面语言
+                    SectionHeader { text: qsTr("界面语言"); Layout.topMargin: 8 }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 16
+                        Field {
+                            label: qsTr("语言")
+                            note: qsTr("保存后立即生效")
+                            StyledComboBox {
+                                objectName: "languageBox"
+                                Layout.fillWidth: true
+                                model: root.viewModel.Languages
+                                currentIndex: root.viewModel.LanguageIndex
+                                onActivated: index => root.viewModel.LanguageIndex = index
+                            }
+                        }
+                        Item { Layout.fillWidth: true; Layout.preferredWidth: 1 }
+                    }
                 }
             }
 
