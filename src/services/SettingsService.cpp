@@ -108,9 +108,10 @@ QString SettingsService::SettingFilePath() const
 void SettingsService::LoadSetting()
 {
     const QString path = SettingFilePath();
-    PrintLine(QStringLiteral("setting path: ") + QDir::toNativeSeparators(path));
+    PrintLine(QStringLiteral("setting path: ") + BoundedExcerpt(QDir::toNativeSeparators(path)));
     if (!QFileInfo::exists(path)) {
-        PrintLine(QStringLiteral("cant find setting.json from: ") + QDir::toNativeSeparators(path) +
+        PrintLine(QStringLiteral("cant find setting.json from: ") +
+                  BoundedExcerpt(QDir::toNativeSeparators(path)) +
                   QStringLiteral(", creating default settings"));
         const QString ip = GetLocalIPAddress();
         auto setting = std::make_unique<ContentControlSetting>();
@@ -172,7 +173,7 @@ void SettingsService::SaveSetting()
             throw std::runtime_error("Could not write '" + path.toStdString() +
                                      "': " + file.errorString().toStdString());
         }
-        PrintLine(QStringLiteral("Setting saved to: ") + QDir::toNativeSeparators(path));
+        PrintLine(QStringLiteral("Setting saved to: ") + BoundedExcerpt(QDir::toNativeSeparators(path)));
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error saving setting: ") + FromUtf8(e.what()));
     }
@@ -197,8 +198,9 @@ QString SettingsService::GetLocalIPAddress()
             for (const QHostAddress& address : adapter.unicastAddresses) {
                 if (address.protocol() == QAbstractSocket::IPv4Protocol) {
                     const QString ip = address.toString();
-                    PrintLine(QStringLiteral("Using network adapter: ") + adapter.name +
-                              QStringLiteral(" (") + adapter.description + QStringLiteral("), IP: ") + ip);
+                    PrintLine(QStringLiteral("Using network adapter: ") + BoundedExcerpt(adapter.name) +
+                              QStringLiteral(" (") + BoundedExcerpt(adapter.description) +
+                              QStringLiteral("), IP: ") + ip);
                     return ip;
                 }
             }
@@ -242,15 +244,15 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
         }
         const std::optional<ContentExportData> data = ContentExportCodec::Decode(ReadWholeFile(path));
         if (!data) {
-            PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) +
-                      QStringLiteral(", data is null"));
+            PrintLine(QStringLiteral("Error parsing config: ") +
+                      BoundedExcerpt(QDir::toNativeSeparators(path)) + QStringLiteral(", data is null"));
             return std::nullopt;
         }
         PrintLine(QStringLiteral("load content config: ") + BoundedExcerpt(data->ContentName) +
                   QStringLiteral(", stage count: ") + QString::number(data->StageList.size()));
         return data;
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) +
+        PrintLine(QStringLiteral("Error parsing config: ") + BoundedExcerpt(QDir::toNativeSeparators(path)) +
                   QStringLiteral(", error: ") + FromUtf8(e.what()));
         return std::nullopt;
     }
