@@ -8,6 +8,7 @@
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
 #include "services/FilePickerService.h"
+#include "services/FreedMemoryWatch.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
@@ -77,6 +78,7 @@ struct App::Graph
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
+    std::unique_ptr<FreedMemoryWatch> freedMemory;
 };
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
@@ -165,6 +167,9 @@ void App::Build()
                      &FleetAlertMonitor::OnBridgeConnectionChanged);
     QObject::connect(g.fleetAlerts.get(), &FleetAlertMonitor::OnToastRequested, g.main.get(),
                      &::MainViewModel::OnToastRequested);
+
+    // What a burst freed goes back to the system once it is over.
+    g.freedMemory = std::make_unique<FreedMemoryWatch>();
 }
 
 void App::Initialize()
