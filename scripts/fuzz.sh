@@ -29,6 +29,7 @@ declare -A EXTRA_SEEDS=(
   [stage_export]="assets/program/ContentConfig"
   [settings]=""
   [server_list]=""
+  [log_excerpt]=""
 )
 fuzzers=("$@")
 if [ "${#fuzzers[@]}" -eq 0 ]; then
