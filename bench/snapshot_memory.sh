@@ -10,8 +10,9 @@
 # Default HUGE 100:1:10000 (100 teams whose names are 10,000 characters,
 # 2 MB frames). NETNS_RUN names the namespace wrapper (default
 # scripts/netns-run.sh); CHOOSE=1 chooses the first team card; SHOT=path.png
-# saves the screen at the end; TRIM_PROBE=1 then has gdb call malloc_trim(0)
-# in the console and prints RSS again (what glibc held free).
+# saves the screen at the end; TRIM_PROBE=1 then has gdb make the console
+# print its allocator's totals and call malloc_trim(0), and prints RSS again
+# (what glibc still held free).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh xdotool
@@ -52,7 +53,9 @@ exec "$NETNS_RUN" xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
   if [ "${TRIM_PROBE:-0}" = 1 ]; then
     # What the allocator holds free: RSS once glibc has returned it.
     gdb -p $console -batch -ex "call (void) malloc_stats()" -ex "call (int) malloc_trim(0)" > /dev/null 2>&1 || true
-    grep -A3 "^Arena\|^Total" console.log | tr "\n" " " | sed "s/Arena/\nArena/g"; echo
+    awk "/^Total/ {total = 1} total && /system bytes/ {s = \$4} total && /in use bytes/ {u = \$5}
+         END {printf \"malloc, all arenas: %d MB from the system, %d MB in use\\n\", s / 1048576, u / 1048576}" \
+        console.log
     echo "RSS after malloc_trim(0) from outside: $(rss $console) MB"
   fi
   kill $console 2>/dev/null || true

@@ -93,7 +93,7 @@ void LogViewModel::FlushLogs()
     // without being copied; those dropped while pending lie before the cut too.
     qsizetype skip = cut - m_displayChars - droppedChars;
     qsizetype skipped = droppedChars;
-    chunk.text.reserve(std::max<qsizetype>(0, chunkChars - std::max<qsizetype>(0, skip)));
+    chunk.text.reserve(std::max<qsizetype>(0, chunkChars - droppedChars - std::max<qsizetype>(0, skip)));
     for (const QString& line : std::as_const(lines)) {
         ++m_displayedLines;
         const qsizetype size = line.size() + kLineEnd.size();
