@@ -1,6 +1,8 @@
 // Headset traffic as the server reads it: bytes cut into CR LF lines, each
-// line decoded as a request, a state report or an answer.
+// line decoded as a request, a state report or an answer; what the console
+// logs of a line reaches the log only as bounded, escaped text.
 #include "FuzzInput.h"
+#include "LogQuote.h"
 #include "protocol/HmdLineCutter.h"
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/JsonReading.h"
@@ -35,10 +37,13 @@ void DecodeLine(const QByteArray& line)
         }
         if (const JsonReading::Json* response = JsonReading::Find(root, "response");
             response && !response->is_null()) {
+            // Every answer is logged, quoted.
+            LogQuote::Quote(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
             HmdMessageCodec::ReadResponse(root);
         }
-    } catch (const std::exception&) {
-        // A line the console cannot read is logged and dropped.
+    } catch (const std::exception& e) {
+        // A line the console cannot read is logged, quoted, and dropped.
+        LogQuote::Quote(std::string_view(e.what()));
     }
 }
 

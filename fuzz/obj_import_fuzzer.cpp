@@ -1,5 +1,6 @@
 // A venue OBJ file through the whole import: mesh, then boundary and obstacles.
 #include "FuzzInput.h"
+#include "LogQuote.h"
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
 
@@ -10,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MapGeometry::Polygon boundary;
         QList<MapGeometry::Polygon> obstacles;
         MapGeometry::SplitMesh(mesh, boundary, obstacles);
-    } catch (const ObjMeshCodec::ObjImportError&) {
-        // The loader logs it and reports no map.
+    } catch (const ObjMeshCodec::ObjImportError& e) {
+        // The loader logs it, quoted, and reports no map.
+        LogQuote::Quote(std::string_view(e.what()));
     }
     return 0;
 }

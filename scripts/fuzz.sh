@@ -30,6 +30,7 @@ declare -A EXTRA_SEEDS=(
   [settings]=""
   [server_list]=""
   [session_history]=""
+  [log_excerpt]=""
 )
 fuzzers=("$@")
 if [ "${#fuzzers[@]}" -eq 0 ]; then

@@ -9,6 +9,7 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
+#include "services/FreedMemoryWatch.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
@@ -88,6 +89,7 @@ struct App::Graph
     std::unique_ptr<SessionHistoryStore> sessionHistory;
     std::unique_ptr<TeamSessionTracker> sessionTracker;
     std::unique_ptr<SessionHistoryViewModel> sessionHistoryPanel;
+    std::unique_ptr<FreedMemoryWatch> freedMemory;
 };
 
 namespace {
@@ -241,6 +243,9 @@ void App::Build()
         QObject::connect(application, &QCoreApplication::aboutToQuit, g.sessionTracker.get(),
                          &TeamSessionTracker::RecordRunningAtExit);
     }
+
+    // What a burst freed goes back to the system once it is over.
+    g.freedMemory = std::make_unique<FreedMemoryWatch>();
 }
 
 void App::Initialize()

@@ -1,5 +1,9 @@
 #include "protocol/BoundedExcerpt.h"
 
+#include "protocol/DisplayText.h"
+
+#include <algorithm>
+
 namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026 (");
@@ -18,7 +22,67 @@ std::size_t KeptBytes(std::string_view utf8)
     return utf8.size();
 }
 
-qsizetype Utf8Size(QStringView text)
+enum class PairCounts : bool
+{
+    Twice, // UTF-16 units
+    Once   // code points
+};
+
+// Appends the escaped text to out while it fits in kMaxExcerptChars
+// characters (a surrogate pair counted as pairCounts says); returns whether
+// all of it fitted.
+bool AppendEscaped(QString& out, QStringView text, PairCounts pairCounts)
+{
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        const qsizetype cost =
+            pair ? (pairCounts == PairCounts::Twice ? 2 : 1) : DisplayEscape::EscapedSize(c);
+        if (used + cost > kMaxExcerptChars) {
+            return false;
+        }
+        used += cost;
+        if (pair) {
+            out += QChar(c);
+            out += text[++i];
+        } else {
+            DisplayEscape::Append(out, c);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString BoundedExcerpt(QStringView text)
+{
+    // Every character costs at least one of the excerpt, so one more than fits
+    // is all that is ever looked at.
+    const QStringView looked = text.first(std::min(text.size(), kMaxExcerptChars + 1));
+    QString excerpt;
+    excerpt.reserve(looked.size());
+    if (!AppendEscaped(excerpt, looked, PairCounts::Twice)) {
+        excerpt += CutMark(Utf8SizeOf(text));
+    }
+    return excerpt;
+}
+
+QString BoundedExcerpt(QByteArrayView utf8)
+{
+    const std::string_view bytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    const std::size_t kept = KeptBytes(bytes);
+    const QString text = QString::fromUtf8(utf8.first(static_cast<qsizetype>(kept)));
+    QString excerpt;
+    excerpt.reserve(text.size());
+    if (!AppendEscaped(excerpt, text, PairCounts::Once) || kept < bytes.size()) {
+        excerpt += CutMark(utf8.size());
+    }
+    return excerpt;
+}
+
+qsizetype Utf8SizeOf(QStringView text)
 {
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -38,37 +102,12 @@ qsizetype Utf8Size(QStringView text)
     return bytes;
 }
 
-} // namespace
-
-QString BoundedExcerpt(QStringView text)
+QString CutMark(qsizetype wholeUtf8Size)
 {
-    if (text.size() <= kMaxExcerptChars) {
-        return text.toString();
-    }
-    qsizetype kept = kMaxExcerptChars;
-    if (text[kept - 1].isHighSurrogate()) {
-        --kept;
-    }
-    return text.left(kept) + kEllipsis + QString::number(Utf8Size(text)) + QStringLiteral(" bytes)");
-}
-
-QString BoundedExcerpt(QByteArrayView utf8)
-{
-    const std::string_view bytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    const std::size_t kept = KeptBytes(bytes);
-    QString text = QString::fromUtf8(utf8.first(static_cast<qsizetype>(kept)));
-    if (kept < bytes.size()) {
-        text += kEllipsis + QString::number(utf8.size()) + QStringLiteral(" bytes)");
-    }
-    return text;
+    return kEllipsis + QString::number(wholeUtf8Size) + QStringLiteral(" bytes)");
 }
 
 std::string BoundedExcerptUtf8(std::string_view utf8)
 {
-    const std::size_t kept = KeptBytes(utf8);
-    std::string text(utf8.substr(0, kept));
-    if (kept < utf8.size()) {
-        text += "\xE2\x80\xA6 (" + std::to_string(utf8.size()) + " bytes)";
-    }
-    return text;
+    return BoundedExcerpt(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size()))).toStdString();
 }

@@ -1,13 +1,11 @@
 #include "services/LogService.h"
 
-#include <QFile>
-#include <QFuture>
-#include <QMetaMethod>
-#include <QPromise>
-#include <QStringEncoder>
-#include <QThreadPool>
+#include "protocol/BoundedExcerpt.h"
+#include "services/OffThread.h"
 
-#include <qcorofuture.h>
+#include <QFile>
+#include <QMetaMethod>
+#include <QStringEncoder>
 
 #include <chrono>
 #include <cstdio>
@@ -127,14 +125,23 @@ void LogService::Append(Level level, const QString& message)
 {
     // The caller's whole share: the time of the call and one queue entry.
     const qint64 now = Now();
+    QStringView kept(message);
+    QString cutMark;
+    if (message.size() > kMaxMessageChars) {
+        kept = kept.first(message.at(kMaxMessageChars - 1).isHighSurrogate() ? kMaxMessageChars - 1
+                                                                             : kMaxMessageChars);
+        cutMark = CutMark(Utf8SizeOf(message));
+    }
     bool queued = false;
     {
         const std::lock_guard lock(m_queueMutex);
         if (!m_closed) {
-            m_queue.entries.push_back(
-                Entry{now, level, m_queue.text.size(), static_cast<std::size_t>(message.size())});
-            m_queue.text.append(reinterpret_cast<const char16_t*>(message.constData()),
-                                static_cast<std::size_t>(message.size()));
+            m_queue.entries.push_back(Entry{now, level, m_queue.text.size(),
+                                            static_cast<std::size_t>(kept.size() + cutMark.size())});
+            m_queue.text.append(reinterpret_cast<const char16_t*>(kept.data()),
+                                static_cast<std::size_t>(kept.size()));
+            m_queue.text.append(reinterpret_cast<const char16_t*>(cutMark.constData()),
+                                static_cast<std::size_t>(cutMark.size()));
             queued = true;
         }
     }
@@ -144,7 +151,7 @@ void LogService::Append(Level level, const QString& message)
     }
     // Disposed: no writer is left, so the caller echoes and announces.
     const QString line = PrefixOf(level) + QDateTime::fromMSecsSinceEpoch(now).toString(kLineTimeFormat) +
-                         QLatin1Char(' ') + message;
+                         QLatin1Char(' ') + kept + cutMark;
     PrintLine(line);
     Q_EMIT OnLogReceived(line);
 }
@@ -305,12 +312,7 @@ QCoro::Task<void> LogService::ExportLog()
     const QString path = ExportPathFor(LocalNow());
     PrintLine(QStringLiteral("Export log to: ") + path);
 
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> written = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, absolutePath = m_baseFolder.filePath(path), text] {
-        WriteExport(absolutePath, text);
-        promise->finish();
-    });
-    co_await written;
+    auto written =
+        OffThread([absolutePath = m_baseFolder.filePath(path), text] { WriteExport(absolutePath, text); });
+    co_await std::move(written);
 }

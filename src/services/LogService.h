@@ -52,6 +52,11 @@ public:
     static constexpr int kAutoExportLineCount = 600;
     // Lines written between two flushes while a burst is in progress.
     static constexpr int kLinesPerFlush = 10;
+    // A longer message keeps its first kMaxMessageChars characters, followed
+    // by "… (N bytes)": outside texts are quoted as bounded excerpts where
+    // the message is built, and this keeps one that was not from costing the
+    // queue, the console and the log panel its whole size.
+    static constexpr qsizetype kMaxMessageChars = 64 * 1024;
 
 private:
     enum class Level : quint8

@@ -23,11 +23,18 @@ const QString kObjExtension = QStringLiteral(".obj");
 // A locate direction shorter than this on both axes means "none given".
 constexpr float kMinForward = 0.0001f;
 
+// The configured map path may be of any length and hold any character: log
+// lines and error texts quote it as a bounded excerpt.
+QString PathExcerpt(const QString& path)
+{
+    return BoundedExcerpt(QStringView(path));
+}
+
 QByteArray ReadWholeFile(const QString& path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Could not open '" + path.toStdString() +
+        throw std::runtime_error("Could not open '" + PathExcerpt(path).toStdString() +
                                  "': " + file.errorString().toStdString());
     }
     if (file.size() > maxBytes) {
@@ -37,7 +44,7 @@ QByteArray ReadWholeFile(const QString& path, qint64 maxBytes)
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("Could not read '" + path.toStdString() +
+        throw std::runtime_error("Could not read '" + PathExcerpt(path).toStdString() +
                                  "': " + file.errorString().toStdString());
     }
     if (bytes.size() > maxBytes) {
@@ -90,7 +97,7 @@ std::optional<LoadedMapData> MapLoaderService::LoadMap(const QString& mapPath)
     }
     const QString& path = *resolved;
     if (!QFileInfo(path).isFile()) {
-        m_log.LogWarning(QStringLiteral("Map file not found: ") + path);
+        m_log.LogWarning(QStringLiteral("Map file not found: ") + PathExcerpt(path));
         return std::nullopt;
     }
     try {
@@ -102,19 +109,19 @@ std::optional<LoadedMapData> MapLoaderService::LoadMap(const QString& mapPath)
             map = LoadMapFile(path);
         }
         if (map && map->HasBoundary()) {
-            m_log.Log(QStringLiteral("Loaded map: ") + QFileInfo(path).fileName() +
+            m_log.Log(QStringLiteral("Loaded map: ") + PathExcerpt(QFileInfo(path).fileName()) +
                       QStringLiteral(", boundary=") + QString::number(map->Boundary.size()) +
                       QStringLiteral(", obstacles=") + QString::number(map->Obstacles.size()));
             return map;
         }
         if (map) {
-            m_log.LogWarning(QStringLiteral("No boundary found in map file: ") + path);
+            m_log.LogWarning(QStringLiteral("No boundary found in map file: ") + PathExcerpt(path));
         } else {
-            m_log.LogWarning(QStringLiteral("Unsupported map file format: ") + path);
+            m_log.LogWarning(QStringLiteral("Unsupported map file format: ") + PathExcerpt(path));
         }
     } catch (const std::exception& e) {
-        m_log.LogError(QStringLiteral("Failed to load map: ") + path + QStringLiteral(", error: ") +
-                       BoundedExcerpt(QByteArrayView(e.what())));
+        m_log.LogError(QStringLiteral("Failed to load map: ") + PathExcerpt(path) +
+                       QStringLiteral(", error: ") + BoundedExcerpt(QByteArrayView(e.what())));
     }
     return std::nullopt;
 }

@@ -137,7 +137,7 @@ QString SettingsService::SettingFilePath() const
 void SettingsService::LoadSetting()
 {
     const QString path = SettingFilePath();
-    PrintLine(QStringLiteral("setting path: ") + QDir::toNativeSeparators(path));
+    PrintLine(QStringLiteral("setting path: ") + BoundedExcerpt(QDir::toNativeSeparators(path)));
     QString readFrom = path;
     if (!QFileInfo::exists(path)) {
         const std::optional<QString> seeded = SeedSettingFile(path);
@@ -156,13 +156,15 @@ void SettingsService::LoadSetting()
     } catch (const JsonReading::JsonReadError& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("配置文件 setting.json 格式错误，请修正或删除后重新启动。\n") +
-                               QDir::toNativeSeparators(readFrom) + QStringLiteral("\n") + FromUtf8(e.what()),
+                               BoundedExcerpt(QDir::toNativeSeparators(readFrom)) + QStringLiteral("\n") +
+                               FromUtf8(e.what()),
                            "setting.json at " + readFrom.toStdString() +
                                " is malformed: " + BoundedExcerptUtf8(e.what()));
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
         throw StartupError(QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。\n") +
-                               QDir::toNativeSeparators(readFrom) + QStringLiteral("\n") + FromUtf8(e.what()),
+                               BoundedExcerpt(QDir::toNativeSeparators(readFrom)) + QStringLiteral("\n") +
+                               FromUtf8(e.what()),
                            "setting.json at " + readFrom.toStdString() +
                                " could not be read: " + BoundedExcerptUtf8(e.what()));
     }
@@ -170,8 +172,8 @@ void SettingsService::LoadSetting()
 
 void SettingsService::CreateDefaultSetting(const QString& path)
 {
-    PrintLine(QStringLiteral("cant find setting.json from: ") + QDir::toNativeSeparators(path) +
-              QStringLiteral(", creating default settings"));
+    PrintLine(QStringLiteral("cant find setting.json from: ") +
+              BoundedExcerpt(QDir::toNativeSeparators(path)) + QStringLiteral(", creating default settings"));
     const QString ip = GetLocalIPAddress();
     auto setting = std::make_unique<ContentControlSetting>();
     setting->LogicServerIP = ip;
@@ -197,11 +199,12 @@ SettingSaveResult SettingsService::SaveSetting()
         error = FromUtf8(e.what());
     }
     if (error.isEmpty()) {
-        PrintLine(QStringLiteral("Setting saved to: ") + QDir::toNativeSeparators(result.Path));
+        PrintLine(QStringLiteral("Setting saved to: ") +
+                  BoundedExcerpt(QDir::toNativeSeparators(result.Path)));
         return result;
     }
     PrintLine(QStringLiteral("Error saving setting: could not write ") +
-              QDir::toNativeSeparators(result.Path) + QStringLiteral(": ") + error);
+              BoundedExcerpt(QDir::toNativeSeparators(result.Path)) + QStringLiteral(": ") + error);
     result.Saved = false;
     result.Error = error;
     return result;
@@ -217,7 +220,7 @@ std::optional<QString> SettingsService::SeedSettingFile(const QString& path)
     if (!QFileInfo(seed).isFile() || QFileInfo(seed) == QFileInfo(path)) {
         return std::nullopt;
     }
-    PrintLine(QStringLiteral("seeding setting.json from: ") + QDir::toNativeSeparators(seed));
+    PrintLine(QStringLiteral("seeding setting.json from: ") + BoundedExcerpt(QDir::toNativeSeparators(seed)));
     QString error;
     try {
         error = WriteWholeFile(path, ReadWholeFile(seed));
@@ -228,8 +231,8 @@ std::optional<QString> SettingsService::SeedSettingFile(const QString& path)
         return path;
     }
     // This run still uses the venue's settings, read where they stand.
-    PrintLine(QStringLiteral("Error seeding setting: could not write ") + QDir::toNativeSeparators(path) +
-              QStringLiteral(": ") + error);
+    PrintLine(QStringLiteral("Error seeding setting: could not write ") +
+              BoundedExcerpt(QDir::toNativeSeparators(path)) + QStringLiteral(": ") + error);
     return seed;
 }
 
@@ -252,8 +255,9 @@ QString SettingsService::GetLocalIPAddress()
             for (const QHostAddress& address : adapter.unicastAddresses) {
                 if (address.protocol() == QAbstractSocket::IPv4Protocol) {
                     const QString ip = address.toString();
-                    PrintLine(QStringLiteral("Using network adapter: ") + adapter.name +
-                              QStringLiteral(" (") + adapter.description + QStringLiteral("), IP: ") + ip);
+                    PrintLine(QStringLiteral("Using network adapter: ") + BoundedExcerpt(adapter.name) +
+                              QStringLiteral(" (") + BoundedExcerpt(adapter.description) +
+                              QStringLiteral("), IP: ") + ip);
                     return ip;
                 }
             }
@@ -297,15 +301,15 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
         }
         const std::optional<ContentExportData> data = ContentExportCodec::Decode(ReadWholeFile(path));
         if (!data) {
-            PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) +
-                      QStringLiteral(", data is null"));
+            PrintLine(QStringLiteral("Error parsing config: ") +
+                      BoundedExcerpt(QDir::toNativeSeparators(path)) + QStringLiteral(", data is null"));
             return std::nullopt;
         }
         PrintLine(QStringLiteral("load content config: ") + BoundedExcerpt(data->ContentName) +
                   QStringLiteral(", stage count: ") + QString::number(data->StageList.size()));
         return data;
     } catch (const std::exception& e) {
-        PrintLine(QStringLiteral("Error parsing config: ") + QDir::toNativeSeparators(path) +
+        PrintLine(QStringLiteral("Error parsing config: ") + BoundedExcerpt(QDir::toNativeSeparators(path)) +
                   QStringLiteral(", error: ") + FromUtf8(e.what()));
         return std::nullopt;
     }

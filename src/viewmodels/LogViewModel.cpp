@@ -3,6 +3,7 @@
 #include "services/ILogService.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -45,21 +46,42 @@ void LogViewModel::OnLogReceived(const QString& line)
 {
     std::lock_guard lock(m_pendingMutex);
     m_pendingLines.append(line);
+    m_pendingChars += line.size() + kLineEnd.size();
+    // With kMaxDisplayChars of newer lines behind it, the oldest line falls
+    // wholly before the next flush's cut: what it would do there is done now.
+    for (qsizetype oldest = m_pendingLines.constFirst().size() + kLineEnd.size();
+         m_pendingChars - oldest >= kMaxDisplayChars;
+         oldest = m_pendingLines.constFirst().size() + kLineEnd.size()) {
+        m_droppedChars += oldest;
+        m_droppedLineDelta -= static_cast<int>(m_pendingLines.constFirst().count(QLatin1Char('\n')));
+        m_pendingChars -= oldest;
+        m_pendingLines.removeFirst();
+    }
+}
+
+qsizetype LogViewModel::PendingChars() const
+{
+    std::lock_guard lock(m_pendingMutex);
+    return m_pendingChars;
 }
 
 void LogViewModel::FlushLogs()
 {
     QStringList lines;
+    qsizetype droppedChars = 0;
     {
         std::lock_guard lock(m_pendingMutex);
         if (m_pendingLines.isEmpty()) {
             return;
         }
         lines.swap(m_pendingLines);
+        droppedChars = std::exchange(m_droppedChars, 0);
+        m_displayedLines += std::exchange(m_droppedLineDelta, 0);
+        m_pendingChars = 0;
     }
 
     Chunk chunk;
-    qsizetype chunkChars = 0;
+    qsizetype chunkChars = droppedChars;
     for (const QString& line : std::as_const(lines)) {
         chunkChars += line.size() + kLineEnd.size();
     }
@@ -68,10 +90,10 @@ void LogViewModel::FlushLogs()
     const qsizetype cut =
         total > kMaxDisplayChars ? (total - kMaxDisplayChars + kTrimChars - 1) / kTrimChars * kTrimChars : 0;
     // Lines of a burst that fall wholly before the cut are counted and dropped
-    // without being copied.
-    qsizetype skip = cut - m_displayChars;
-    qsizetype skipped = 0;
-    chunk.text.reserve(std::max<qsizetype>(0, chunkChars - std::max<qsizetype>(0, skip)));
+    // without being copied; those dropped while pending lie before the cut too.
+    qsizetype skip = cut - m_displayChars - droppedChars;
+    qsizetype skipped = droppedChars;
+    chunk.text.reserve(std::max<qsizetype>(0, chunkChars - droppedChars - std::max<qsizetype>(0, skip)));
     for (const QString& line : std::as_const(lines)) {
         ++m_displayedLines;
         const qsizetype size = line.size() + kLineEnd.size();

@@ -56,8 +56,13 @@ public:
     Command* ClearLogCommand();
     Command* CloseCommand();
 
-    // Any thread: queues one finished line for the next flush.
+    // Any thread: queues one finished line for the next flush. Lines that the
+    // next flush would cut whole, because at least kMaxDisplayChars of newer
+    // lines wait behind them, are counted and dropped at once, so a burst
+    // while the UI thread is busy holds no more than the panel can show.
     void OnLogReceived(const QString& line);
+    // Characters of the lines waiting for the next flush.
+    qsizetype PendingChars() const;
     // UI thread: moves the queued lines into the shown text in one change.
     void FlushLogs();
     // Empties the shown text and the count; queued lines appear at the next flush.
@@ -84,8 +89,13 @@ private:
     void SetLineCount(int value) { SET_PROPERTY(m_lineCount, value, &LogViewModel::LineCountChanged); }
 
     ILogService& m_logService;
-    std::mutex m_pendingMutex;
+    mutable std::mutex m_pendingMutex;
     QStringList m_pendingLines;
+    qsizetype m_pendingChars = 0; // of m_pendingLines, each with its CR LF
+    // Lines dropped before the flush: their characters and what they change
+    // the line count by (+1 each, less the line feeds they hold).
+    qsizetype m_droppedChars = 0;
+    int m_droppedLineDelta = 0;
     std::deque<Chunk> m_chunks;
     qsizetype m_frontOffset = 0; // characters already dropped from the first chunk
     qsizetype m_displayChars = 0;

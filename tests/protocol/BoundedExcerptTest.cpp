@@ -64,6 +64,49 @@ TEST(BoundedExcerptEdgeTest, NeverSplitsASurrogatePairOrAUtf8Sequence)
                                                         QStringLiteral("4107 bytes)"));
 }
 
+struct EscapedCutCase
+{
+    const char* name;
+    QString text;
+    QString kept; // the excerpt before the cut mark, or the whole excerpt
+    bool cut;
+};
+
+class BoundedExcerptEscapeTest : public ::testing::TestWithParam<EscapedCutCase>
+{
+};
+
+TEST_P(BoundedExcerptEscapeTest, TheBoundCountsEscapesAndNeverCutsOne)
+{
+    const EscapedCutCase& c = GetParam();
+    const QByteArray utf8 = c.text.toUtf8();
+    const QString expected =
+        c.cut ? c.kept + kMark + QString::number(utf8.size()) + QStringLiteral(" bytes)") : c.kept;
+    EXPECT_EQ(BoundedExcerpt(QStringView(c.text)), expected);
+    EXPECT_EQ(BoundedExcerpt(QByteArrayView(utf8)), expected);
+    EXPECT_EQ(QString::fromStdString(BoundedExcerptUtf8(std::string_view(utf8.constData(), utf8.size()))),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedExcerptEscapeTest,
+    ::testing::Values(
+        EscapedCutCase{"WrittenEscapeIsKeptAsItIs", QString(4092, QLatin1Char('a')) + QStringLiteral("\\x1B"),
+                       QString(4092, QLatin1Char('a')) + QStringLiteral("\\x1B"), false},
+        EscapedCutCase{"EscapeFillsTheLastCharacters", QString(4092, QLatin1Char('a')) + QString(QChar(0x1B)),
+                       QString(4092, QLatin1Char('a')) + QStringLiteral("\\x1B"), false},
+        EscapedCutCase{"EscapeThatDoesNotFitIsLeftOut",
+                       QString(4095, QLatin1Char('a')) + QString(QChar(0x1B)),
+                       QString(4095, QLatin1Char('a')), true},
+        EscapedCutCase{"ManyLineFeeds", QString(5000, QLatin1Char('\n')),
+                       QStringLiteral("\\n").repeated(2048), true},
+        EscapedCutCase{"ShortTextLongOnceEscaped", QString(2000, QChar(0x202E)),
+                       QStringLiteral("\\u202E").repeated(682), true},
+        EscapedCutCase{"ForgedLineInsideALongText",
+                       QStringLiteral("x\n[ERROR] forged") + QString(5000, QLatin1Char('y')),
+                       QStringLiteral("x\\n[ERROR] forged") + QString(4096 - 17, QLatin1Char('y')), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BoundedExcerptEdgeTest, JsonErrorsQuoteABoundedPartOfTheInput)
 {
     // The library names the last token read: here a string of one mebibyte

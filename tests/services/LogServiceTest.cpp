@@ -129,6 +129,54 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("[ERROR] 2024-05-01 14:04:02.517 first\nsecond")}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+struct LongMessageCase
+{
+    const char* name;
+    QString message;
+    QString kept;
+};
+
+class LogLongMessageTest : public LogServiceTest, public ::testing::WithParamInterface<LongMessageCase>
+{
+};
+
+TEST_P(LogLongMessageTest, KeepsTheBeginningAndNamesTheWholeSize)
+{
+    const LongMessageCase& c = GetParam();
+    auto log = Create();
+    QStringList announced;
+    QObject::connect(
+        log.get(), &ILogService::OnLogReceived, log.get(),
+        [&](const QString& line) { announced.append(line); }, Qt::DirectConnection);
+    StdoutCapture capture;
+    log->LogWarning(c.message);
+    log->Dispose();
+    const QString out = capture.Stop();
+
+    const QString tail = c.kept.size() == c.message.size()
+                             ? QString()
+                             : QStringLiteral("\u2026 (") + QString::number(c.message.toUtf8().size()) +
+                                   QStringLiteral(" bytes)");
+    const QString line = QStringLiteral("[WARNING] 2024-05-01 14:03:59.517 ") + c.kept + tail;
+    EXPECT_EQ(announced, QStringList{line});
+    EXPECT_EQ(out, line + QStringLiteral("\n"));
+    EXPECT_EQ(LogFile(*log), kBom + line.toUtf8() + "\r\n");
+}
+
+constexpr qsizetype kMax = LogService::kMaxMessageChars;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLongMessageTest,
+    ::testing::Values(
+        LongMessageCase{"AtTheBound", QString(kMax, QLatin1Char('m')), QString(kMax, QLatin1Char('m'))},
+        LongMessageCase{"OneOver", QString(kMax + 1, QLatin1Char('m')), QString(kMax, QLatin1Char('m'))},
+        LongMessageCase{"FiftyMebibytePath", QString(50 << 20, QLatin1Char('p')),
+                        QString(kMax, QLatin1Char('p'))},
+        LongMessageCase{"PairAcrossTheBound",
+                        QString(kMax - 1, QLatin1Char('m')) + QStringLiteral("\U0001F600"),
+                        QString(kMax - 1, QLatin1Char('m'))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LogServiceTest, FileIsNamedAfterTheStartTime)
 {
     auto log = Create();

@@ -157,6 +157,79 @@ INSTANTIATE_TEST_SUITE_P(Bursts, LogViewModelBurstTest,
                                            BurstCase{"TrickleAtTheBound", 120, 3, 600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The shown text and count as the straightforward algorithm makes them: every
+// line appended with CR LF and counted, then whole steps of kTrimChars cut
+// from the front (a CR LF pair never split), less the line feeds cut.
+struct ReferencePanel
+{
+    QString text;
+    int count = 0;
+
+    void Flush(const QStringList& lines)
+    {
+        for (const QString& line : lines) {
+            text += line + QStringLiteral("\r\n");
+            ++count;
+        }
+        if (text.size() <= LogViewModel::kMaxDisplayChars) {
+            return;
+        }
+        qsizetype cut = (text.size() - LogViewModel::kMaxDisplayChars + LogViewModel::kTrimChars - 1) /
+                        LogViewModel::kTrimChars * LogViewModel::kTrimChars;
+        if (text.at(cut - 1) == QLatin1Char('\r') && text.at(cut) == QLatin1Char('\n')) {
+            ++cut;
+        }
+        count -= static_cast<int>(QStringView(text).first(cut).count(QLatin1Char('\n')));
+        text.remove(0, cut);
+    }
+};
+
+struct FloodCase
+{
+    const char* name;
+    int lineLength;
+    int linesPerFlush;
+    int flushes;
+    int lineBreakEvery; // every n-th entry spans two lines; 0 for none
+};
+
+class LogViewModelFloodTest : public LogViewModelTest, public ::testing::WithParamInterface<FloodCase>
+{
+};
+
+TEST_P(LogViewModelFloodTest, WaitingLinesStayBoundedAndTheResultIsUnchanged)
+{
+    const FloodCase& c = GetParam();
+    ReferencePanel reference;
+    int logged = 0;
+    for (int flush = 0; flush < c.flushes; ++flush) {
+        QStringList lines;
+        for (int i = 0; i < c.linesPerFlush; ++i, ++logged) {
+            QString line = QStringLiteral("%1 ").arg(logged) + QString(c.lineLength, QLatin1Char('w'));
+            if (c.lineBreakEvery > 0 && logged % c.lineBreakEvery == 0) {
+                line += QStringLiteral("\ncontinued");
+            }
+            log.Log(line);
+            lines.append(line);
+            ASSERT_LT(viewModel.PendingChars(), LogViewModel::kMaxDisplayChars + line.size() + 2);
+        }
+        viewModel.FlushLogs();
+        reference.Flush(lines);
+        ASSERT_EQ(viewModel.LogContent().size(), reference.text.size()) << "after flush " << flush;
+        ASSERT_TRUE(viewModel.LogContent() == reference.text) << "after flush " << flush;
+        ASSERT_EQ(viewModel.LineCount(), reference.count) << "after flush " << flush;
+        EXPECT_EQ(viewModel.PendingChars(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, LogViewModelFloodTest,
+                         ::testing::Values(FloodCase{"FourKilobyteLines", 4096, 720, 2, 0},
+                                           FloodCase{"ShortLinesWhileTheWindowIsBusy", 60, 100000, 2, 0},
+                                           FloodCase{"EntriesSpanningTwoLines", 300, 5000, 3, 7},
+                                           FloodCase{"BelowTheBound", 100, 400, 4, 3},
+                                           FloodCase{"JustOverTheBound", 99, 501, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LogViewModelTest, AFlushHandsTheTextBoxOnlyWhatChanged)
 {
     const QString line(98, QLatin1Char('e'));

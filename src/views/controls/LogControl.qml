@@ -116,6 +116,10 @@ OverlayScrim {
 
                         Component.onCompleted: follow()
 
+                        UndoHistoryOff {
+                            document: logText.textDocument
+                        }
+
                         Connections {
                             target: root
                             function onViewModelChanged() { logText.follow() }
