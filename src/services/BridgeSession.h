@@ -3,6 +3,7 @@
 #include "services/BridgeSnapshotWorker.h"
 #include "services/IBridgeSession.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
 
     using MonotonicClock = BridgeSnapshotWorker::MonotonicClock;
     using DelayScheduler = BridgeSnapshotWorker::DelayScheduler;
+    // Local time for the "since when" of the connection state; tests pass a fake.
+    using WallClock = std::function<QDateTime()>;
 
     struct RetryTimings
     {
@@ -48,6 +51,7 @@ public:
         // Runs the trailing update on the worker's thread; tests pass a fake.
         DelayScheduler Scheduler;
         RetryTimings Retry;
+        WallClock Now;
     };
 
     BridgeSession(IBridgeServerService& bridge, ISettingsService& settings, ILogService& log, Options options,
@@ -55,21 +59,41 @@ public:
     ~BridgeSession() override;
 
     QCoro::Task<void> ConnectToBridgeServerWithRetry() override;
+    void ApplyBridgeAddress() override;
     bool IsConnected() const override { return m_isConnected; }
+    BridgeStatus Status() const override { return m_status; }
     std::shared_ptr<const ContentSnapshot> LatestSnapshot() const override;
 
 private:
+    // One connection loop: passes until connected, or until a newer loop
+    // (a new address) replaces it. The first pass replaces the bridge
+    // client when asked to.
+    QCoro::Task<void> RunConnectLoop(quint64 generation, std::chrono::milliseconds firstWait,
+                                     bool replaceClient);
+    void OnBridgeConnected();
+    void OnBridgeDisconnected();
     void SetIsConnected(bool value);
+    void SetStatus(BridgeLinkState state, const QString& address, bool restartSince);
     void DeliverWaitingSnapshot();
+    static QString FormatAddress(const QString& ip, int port);
 
     IBridgeServerService& m_bridge;
     ISettingsService& m_settings;
     ILogService& m_log;
     MonotonicClock m_clock;
+    WallClock m_now;
     RetryTimings m_retry;
     std::shared_ptr<BridgeSnapshotWorker::Exchange> m_exchange;
     QPointer<BridgeSnapshotWorker> m_worker;
     bool m_isConnected = false;
+    BridgeStatus m_status;
+    // The address the running loop connects to; empty until its first pass.
+    QString m_addressInUse;
+    // Raised by every new loop; a loop whose number is no longer current ends.
+    quint64 m_loopGeneration = 0;
+    // Set when the client is replaced, until the bridge client says so: the
+    // old client's events still queued until then are stale.
+    bool m_awaitingReplacement = false;
     quint64 m_skippedSinceReport = 0;
     std::int64_t m_lastSkippedReportMs = 0;
 };
