@@ -114,14 +114,18 @@ void App::Build()
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
-    g.teamDetail = std::make_unique<TeamDetailViewModel>(
-        TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
-                                      [session = g.bridgeSession.get()] { return session->IsConnected(); }});
+    g.teamDetail = std::make_unique<TeamDetailViewModel>(TeamDetailViewModel::Services{
+        *g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
+        [session = g.bridgeSession.get()] { return session->IsConnected(); }, g.confirmDialog.get()});
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
     g.filePicker = std::make_unique<FilePickerService>(g.appFolders);
-    // A saved map file or placement shows at once on the map tab.
+    // A saved map file or placement shows at once on the map tab; a saved
+    // bridge address is connected at once.
     g.config = std::make_unique<ConfigViewModel>(*g.settings, *g.filePicker,
-                                                 [map = g.playerMap.get()] { map->LoadMap(std::nullopt); });
+                                                 [map = g.playerMap.get(), session = g.bridgeSession.get()] {
+                                                     map->LoadMap(std::nullopt);
+                                                     session->ApplyBridgeAddress();
+                                                 });
 
     ::MainViewModel::Panels panels;
     panels.tips = g.tips.get();
@@ -135,6 +139,10 @@ void App::Build()
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
+    // The team column says where the bridge stands.
+    g.teamList->SetBridgeStatus(g.bridgeSession->Status());
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::StatusChanged, g.teamList.get(),
+                     &TeamListViewModel::SetBridgeStatus);
 
     // Every processed snapshot reaches the team column on the UI thread.
     g.main->ConnectTeamPanels(*g.teamList, *g.teamDetail,

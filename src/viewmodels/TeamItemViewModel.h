@@ -25,6 +25,7 @@ class TeamItemViewModel : public ObservableObject
     Q_PROPERTY(
         QString LaunchParameterWarning READ LaunchParameterWarning NOTIFY LaunchParameterWarningChanged)
     Q_PROPERTY(bool IsSelected READ IsSelected NOTIFY IsSelectedChanged)
+    Q_PROPERTY(bool HasOpenAlert READ HasOpenAlert NOTIFY HasOpenAlertChanged)
 
 public:
     static inline const QString kLaunchParameterWarning =
@@ -56,6 +57,13 @@ public:
     {
         SET_PROPERTY(m_isSelected, value, &TeamItemViewModel::IsSelectedChanged);
     }
+    // Whether an alert about this team waits for the operator; the card
+    // carries a marker while it does.
+    bool HasOpenAlert() const { return m_hasOpenAlert; }
+    void SetHasOpenAlert(bool value)
+    {
+        SET_PROPERTY(m_hasOpenAlert, value, &TeamItemViewModel::HasOpenAlertChanged);
+    }
 
     // 3 players as "3人".
     static QString FormatPlayerCount(int count);
@@ -68,6 +76,7 @@ Q_SIGNALS:
     void IsLaunchParameterMatchedChanged();
     void LaunchParameterWarningChanged();
     void IsSelectedChanged();
+    void HasOpenAlertChanged();
 
 private:
     void SetPlayerCount(const QString& value)
@@ -82,6 +91,7 @@ private:
     bool m_isLaunchParameterMatched = true;
     QString m_launchParameterWarning = QStringLiteral("");
     bool m_isSelected = false;
+    bool m_hasOpenAlert = false;
     std::optional<TeamSnapshot> m_teamData;
     std::int64_t m_lastUpdateTime = 0;
 };

@@ -30,6 +30,8 @@ TeamListViewModel::TeamListViewModel(ILaunchParameterRecordService& records, Clo
     m_timer->setInterval(kCheckIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &TeamListViewModel::CheckTimerTick);
     m_timer->start();
+    connect(m_teams, &ViewModelListModel::CountChanged, this, &TeamListViewModel::UpdateStatusText);
+    UpdateStatusText();
 }
 
 void TeamListViewModel::SetSelectedTeam(TeamItemViewModel* team)
@@ -62,7 +64,16 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
 {
     const std::int64_t now = m_clock();
     const QString& contentName = snapshot.ContentName;
+    // A card shows one team: a later team under an id already seen in this
+    // snapshot is ignored (the bridge session logs it), so that the name,
+    // the count and the detail all come from the first.
+    QSet<QString> seen;
+    seen.reserve(snapshot.Teams.size());
     for (const TeamSnapshot& team : snapshot.Teams) {
+        if (seen.contains(team.Id)) {
+            continue;
+        }
+        seen.insert(team.Id);
         if (team.Players.isEmpty()) {
             continue;
         }
@@ -73,6 +84,7 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
         } else {
             card = new TeamItemViewModel;
             card->SetTeamData(team, contentName, now);
+            card->SetHasOpenAlert(m_teamsWithOpenAlerts.contains(id));
             m_teams->Append(card);
             m_teamsById.insert(id, card);
         }
@@ -123,6 +135,54 @@ void TeamListViewModel::RemoveTeamCore(TeamItemViewModel* team)
     if (wasSelected) {
         SetSelectedTeam(nullptr);
     }
+}
+
+void TeamListViewModel::SetTeamsWithOpenAlerts(const QSet<QString>& teamIds)
+{
+    m_teamsWithOpenAlerts = teamIds;
+    for (TeamItemViewModel* card : m_teams->Items()) {
+        card->SetHasOpenAlert(m_teamsWithOpenAlerts.contains(card->Id()));
+    }
+}
+
+void TeamListViewModel::SetBridgeStatus(const BridgeStatus& status)
+{
+    m_bridgeStatus = status;
+    UpdateStatusText();
+}
+
+void TeamListViewModel::UpdateStatusText()
+{
+    SET_PROPERTY(m_isBridgeDown, m_bridgeStatus.State != BridgeLinkState::Connected,
+                 &TeamListViewModel::IsBridgeDownChanged);
+    SET_PROPERTY(m_statusText, DescribeColumn(m_bridgeStatus, m_teams->Count() > 0, QDate::currentDate()),
+                 &TeamListViewModel::StatusTextChanged);
+}
+
+QString TeamListViewModel::DescribeColumn(const BridgeStatus& status, bool hasTeams, const QDate& today)
+{
+    const QString address = status.Address.size() > kShownAddressChars
+                                ? status.Address.left(kShownAddressChars) + QStringLiteral("…")
+                                : status.Address;
+    const QString since = status.Since.toString(
+        status.Since.date() == today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    switch (status.State) {
+    case BridgeLinkState::Connected:
+        return hasTeams ? QString() : tr("桥接服务器已连接，当前没有正在运行的队伍。");
+    case BridgeLinkState::Lost: {
+        QString text = tr("与桥接服务器 %1 的连接已断开（自 %2 起），正在重新连接。").arg(address, since);
+        if (hasTeams) {
+            text += tr("下列队伍信息已停止更新。");
+        }
+        return text;
+    }
+    case BridgeLinkState::Connecting:
+        break;
+    }
+    if (address.isEmpty() || !status.Since.isValid()) {
+        return tr("正在连接桥接服务器…");
+    }
+    return tr("正在连接桥接服务器 %1，自 %2 起尚未连上，将自动重试。").arg(address, since);
 }
 
 bool TeamListViewModel::IsLaunchParameterMatched(const ContentSnapshot& snapshot,

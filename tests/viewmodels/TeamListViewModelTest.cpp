@@ -354,22 +354,73 @@ TEST_F(TeamListViewModelTest, EmptyTeamIdsShareOneCard)
     list.RefreshTeamDataCore(s);
     ASSERT_EQ(list.Teams()->Count(), 1);
     EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("First"));
-    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("2人"));
+    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("1人"));
     list.MarkTeamClosed(QStringLiteral(""));
     EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("")));
 }
 
-TEST_F(TeamListViewModelTest, SameTeamTwiceInOneSnapshotIsOneCardWithTheLaterData)
+// Two teams under one id: in each snapshot the first one is the team, for
+// the count and the data alike (the name stays as first reported, as for
+// any team); a first team without players refreshes nothing, rather than
+// letting the second stand in.
+struct DuplicateIdCase
 {
-    ContentSnapshot s = Snapshot();
-    AddTeam(s, "t1", "Alpha", {{"p1"}});
-    AddTeam(s, "t2", "Beta", {{"q1"}});
-    AddTeam(s, "t1", "Alpha again", {{"p1"}, {"p2"}, {"p3"}});
-    list.RefreshTeamDataCore(s);
-    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
-    EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("Alpha"));
-    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("3人"));
+    const char* name;
+    std::vector<std::pair<QString, int>> firstSnapshot; // (team name, players) under id "t1"
+    std::vector<std::pair<QString, int>> laterSnapshot;
+    QString shownName;
+    QString shownCount;
+};
+
+class TeamListDuplicateIdTest : public TeamListViewModelTest,
+                                public ::testing::WithParamInterface<DuplicateIdCase>
+{
+protected:
+    ContentSnapshot Build(const std::vector<std::pair<QString, int>>& teams)
+    {
+        ContentSnapshot s = Snapshot();
+        AddTeam(s, "t0", "Other", {{"o1"}});
+        for (const auto& [name, players] : teams) {
+            TeamSnapshot& team = AddTeam(s, "t1", name, {});
+            for (int i = 0; i < players; ++i) {
+                PlayerSnapshot player;
+                player.Id = name + QString::number(i);
+                team.Players.append(player);
+            }
+        }
+        return s;
+    }
+};
+
+TEST_P(TeamListDuplicateIdTest, FirstTeamUnderAnIdIsTheCard)
+{
+    const DuplicateIdCase& c = GetParam();
+    list.RefreshTeamDataCore(Build(c.firstSnapshot));
+    list.RefreshTeamDataCore(Build(c.laterSnapshot));
+    ASSERT_EQ(Ids(), (QStringList{QStringLiteral("t0"), QStringLiteral("t1")}));
+    EXPECT_EQ(Card(1)->TeamName(), c.shownName);
+    EXPECT_EQ(Card(1)->PlayerCount(), c.shownCount);
+    ASSERT_TRUE(Card(1)->TeamData().has_value());
+    // The detail shows the card's data: the same team as the count.
+    EXPECT_EQ(QString::number(Card(1)->TeamData()->Players.size()) + QStringLiteral("人"), c.shownCount);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamListDuplicateIdTest,
+    ::testing::Values(
+        DuplicateIdCase{"same_snapshot",
+                        {{"Alpha", 1}, {"Alpha again", 3}},
+                        {{"Alpha", 1}, {"Alpha again", 3}},
+                        "Alpha",
+                        "1人"},
+        DuplicateIdCase{"order_swapped_later",
+                        {{"Alpha", 1}, {"Beta", 3}},
+                        {{"Beta", 3}, {"Alpha", 2}},
+                        "Alpha", // the card keeps its first name, as for any team
+                        "3人"},
+        DuplicateIdCase{
+            "first_without_players", {{"Alpha", 2}}, {{"Empty", 0}, {"Beta", 5}}, "Alpha", "2人"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TeamListViewModelTest, PlayerUnderTwoTeamsCountsInBoth)
 {
@@ -415,6 +466,119 @@ TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)
     EXPECT_EQ(Card(0)->Id().size(), 10'000);
     EXPECT_EQ(Card(0)->ContentName().size(), 10'000);
     EXPECT_EQ(Card(0)->TeamName(), control);
+}
+
+// ---- the column's status line ----
+
+struct ColumnStatusCase
+{
+    const char* name;
+    BridgeLinkState state;
+    QString address;
+    bool hasTeams;
+    int daysAgo;
+    QString expected;
+};
+
+class TeamColumnStatusTest : public ::testing::TestWithParam<ColumnStatusCase>
+{
+};
+
+TEST_P(TeamColumnStatusTest, SaysWhereTheBridgeStands)
+{
+    const ColumnStatusCase& c = GetParam();
+    const QDate today(2024, 5, 1);
+    const BridgeStatus status{c.state, c.address, QDateTime(today.addDays(-c.daysAgo), QTime(14, 3, 12))};
+    EXPECT_EQ(TeamListViewModel::DescribeColumn(status, c.hasTeams, today), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamColumnStatusTest,
+    ::testing::Values(
+        ColumnStatusCase{"connected_no_team", BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"),
+                         false, 0, QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。")},
+        ColumnStatusCase{"connected_with_teams", BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"),
+                         true, 0, QString()},
+        ColumnStatusCase{
+            "lost_no_team", BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), false, 0,
+            QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开（自 14:03:12 起），正在重新连接。")},
+        ColumnStatusCase{
+            "lost_with_stale_teams", BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), true, 0,
+            QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开（自 14:03:12 起），正在重新连接。"
+                           "下列队伍信息已停止更新。")},
+        ColumnStatusCase{
+            "lost_since_yesterday", BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), false, 1,
+            QStringLiteral(
+                "与桥接服务器 10.0.0.5:7799 的连接已断开（自 2024-04-30 14:03:12 起），正在重新连接。")},
+        ColumnStatusCase{
+            "connecting", BridgeLinkState::Connecting, QStringLiteral("10.0.0.5:7799"), false, 0,
+            QStringLiteral("正在连接桥接服务器 10.0.0.5:7799，自 14:03:12 起尚未连上，将自动重试。")},
+        ColumnStatusCase{"connecting_address_unknown", BridgeLinkState::Connecting, QString(), false, 0,
+                         QStringLiteral("正在连接桥接服务器…")},
+        ColumnStatusCase{"long_address_is_cut", BridgeLinkState::Lost, QString(5000, QLatin1Char('9')), false,
+                         0,
+                         QStringLiteral("与桥接服务器 ") + QString(64, QLatin1Char('9')) +
+                             QStringLiteral("… 的连接已断开（自 14:03:12 起），正在重新连接。")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The line follows the bridge and the cards: it appears when the last card
+// goes while the bridge is up, and changes with every new bridge state.
+TEST_F(TeamListViewModelTest, StatusLineFollowsBridgeAndCards)
+{
+    SignalCounter textChanges(&list, &TeamListViewModel::StatusTextChanged);
+    SignalCounter downChanges(&list, &TeamListViewModel::IsBridgeDownChanged);
+    EXPECT_TRUE(list.IsBridgeDown());
+    EXPECT_EQ(list.StatusText(), QStringLiteral("正在连接桥接服务器…"));
+
+    const QDateTime since = QDateTime::currentDateTime();
+    list.SetBridgeStatus({BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"), since});
+    EXPECT_FALSE(list.IsBridgeDown());
+    EXPECT_EQ(list.StatusText(), QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。"));
+    list.SetBridgeStatus({BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"), since});
+    EXPECT_EQ(textChanges.count(), 1);
+    EXPECT_EQ(downChanges.count(), 1);
+
+    ContentSnapshot s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(list.StatusText(), QString());
+    nowMs += 10'001;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.StatusText(), QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。"));
+
+    list.SetBridgeStatus({BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), since});
+    EXPECT_TRUE(list.IsBridgeDown());
+    EXPECT_TRUE(list.StatusText().startsWith(QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开")));
+    EXPECT_EQ(textChanges.count(), 4);
+    EXPECT_EQ(downChanges.count(), 2);
+}
+
+// ---- alert markers ----
+
+TEST_F(TeamListViewModelTest, OpenAlertsMarkTheirCardsAndCardsMadeLater)
+{
+    ContentSnapshot s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"p2"}});
+    list.RefreshTeamDataCore(s);
+    SignalCounter markerChanges(Card(0), &TeamItemViewModel::HasOpenAlertChanged);
+
+    list.SetTeamsWithOpenAlerts({QStringLiteral("t1"), QStringLiteral("t3")});
+    EXPECT_TRUE(Card(0)->HasOpenAlert());
+    EXPECT_FALSE(Card(1)->HasOpenAlert());
+    list.SetTeamsWithOpenAlerts({QStringLiteral("t1"), QStringLiteral("t3")});
+    EXPECT_EQ(markerChanges.count(), 1);
+
+    AddTeam(s, "t3", "Gamma", {{"p3"}});
+    list.RefreshTeamDataCore(s);
+    ASSERT_EQ(list.Teams()->Count(), 3);
+    EXPECT_TRUE(Card(2)->HasOpenAlert());
+
+    list.SetTeamsWithOpenAlerts({});
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(Card(row)->HasOpenAlert()) << row;
+    }
+    EXPECT_EQ(markerChanges.count(), 2);
 }
 
 // ---- the list model ----
