@@ -10,6 +10,9 @@
 #include "sync_received.pb.h"
 
 #include <QThread>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -27,8 +30,12 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
     : IBridgeSession(parent), m_bridge(bridge), m_settings(settings), m_log(log),
       m_clock(options.Clock ? std::move(options.Clock) : MonotonicClock(&SteadyMilliseconds)),
       m_now(options.Now ? std::move(options.Now) : WallClock(&QDateTime::currentDateTime)),
-      m_retry(options.Retry), m_exchange(std::make_shared<BridgeSnapshotWorker::Exchange>())
+      m_retry(options.Retry), m_exchange(std::make_shared<BridgeSnapshotWorker::Exchange>()),
+      m_staleTimer(new QTimer(this))
 {
+    m_staleTimer->setSingleShot(true);
+    m_staleTimer->setInterval(options.SnapshotLifetime);
+    connect(m_staleTimer, &QTimer::timeout, this, &BridgeSession::ReleaseStaleSnapshot);
     qRegisterMetaType<BridgeStatus>();
     m_status.Since = m_now();
     if (const ContentControlSetting* setting = m_settings.Setting()) {
@@ -229,6 +236,36 @@ void BridgeSession::DeliverWaitingSnapshot()
         }
     }
     if (snapshot && *snapshot) {
+        m_staleTimer->start();
         Q_EMIT SnapshotProcessed(std::move(*snapshot));
+    }
+}
+
+void BridgeSession::ReleaseStaleSnapshot()
+{
+    std::shared_ptr<const ReceivedContentData> latest;
+    std::shared_ptr<const ReceivedContentData> recordFrom;
+    std::shared_ptr<const ContentSnapshot> record;
+    {
+        std::lock_guard lock(m_exchange->lock);
+        latest = std::exchange(m_exchange->latest, nullptr);
+        recordFrom = std::exchange(m_exchange->recordFrom, nullptr);
+        record = std::exchange(m_exchange->record, nullptr);
+    }
+    if (!latest && !record) {
+        return;
+    }
+    // Freed here, outside the lock; then the worker lets go of its arenas
+    // and hands the memory back to the system: a burst of huge snapshots
+    // would otherwise stay in the process for good.
+    latest.reset();
+    recordFrom.reset();
+    record.reset();
+    if (m_worker) {
+        PostTo(m_worker.data(), [worker = m_worker] {
+            if (worker) {
+                worker->ReleaseArenas();
+            }
+        });
     }
 }

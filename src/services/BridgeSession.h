@@ -13,6 +13,7 @@ class IBridgeServerService;
 class ILogService;
 class ISettingsService;
 class QThread;
+class QTimer;
 
 // Connects to the bridge server named in the settings (retrying until the
 // first success), follows the connection state, and hands the team list and
@@ -29,6 +30,9 @@ public:
     static constexpr int kRetryDelaySeconds = 5;
     // Snapshots skipped because the window was busy are logged at most this often.
     static constexpr std::int64_t kSkippedReportIntervalMs = 10'000;
+    // A snapshot this much older than the last processed one describes no
+    // team still listed (a silent team leaves after 10 s); it is let go.
+    static constexpr std::chrono::milliseconds kSnapshotLifetime{11'000};
 
     using MonotonicClock = BridgeSnapshotWorker::MonotonicClock;
     using DelayScheduler = BridgeSnapshotWorker::DelayScheduler;
@@ -52,6 +56,7 @@ public:
         DelayScheduler Scheduler;
         RetryTimings Retry;
         WallClock Now;
+        std::chrono::milliseconds SnapshotLifetime = kSnapshotLifetime;
     };
 
     BridgeSession(IBridgeServerService& bridge, ISettingsService& settings, ILogService& log, Options options,
@@ -75,6 +80,7 @@ private:
     void SetIsConnected(bool value);
     void SetStatus(BridgeLinkState state, const QString& address, bool restartSince);
     void DeliverWaitingSnapshot();
+    void ReleaseStaleSnapshot();
     static QString FormatAddress(const QString& ip, int port);
 
     IBridgeServerService& m_bridge;
@@ -85,6 +91,10 @@ private:
     RetryTimings m_retry;
     std::shared_ptr<BridgeSnapshotWorker::Exchange> m_exchange;
     QPointer<BridgeSnapshotWorker> m_worker;
+    // Restarted by every processed snapshot; when it ends, the snapshot kept
+    // for team selection is let go, so a burst of huge snapshots leaves
+    // nothing behind once its teams are gone.
+    QTimer* m_staleTimer;
     bool m_isConnected = false;
     BridgeStatus m_status;
     // The address the running loop connects to; empty until its first pass.

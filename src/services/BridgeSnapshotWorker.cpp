@@ -1,5 +1,6 @@
 #include "services/BridgeSnapshotWorker.h"
 
+#include "platform/FreedMemory.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentSnapshotCodec.h"
 #include "services/ILogService.h"
@@ -84,6 +85,13 @@ void BridgeSnapshotWorker::OnBridgeMessageReceived(const MessageInfo& message)
     } catch (const std::exception& error) {
         m_log.LogError(QStringLiteral("RPC_B2OSyncContent error: ") + DescribeError(error));
     }
+}
+
+void BridgeSnapshotWorker::ReleaseArenas()
+{
+    // Arenas still held by a snapshot go with it; the others go now.
+    m_snapshotArenas = ArenaPool::Create();
+    ReturnFreedMemory();
 }
 
 void BridgeSnapshotWorker::ScheduleDelayedUpdate(std::int64_t delayMs)

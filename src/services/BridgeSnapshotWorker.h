@@ -60,6 +60,10 @@ public:
 
     // Handler of the bridge client's frames, on this worker's thread.
     void OnBridgeMessageReceived(const MessageInfo& message);
+    // After a silence: lets go of the arenas kept for the next snapshots
+    // (sized for the largest one so far) and hands the freed memory back to
+    // the system. On this worker's thread.
+    void ReleaseArenas();
 
 Q_SIGNALS:
     // The handover slot got a snapshot while it was empty.

@@ -30,7 +30,12 @@ TeamListViewModel::TeamListViewModel(ILaunchParameterRecordService& records, Clo
     m_timer->setInterval(kCheckIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &TeamListViewModel::CheckTimerTick);
     m_timer->start();
-    connect(m_teams, &ViewModelListModel::CountChanged, this, &TeamListViewModel::UpdateStatusText);
+    // Only the first card and the last one change what the line says.
+    connect(m_teams, &ViewModelListModel::CountChanged, this, [this] {
+        if ((m_teams->Count() > 0) != m_hasTeams) {
+            UpdateStatusText();
+        }
+    });
     UpdateStatusText();
 }
 
@@ -69,6 +74,8 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
     // the count and the detail all come from the first.
     QSet<QString> seen;
     seen.reserve(snapshot.Teams.size());
+    // New cards join the list together, in order, after the loop.
+    QList<TeamItemViewModel*> added;
     for (const TeamSnapshot& team : snapshot.Teams) {
         if (seen.contains(team.Id)) {
             continue;
@@ -85,7 +92,7 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
             card = new TeamItemViewModel;
             card->SetTeamData(team, contentName, now);
             card->SetHasOpenAlert(m_teamsWithOpenAlerts.contains(id));
-            m_teams->Append(card);
+            added.append(card);
             m_teamsById.insert(id, card);
         }
         card->SetLaunchParameterMatched(IsLaunchParameterMatched(snapshot, team));
@@ -94,6 +101,7 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
             *closed = now;
         }
     }
+    m_teams->AppendAll(added);
 }
 
 void TeamListViewModel::MarkTeamClosed(const QString& teamId)
@@ -107,32 +115,52 @@ void TeamListViewModel::MarkTeamClosed(const QString& teamId)
 void TeamListViewModel::CheckTimerTick()
 {
     const std::int64_t now = m_clock();
-    for (int i = m_teams->Count() - 1; i >= 0; --i) {
-        TeamItemViewModel* card = m_teams->At(i);
+    const auto expired = [this, now](const TeamItemViewModel* card) {
         const auto closed = m_closedTeams.constFind(card->Id());
         const bool silent = now - card->LastUpdateTime() > kSilentTeamLifetimeMs;
         const bool closedAndGone =
             closed != m_closedTeams.constEnd() && now - *closed > kClosedTeamLifetimeMs;
-        if (silent || closedAndGone) {
-            RemoveTeamCore(card);
+        return silent || closedAndGone;
+    };
+    // Expired cards leave in runs of neighbours, one removal per run, so
+    // that a thousand teams going at once cost the view one step, not a
+    // thousand.
+    for (int end = m_teams->Count(); end > 0;) {
+        if (!expired(m_teams->At(end - 1))) {
+            --end;
+            continue;
         }
+        int first = end - 1;
+        while (first > 0 && expired(m_teams->At(first - 1))) {
+            --first;
+        }
+        RemoveTeams(first, end - first);
+        end = first;
     }
 }
 
 void TeamListViewModel::RemoveTeamCore(TeamItemViewModel* team)
 {
     const int index = m_teams->IndexOf(team);
-    if (index < 0) {
-        return;
+    if (index >= 0) {
+        RemoveTeams(index, 1);
     }
-    const QString id = team->Id();
-    if (m_teamsById.value(id) == team) {
-        m_teamsById.remove(id);
+}
+
+void TeamListViewModel::RemoveTeams(int first, int count)
+{
+    bool removesSelected = false;
+    for (int i = first; i < first + count; ++i) {
+        TeamItemViewModel* card = m_teams->At(i);
+        const QString id = card->Id();
+        if (m_teamsById.value(id) == card) {
+            m_teamsById.remove(id);
+        }
+        m_closedTeams.remove(id);
+        removesSelected = removesSelected || m_selectedTeam == card;
     }
-    m_closedTeams.remove(id);
-    const bool wasSelected = m_selectedTeam == team;
-    m_teams->RemoveAt(index);
-    if (wasSelected) {
+    m_teams->RemoveRange(first, count);
+    if (removesSelected) {
         SetSelectedTeam(nullptr);
     }
 }
@@ -153,9 +181,10 @@ void TeamListViewModel::SetBridgeStatus(const BridgeStatus& status)
 
 void TeamListViewModel::UpdateStatusText()
 {
+    m_hasTeams = m_teams->Count() > 0;
     SET_PROPERTY(m_isBridgeDown, m_bridgeStatus.State != BridgeLinkState::Connected,
                  &TeamListViewModel::IsBridgeDownChanged);
-    SET_PROPERTY(m_statusText, DescribeColumn(m_bridgeStatus, m_teams->Count() > 0, QDate::currentDate()),
+    SET_PROPERTY(m_statusText, DescribeColumn(m_bridgeStatus, m_hasTeams, QDate::currentDate()),
                  &TeamListViewModel::StatusTextChanged);
 }
 

@@ -97,6 +97,8 @@ Q_SIGNALS:
 
 private:
     void UpdateStatusText();
+    // Removes count neighbouring cards from first on, in one step.
+    void RemoveTeams(int first, int count);
 
     ILaunchParameterRecordService& m_records;
     Clock m_clock;
@@ -108,5 +110,7 @@ private:
     BridgeStatus m_bridgeStatus;
     QString m_statusText;
     bool m_isBridgeDown = true;
+    // Whether the status line was last written for a list with cards.
+    bool m_hasTeams = false;
     QTimer* m_timer;
 };

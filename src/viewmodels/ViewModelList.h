@@ -14,6 +14,15 @@ public:
     T* At(int index) const { return static_cast<T*>(ViewModelListModel::At(index)); }
     int IndexOf(const T* item) const { return ViewModelListModel::IndexOf(item); }
     void Append(T* item) { ViewModelListModel::Append(item); }
+    void AppendAll(const QList<T*>& items)
+    {
+        QList<QObject*> objects;
+        objects.reserve(items.size());
+        for (T* item : items) {
+            objects.append(item);
+        }
+        ViewModelListModel::AppendAll(objects);
+    }
     QList<T*> Items() const
     {
         QList<T*> items;

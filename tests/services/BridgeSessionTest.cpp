@@ -257,6 +257,27 @@ TEST_F(BridgeSessionTest, TextThatIsNotUtf8DoesNotCostTheSnapshot)
     EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR]")), 1); // the missing stage export only
 }
 
+// Once no snapshot has come for longer than any team stays listed, the one
+// kept for team selection is let go; a new one is kept again.
+TEST(BridgeSessionStaleTest, LatestSnapshotIsLetGoAfterSilence)
+{
+    FakeBridge bridge;
+    FakeSettings settings;
+    RecordingLog log;
+    BridgeSession::Options options;
+    options.SnapshotLifetime = std::chrono::milliseconds(30);
+    BridgeSession session(bridge, settings, log, std::move(options));
+    EXPECT_EQ(BridgeSession::kSnapshotLifetime, std::chrono::milliseconds(11'000));
+    Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "first"));
+    ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
+    EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("first"));
+    ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() == nullptr; }));
+    QThread::msleep(120); // past the 100 ms interval: processed at once
+    Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "second"));
+    ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
+    EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("second"));
+}
+
 TEST_F(BridgeSessionTest, SingleSnapshotAfterSilenceIsProcessedAtOnce)
 {
     Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "first"));

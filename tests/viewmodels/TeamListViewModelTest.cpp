@@ -108,12 +108,17 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
     SignalCounter reset(model, &QAbstractItemModel::modelReset);
     SignalCounter layout(model, &QAbstractItemModel::layoutChanged);
     SignalCounter changed(model, &QAbstractItemModel::dataChanged);
+    int rowsInserted = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { rowsInserted += last - first + 1; });
 
     ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(s);
-    EXPECT_EQ(inserted.count(), 2);
+    // The two new cards arrive in one insertion.
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rowsInserted, 2);
     TeamItemViewModel* alpha = Card(0);
     SignalCounter counts(alpha, &TeamItemViewModel::PlayerCountChanged);
     SignalCounter names(alpha, &TeamItemViewModel::TeamNameChanged);
@@ -128,7 +133,8 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
         list.RefreshTeamDataCore(next);
     }
 
-    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rowsInserted, 2);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(layout.count(), 0);
@@ -435,10 +441,17 @@ TEST_F(TeamListViewModelTest, PlayerUnderTwoTeamsCountsInBoth)
     EXPECT_FALSE(Card(1)->IsLaunchParameterMatched()); // launched for t1, not for t2
 }
 
+// A thousand new teams join in one insertion and a thousand silent ones
+// leave in one removal: each row is inserted once, refreshed in place, and
+// the view takes each change in one step.
 TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
 {
-    SignalCounter inserted(list.Teams(), &QAbstractItemModel::rowsInserted);
+    SignalCounter insertions(list.Teams(), &QAbstractItemModel::rowsInserted);
+    SignalCounter removals(list.Teams(), &QAbstractItemModel::rowsRemoved);
     SignalCounter reset(list.Teams(), &QAbstractItemModel::modelReset);
+    int rowsInserted = 0;
+    QObject::connect(list.Teams(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { rowsInserted += last - first + 1; });
     ContentSnapshot s = Snapshot();
     for (int i = 0; i < 1000; ++i) {
         const QString n = QString::number(i);
@@ -447,12 +460,46 @@ TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
     list.RefreshTeamDataCore(s);
     list.RefreshTeamDataCore(s);
     EXPECT_EQ(list.Teams()->Count(), 1000);
-    EXPECT_EQ(inserted.count(), 1000);
+    EXPECT_EQ(rowsInserted, 1000);
+    EXPECT_EQ(insertions.count(), 1);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(Card(999)->Id(), QStringLiteral("team-999"));
+    EXPECT_EQ(list.FindTeam(QStringLiteral("team-500")), Card(500));
     nowMs += 10'001;
     list.CheckTimerTick();
     EXPECT_EQ(list.Teams()->Count(), 0);
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(list.FindTeam(QStringLiteral("team-500")), nullptr);
+}
+
+// Cards that expire among cards that stay leave run by run; the others keep
+// their order, and a removed selected card is deselected.
+TEST_F(TeamListViewModelTest, ExpiredCardsLeaveInRunsAndTheRestKeepsItsOrder)
+{
+    ContentSnapshot all = Snapshot();
+    for (int i = 0; i < 8; ++i) {
+        AddTeam(all, QStringLiteral("t%1").arg(i), QString::number(i), {{QStringLiteral("p%1").arg(i)}});
+    }
+    list.RefreshTeamDataCore(all);
+    list.SetSelectedTeam(Card(3));
+    int deselected = 0;
+    QObject::connect(&list, &TeamListViewModel::OnTeamDeselected, [&] { ++deselected; });
+    nowMs += 6'000;
+    ContentSnapshot staying = Snapshot();
+    for (int i : {0, 4, 5, 7}) {
+        AddTeam(staying, QStringLiteral("t%1").arg(i), QString::number(i), {{QStringLiteral("p%1").arg(i)}});
+    }
+    list.RefreshTeamDataCore(staying);
+    SignalCounter removals(list.Teams(), &QAbstractItemModel::rowsRemoved);
+    nowMs += 4'500;
+    list.CheckTimerTick();
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t0"), QStringLiteral("t4"), QStringLiteral("t5"),
+                                  QStringLiteral("t7")}));
+    EXPECT_EQ(removals.count(), 2); // t6, then t1..t3
+    EXPECT_EQ(list.SelectedTeam(), nullptr);
+    EXPECT_EQ(deselected, 1);
+    EXPECT_EQ(list.FindTeam(QStringLiteral("t2")), nullptr);
+    EXPECT_EQ(list.FindTeam(QStringLiteral("t5")), Card(2));
 }
 
 TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)
