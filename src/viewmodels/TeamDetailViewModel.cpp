@@ -71,10 +71,8 @@ void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& 
 {
     // The outcome of an ended close stays until another team is shown; a
     // close still running stays in view whichever team is chosen.
-    if (!m_isClosing && (!m_currentTeam || m_currentTeam->Id != team.Id)) {
-        m_closeShown = false;
-        m_closeHeadsets->Clear();
-        SetCloseSummary(QString());
+    if (!m_currentTeam || m_currentTeam->Id != team.Id) {
+        DismissClose();
     }
     m_currentTeam = team;
     SET_PROPERTY(m_teamName, team.TeamName, &TeamDetailViewModel::TeamNameChanged);
@@ -193,6 +191,21 @@ RelayCommand* TeamDetailViewModel::SeekCommand()
 RelayCommand* TeamDetailViewModel::SetHeightCommand()
 {
     return LazyCommand(m_setHeightCommand, &TeamDetailViewModel::SetHeight);
+}
+
+RelayCommand* TeamDetailViewModel::DismissCloseCommand()
+{
+    return LazyCommand(m_dismissCloseCommand, &TeamDetailViewModel::DismissClose);
+}
+
+void TeamDetailViewModel::DismissClose()
+{
+    if (m_isClosing) {
+        return;
+    }
+    m_closeShown = false;
+    m_closeHeadsets->Clear();
+    SetCloseSummary(QString());
 }
 
 RelayCommand* TeamDetailViewModel::RequestCloseCommand()

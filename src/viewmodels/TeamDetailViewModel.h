@@ -34,7 +34,9 @@ class ISettingsService;
 // commands the operator sends it through the bridge. Ending a team asks
 // first, then also closes the content on every connected headset and shows
 // how each headset's close requests stand while they run. Failures go to
-// the log, the toast and, when given one, the alert list. Runs on the UI
+// the log, the toast and, when given one, the alert list. The close's
+// progress stays in view after its team has left the list (which a closed
+// team soon does), until dismissed or another team is chosen. Runs on the UI
 // thread.
 class TeamDetailViewModel final : public ObservableObject
 {
@@ -61,6 +63,8 @@ class TeamDetailViewModel final : public ObservableObject
     Q_PROPERTY(Command* SetHeightCommand READ SetHeightCommand CONSTANT)
     // "结束": asks for confirmation, then runs CloseCommand.
     Q_PROPERTY(Command* RequestCloseCommand READ RequestCloseCommand CONSTANT)
+    // Hides the outcome of an ended close.
+    Q_PROPERTY(Command* DismissCloseCommand READ DismissCloseCommand CONSTANT)
     Q_PROPERTY(ViewModelListModel* CloseHeadsets READ CloseHeadsets CONSTANT)
     Q_PROPERTY(bool IsClosing READ IsClosing NOTIFY IsClosingChanged)
     Q_PROPERTY(QString CloseSummary READ CloseSummary NOTIFY CloseSummaryChanged)
@@ -141,6 +145,7 @@ public:
     RelayCommand* SeekCommand();
     RelayCommand* SetHeightCommand();
     RelayCommand* RequestCloseCommand();
+    RelayCommand* DismissCloseCommand();
 
     // The headsets of the running (or last) close, one row each.
     ViewModelList<TeamCloseHeadsetViewModel>* CloseHeadsets() const { return m_closeHeadsets; }
@@ -158,6 +163,8 @@ public:
     // Opens the confirmation of "结束" for the chosen team (or closes at once
     // without a dialog); a confirmation for a team no longer chosen does nothing.
     void RequestClose();
+    // Hides the outcome of an ended close; a running close stays in view.
+    void DismissClose();
     // Shows a newer copy of the chosen team; commands keep addressing the team as chosen.
     void OnRefresh(const TeamSnapshot& team);
     void SetOptions(const QString& contentName);
@@ -247,6 +254,7 @@ private:
     QPointer<RelayCommand> m_seekCommand;
     QPointer<RelayCommand> m_setHeightCommand;
     QPointer<RelayCommand> m_requestCloseCommand;
+    QPointer<RelayCommand> m_dismissCloseCommand;
 
     // The close flow's progress.
     ViewModelList<TeamCloseHeadsetViewModel>* m_closeHeadsets;

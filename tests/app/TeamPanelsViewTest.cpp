@@ -394,8 +394,35 @@ TEST_F(TeamPanelsViewTest, CloseProgressShowsEveryHeadset)
     EXPECT_FALSE(Item("closeButton")->isEnabled());
     EXPECT_TRUE(OnScreen(Item("closeProgress")));
     Shot("team-close-progress.png");
+
+    // The closed team leaves the list: its close stays in view, alone.
+    list.RemoveTeamCore(list.Teams()->At(0));
+    Settle(30);
+    EXPECT_EQ(list.SelectedTeam(), nullptr);
+    EXPECT_TRUE(Item("teamDetailPanel")->isVisible());
+    EXPECT_FALSE(Item("teamCommands")->isVisible());
+    EXPECT_TRUE(OnScreen(Item("closeProgress")));
+    EXPECT_FALSE(Item("dismissCloseButton")->isVisible());
     ASSERT_TRUE(WaitUntil([this] { return !detail.IsClosing(); }));
+    Settle(30);
     EXPECT_EQ(Items("closeHeadsetState")[1]->property("text").toString(), QStringLiteral("超时"));
+    Shot("team-close-done.png");
+    Press(Item("dismissCloseButton"));
+    EXPECT_FALSE(Item("teamDetailPanel")->isVisible());
+}
+
+// However long its text, the status line is as tall as its text.
+TEST_F(TeamPanelsViewTest, StatusLineIsAsTallAsItsText)
+{
+    list.SetBridgeStatus({BridgeLinkState::Connecting, QStringLiteral("192.168.100.200:7799"),
+                          QDateTime(QDate::currentDate(), QTime(7, 25, 44))});
+    Settle(30);
+    QQuickItem* status = Item("teamColumnStatus");
+    QQuickItem* text = Item("teamColumnStatusText");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_NEAR(status->height(), text->property("contentHeight").toReal() + 16, 1);
+    EXPECT_LT(status->height(), 80);
+    Shot("team-column-connecting.png");
 }
 
 } // namespace

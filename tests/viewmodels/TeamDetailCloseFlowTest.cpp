@@ -330,6 +330,27 @@ TEST_F(TeamDetailCloseFlowTest, OutcomeStaysUntilAnotherTeamIsShown)
     EXPECT_EQ(detail.CloseHeadsets()->Count(), 0);
 }
 
+// The outcome can be dismissed once the close has ended, not before; the
+// team may be gone from the list by then (a closed team soon is).
+TEST_F(TeamDetailCloseFlowTest, DismissHidesTheOutcomeOnceTheCloseHasEnded)
+{
+    hmd.clients = hmd.clients.mid(0, 1);
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    detail.CloseCommand()->Execute();
+    detail.SetIsVisible(false);
+    detail.ClearCurrentTeam();
+    detail.DismissCloseCommand()->Execute();
+    EXPECT_EQ(detail.CloseHeadsets()->Count(), 1);
+    EXPECT_FALSE(detail.CloseSummary().isEmpty());
+    hmd.Give(ScriptedHmd::Reply::Answer);
+    hmd.Give(ScriptedHmd::Reply::Answer);
+    ASSERT_TRUE(WaitUntil([this] { return !detail.IsClosing(); }));
+    EXPECT_EQ(detail.CloseSummary(), QStringLiteral("队伍“Alpha”已结束：1 台头显已应答，0 台失败，0 台超时"));
+    detail.DismissCloseCommand()->Execute();
+    EXPECT_EQ(detail.CloseSummary(), QString());
+    EXPECT_EQ(detail.CloseHeadsets()->Count(), 0);
+}
+
 // A command that does not go out is an alert about its team as well as a
 // toast and a log line.
 struct NotSentCase

@@ -6,7 +6,8 @@ import Quvan.ViewModels
 
 // The chosen team: content, name, progress, time and members, the control
 // commands sent to the content's bridge for it, and while "结束" runs (and
-// after) how each headset's close requests stand.
+// after) how each headset's close requests stand. A closed team soon leaves
+// the list; its close stays in view, alone, until dismissed.
 Rectangle {
     id: root
     objectName: "teamDetailPanel"
@@ -14,7 +15,10 @@ Rectangle {
     required property TeamDetailViewModel viewModel
     readonly property var column: Theme.teamColumn
 
-    visible: viewModel.IsVisible
+    readonly property bool showsTeam: viewModel.IsVisible
+    readonly property bool showsClose: viewModel.CloseSummary !== ""
+
+    visible: showsTeam || showsClose
     color: Theme.teamDetailBg
     implicitWidth: 358
     implicitHeight: content.implicitHeight + 16 + 1 + 12
@@ -79,6 +83,7 @@ Rectangle {
 
         GridLayout {
             objectName: "teamInfo"
+            visible: root.showsTeam
             Layout.fillWidth: true
             columns: 2
             columnSpacing: 0
@@ -103,6 +108,8 @@ Rectangle {
         }
 
         ColumnLayout {
+            objectName: "teamCommands"
+            visible: root.showsTeam
             Layout.fillWidth: true
             spacing: 0
 
@@ -181,18 +188,30 @@ Rectangle {
         ColumnLayout {
             objectName: "closeProgress"
             Layout.fillWidth: true
-            visible: root.viewModel.CloseSummary !== ""
+            visible: root.showsClose
             spacing: 6
 
-            StyledText {
-                objectName: "closeSummary"
+            RowLayout {
                 Layout.fillWidth: true
-                text: root.viewModel.CloseSummary
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: root.viewModel.IsClosing ? Theme.textSecondary : Theme.textPrimary
+                spacing: 8
+                StyledText {
+                    objectName: "closeSummary"
+                    Layout.fillWidth: true
+                    text: root.viewModel.CloseSummary
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: root.viewModel.IsClosing ? Theme.textSecondary : Theme.textPrimary
+                }
+                StyledButton {
+                    objectName: "dismissCloseButton"
+                    Layout.alignment: Qt.AlignTop
+                    visible: !root.viewModel.IsClosing
+                    text: qsTr("知道了")
+                    styleClass: "secondary"
+                    command: root.viewModel.DismissCloseCommand
+                }
             }
             ListView {
                 objectName: "closeHeadsets"
@@ -206,13 +225,18 @@ Rectangle {
                 delegate: RowLayout {
                     id: row
                     required property TeamCloseHeadsetViewModel item
+                    // A dismissed row's headset may be gone before the row is.
+                    readonly property string headset: item?.Headset ?? ""
+                    readonly property string stateText: item?.State ?? ""
+                    readonly property bool failed: item?.IsFailed ?? false
+                    readonly property bool finished: item?.IsFinished ?? false
                     width: ListView.view.width
                     height: root.column.closeRowHeight
                     spacing: 8
                     StyledText {
                         objectName: "closeHeadsetName"
                         Layout.fillWidth: true
-                        text: row.item.Headset
+                        text: row.headset
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 11
@@ -220,11 +244,11 @@ Rectangle {
                     }
                     StyledText {
                         objectName: "closeHeadsetState"
-                        text: row.item.State
+                        text: row.stateText
                         font.pixelSize: 11
                         font.weight: Font.Bold
-                        color: row.item.IsFailed ? root.column.closeFailed
-                             : row.item.IsFinished ? root.column.closeAnswered : root.column.closePending
+                        color: row.failed ? root.column.closeFailed
+                             : row.finished ? root.column.closeAnswered : root.column.closePending
                     }
                 }
             }

@@ -22,28 +22,33 @@ ColumnLayout {
     spacing: 8
     implicitWidth: 358
 
-    Rectangle {
-        objectName: "teamColumnStatus"
+    // The text is laid out by the column (its width, then its height); the
+    // frame is drawn behind it.
+    StyledText {
+        id: statusText
+        objectName: "teamColumnStatusText"
         Layout.fillWidth: true
         visible: root.viewModel.StatusText !== ""
-        implicitHeight: statusText.implicitHeight + 16
-        radius: root.style.radius
-        color: root.viewModel.IsBridgeDown ? root.column.downBackground : root.column.idleBackground
-        border.width: 1
-        border.color: root.viewModel.IsBridgeDown ? root.column.downBorder : root.column.idleBorder
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 8
+        bottomPadding: 8
+        text: root.viewModel.StatusText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: root.viewModel.IsBridgeDown ? root.column.downText : root.column.idleText
 
-        StyledText {
-            id: statusText
-            objectName: "teamColumnStatusText"
-            x: 12
-            y: 8
-            width: parent.width - 24
-            text: root.viewModel.StatusText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            color: root.viewModel.IsBridgeDown ? root.column.downText : root.column.idleText
+        Rectangle {
+            objectName: "teamColumnStatus"
+            anchors.fill: parent
+            z: -1
+            visible: parent.visible
+            radius: root.style.radius
+            color: root.viewModel.IsBridgeDown ? root.column.downBackground : root.column.idleBackground
+            border.width: 1
+            border.color: root.viewModel.IsBridgeDown ? root.column.downBorder : root.column.idleBorder
         }
     }
 
