@@ -9,6 +9,7 @@
 #include "services/ISettingsService.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/IAlertSink.h"
+#include "viewmodels/ShownText.h"
 
 #include <chrono>
 #include <exception>
@@ -26,20 +27,6 @@ QString Excerpt(const QString& text)
 bool IsBlank(const QString& text)
 {
     return text.trimmed().isEmpty();
-}
-
-// At most max characters of a text from the bridge, for the screen: a
-// longer one ends in an ellipsis, and no surrogate pair is cut in two.
-QString Shortened(const QString& text, qsizetype max)
-{
-    if (text.size() <= max) {
-        return text;
-    }
-    qsizetype cut = max;
-    if (text.at(cut - 1).isHighSurrogate()) {
-        --cut;
-    }
-    return text.left(cut) + QStringLiteral("…");
 }
 
 std::int64_t SteadyMilliseconds()
@@ -85,6 +72,21 @@ void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& 
     SetIsVisible(true);
 }
 
+QString TeamDetailViewModel::ShownTeamName() const
+{
+    return ShownText(m_teamName, kShownValueChars);
+}
+
+QString TeamDetailViewModel::ShownContentName() const
+{
+    return ShownText(m_contentName, kShownValueChars);
+}
+
+QString TeamDetailViewModel::ShownTeamStage() const
+{
+    return ShownText(m_teamStage, kShownValueChars);
+}
+
 void TeamDetailViewModel::OnRefresh(const TeamSnapshot& team)
 {
     if (!m_isVisible) {
@@ -110,7 +112,7 @@ QString TeamDetailViewModel::GetMembers(const TeamSnapshot& team)
     QStringList nicks;
     nicks.reserve(shown);
     for (qsizetype i = 0; i < shown; ++i) {
-        nicks.append(Shortened(team.Players.at(i).PlayerNick, kShownNickChars));
+        nicks.append(ShownText(team.Players.at(i).PlayerNick, kShownNickChars));
     }
     QString members = nicks.join(QLatin1Char(':'));
     if (team.Players.size() > shown) {
@@ -223,7 +225,7 @@ AsyncCommand* TeamDetailViewModel::CloseCommand()
 
 QString TeamDetailViewModel::CloseQuestion() const
 {
-    const QString name = Shortened(m_teamName, kShownTeamNameChars);
+    const QString name = ShownText(m_teamName, kShownTeamNameChars);
     const qsizetype headsets = m_services.hmd.GetConnectedClientIds().size();
     if (headsets == 0) {
         return tr("结束队伍“%1”？\n将向内容发送结束指令；当前没有已连接的头显。").arg(name);
@@ -353,7 +355,7 @@ void TeamDetailViewModel::RaiseAlert(AlertKind kind, const QString& teamId, cons
     if (!m_services.alerts) {
         return;
     }
-    const QString name = Shortened(
+    const QString name = ShownText(
         m_currentTeam && m_currentTeam->Id == teamId ? m_teamName : m_closingTeamName, kShownTeamNameChars);
     m_services.alerts->Raise(Alert{kind, AlertSubject::Team, teamId, tr("队伍“%1”：%2").arg(name, message)});
 }
@@ -451,7 +453,7 @@ QCoro::Task<void> TeamDetailViewModel::Close()
                                          ? tr("%1上的 %2 关闭请求超时，未收到应答")
                                          : tr("%1上的 %2 关闭请求失败");
                 RaiseAlert(AlertKind::CloseFailed, teamId,
-                           what.arg(headset->Headset(), Shortened(package, kShownTeamNameChars)));
+                           what.arg(headset->Headset(), ShownText(package, kShownTeamNameChars)));
             }
         }
         unconfirmed += headset->IsAnswered() ? 0 : 1;
@@ -459,7 +461,7 @@ QCoro::Task<void> TeamDetailViewModel::Close()
     EndCloseProgress();
     if (unconfirmed > 0) {
         Q_EMIT OnToastRequested(tr("结束队伍“%1”：%2 台头显未确认关闭内容")
-                                    .arg(Shortened(teamName, kShownTeamNameChars))
+                                    .arg(ShownText(teamName, kShownTeamNameChars))
                                     .arg(unconfirmed),
                                 false);
     }
@@ -497,7 +499,7 @@ void TeamDetailViewModel::EndCloseProgress()
 
 void TeamDetailViewModel::UpdateCloseSummary()
 {
-    const QString name = Shortened(m_closingTeamName, kShownTeamNameChars);
+    const QString name = ShownText(m_closingTeamName, kShownTeamNameChars);
     const QList<TeamCloseHeadsetViewModel*> headsets = m_closeHeadsets->Items();
     if (headsets.isEmpty()) {
         SetCloseSummary(m_isClosing || !m_closeShown

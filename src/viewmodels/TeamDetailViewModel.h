@@ -48,6 +48,10 @@ class TeamDetailViewModel final : public ObservableObject
     Q_PROPERTY(QString TeamStage READ TeamStage NOTIFY TeamStageChanged)
     Q_PROPERTY(QString TeamProcess READ TeamProcess NOTIFY TeamProcessChanged)
     Q_PROPERTY(QString TeamMembers READ TeamMembers NOTIFY TeamMembersChanged)
+    // The texts above, cut for the screen (see ShownText).
+    Q_PROPERTY(QString ShownTeamName READ ShownTeamName NOTIFY TeamNameChanged)
+    Q_PROPERTY(QString ShownContentName READ ShownContentName NOTIFY ContentNameChanged)
+    Q_PROPERTY(QString ShownTeamStage READ ShownTeamStage NOTIFY TeamStageChanged)
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(QStringList Stages READ Stages NOTIFY StagesChanged)
     Q_PROPERTY(int SelectedStageIndex READ SelectedStageIndex WRITE SetSelectedStageIndex NOTIFY
@@ -106,6 +110,8 @@ public:
     static constexpr qsizetype kShownNickChars = 24;
     // Team names quoted in the confirmation and the close texts.
     static constexpr qsizetype kShownTeamNameChars = 40;
+    // Names and progress in the detail's rows, which show about this many.
+    static constexpr qsizetype kShownValueChars = 80;
     static constexpr int kCloseTickMs = 1000;
     static inline const QString kNotSentBridgeDown = QStringLiteral("指令未发送：桥接服务器未连接");
     static inline const QString kNotSentFailure = QStringLiteral("指令未发送：发送失败");
@@ -118,6 +124,9 @@ public:
     QString TeamStage() const { return m_teamStage; }
     QString TeamProcess() const { return m_teamProcess; }
     QString TeamMembers() const { return m_teamMembers; }
+    QString ShownTeamName() const;
+    QString ShownContentName() const;
+    QString ShownTeamStage() const;
     bool IsVisible() const { return m_isVisible; }
     void SetIsVisible(bool value)
     {

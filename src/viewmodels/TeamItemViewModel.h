@@ -4,6 +4,7 @@
 
 #include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
+#include "viewmodels/ShownText.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,6 +20,9 @@ class TeamItemViewModel : public ObservableObject
     Q_PROPERTY(QString Id READ Id NOTIFY IdChanged)
     Q_PROPERTY(QString TeamName READ TeamName NOTIFY TeamNameChanged)
     Q_PROPERTY(QString ContentName READ ContentName NOTIFY ContentNameChanged)
+    // The names cut for the card (see ShownText).
+    Q_PROPERTY(QString ShownTeamName READ ShownTeamName NOTIFY TeamNameChanged)
+    Q_PROPERTY(QString ShownContentName READ ShownContentName NOTIFY ContentNameChanged)
     Q_PROPERTY(QString PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
     Q_PROPERTY(
         bool IsLaunchParameterMatched READ IsLaunchParameterMatched NOTIFY IsLaunchParameterMatchedChanged)
@@ -28,6 +32,8 @@ class TeamItemViewModel : public ObservableObject
     Q_PROPERTY(bool HasOpenAlert READ HasOpenAlert NOTIFY HasOpenAlertChanged)
 
 public:
+    // A card shows about this many characters of a name.
+    static constexpr qsizetype kShownNameChars = 64;
     static inline const QString kLaunchParameterWarning =
         QStringLiteral("队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数");
 
@@ -36,6 +42,8 @@ public:
     QString Id() const { return m_id; }
     QString TeamName() const { return m_teamName; }
     QString ContentName() const { return m_contentName; }
+    QString ShownTeamName() const { return ShownText(m_teamName, kShownNameChars); }
+    QString ShownContentName() const { return ShownText(m_contentName, kShownNameChars); }
     QString PlayerCount() const { return m_playerCount; }
     bool IsLaunchParameterMatched() const { return m_isLaunchParameterMatched; }
     QString LaunchParameterWarning() const { return m_launchParameterWarning; }

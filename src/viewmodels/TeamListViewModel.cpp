@@ -1,6 +1,7 @@
 #include "viewmodels/TeamListViewModel.h"
 
 #include "services/ILaunchParameterRecordService.h"
+#include "viewmodels/ShownText.h"
 
 #include <QTimer>
 
@@ -190,9 +191,7 @@ void TeamListViewModel::UpdateStatusText()
 
 QString TeamListViewModel::DescribeColumn(const BridgeStatus& status, bool hasTeams, const QDate& today)
 {
-    const QString address = status.Address.size() > kShownAddressChars
-                                ? status.Address.left(kShownAddressChars) + QStringLiteral("…")
-                                : status.Address;
+    const QString address = ShownText(status.Address, kShownAddressChars);
     const QString since = status.Since.toString(
         status.Since.date() == today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     switch (status.State) {

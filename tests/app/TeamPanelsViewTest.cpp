@@ -274,6 +274,8 @@ TEST_F(TeamPanelsViewTest, HostileNamesStayPlainTextOnOneLine)
     Settle(30);
     QQuickItem* name = Item("teamName");
     EXPECT_EQ(name->property("textFormat").toInt(), 0); // Text.PlainText
+    // Only the start of the name is laid out.
+    EXPECT_LE(name->property("text").toString().size(), TeamItemViewModel::kShownNameChars + 1);
     EXPECT_LE(name->height(), 40);
     QQuickItem* card = Item("teamCard");
     EXPECT_LE(card->width(), 400);

@@ -187,6 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
                                       QString(24, QLatin1Char('b')) + QStringLiteral("…")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TeamDetailViewModelTest, ShownValuesAreTheStartOfLongTexts)
+{
+    TeamSnapshot team = Team();
+    team.TeamName = QString(10'000, QLatin1Char('T'));
+    team.CurStage = QString(10'000, QLatin1Char('S'));
+    detail.OnChooseTeam(team, QString(10'000, QLatin1Char('C')));
+    EXPECT_EQ(detail.TeamName().size(), 10'000);
+    EXPECT_EQ(detail.ShownTeamName(), QString(80, QLatin1Char('T')) + QStringLiteral("…"));
+    EXPECT_EQ(detail.ShownContentName(), QString(80, QLatin1Char('C')) + QStringLiteral("…"));
+    EXPECT_EQ(detail.ShownTeamStage(), QString(80, QLatin1Char('S')) + QStringLiteral("…"));
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(detail.ShownTeamName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(detail.ShownTeamStage(), QStringLiteral("Lobby-Gate"));
+}
+
 TEST_F(TeamDetailViewModelTest, ChangingStageRefillsAreasAndSelectsTheFirst)
 {
     detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));

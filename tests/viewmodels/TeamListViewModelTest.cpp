@@ -628,6 +628,25 @@ TEST_F(TeamListViewModelTest, OpenAlertsMarkTheirCardsAndCardsMadeLater)
     EXPECT_EQ(markerChanges.count(), 2);
 }
 
+// The card keeps the names as reported and shows their start: a text item
+// lays out all of its text, so a 10,000-character name is cut before it.
+TEST_F(TeamListViewModelTest, CardShowsTheStartOfLongNames)
+{
+    const QString longName = QString(10'000, QLatin1Char('N'));
+    const QString emoji = QString(63, QLatin1Char('e')) + QStringLiteral("😀") + QStringLiteral("tail");
+    ContentSnapshot s = Snapshot(longName);
+    AddTeam(s, "t1", longName, {{"p1"}});
+    AddTeam(s, "t2", emoji, {{"p2"}});
+    AddTeam(s, "t3", "Short", {{"p3"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(Card(0)->TeamName(), longName);
+    EXPECT_EQ(Card(0)->ShownTeamName(), QString(64, QLatin1Char('N')) + QStringLiteral("…"));
+    EXPECT_EQ(Card(0)->ShownContentName(), QString(64, QLatin1Char('N')) + QStringLiteral("…"));
+    // A character outside the basic plane is not cut in two.
+    EXPECT_EQ(Card(1)->ShownTeamName(), QString(63, QLatin1Char('e')) + QStringLiteral("…"));
+    EXPECT_EQ(Card(2)->ShownTeamName(), QStringLiteral("Short"));
+}
+
 // ---- the list model ----
 
 TEST_F(TeamListViewModelTest, ModelExposesCardsUnderItemRole)

@@ -90,11 +90,11 @@ Rectangle {
             rowSpacing: 0
 
             InfoLabel { text: "内容名" }
-            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ContentName }
+            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ShownContentName }
             InfoLabel { text: "队伍名" }
-            InfoValue { objectName: "teamNameValue"; text: root.viewModel.TeamName }
+            InfoValue { objectName: "teamNameValue"; text: root.viewModel.ShownTeamName }
             InfoLabel { text: "内容进度" }
-            InfoValue { objectName: "teamStageValue"; text: root.viewModel.TeamStage }
+            InfoValue { objectName: "teamStageValue"; text: root.viewModel.ShownTeamStage }
             InfoLabel { text: "区域时间" }
             InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess }
             InfoLabel { text: "成员信息" }

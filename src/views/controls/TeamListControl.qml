@@ -74,8 +74,8 @@ ColumnLayout {
             // before its delegate is, so each falls back to a plain value.
             readonly property TeamItemViewModel team: item
             readonly property bool matched: team?.IsLaunchParameterMatched ?? true
-            readonly property string teamName: team?.TeamName ?? ""
-            readonly property string contentName: team?.ContentName ?? ""
+            readonly property string teamName: team?.ShownTeamName ?? ""
+            readonly property string contentName: team?.ShownContentName ?? ""
             readonly property string playerCount: team?.PlayerCount ?? ""
             readonly property string launchWarning: team?.LaunchParameterWarning ?? ""
             readonly property bool selected: team?.IsSelected ?? false
