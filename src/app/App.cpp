@@ -92,23 +92,6 @@ struct App::Graph
     std::unique_ptr<FreedMemoryWatch> freedMemory;
 };
 
-namespace {
-
-// The team cards carry a marker while an alert about their team is open; the
-// team list takes the ids through SetTeamsWithOpenAlerts. Where the team list
-// does not offer it yet, the cards stay unmarked and the rest is unaffected.
-template <typename TeamList> void MarkTeamsWithOpenAlerts(AlertListViewModel& alerts, TeamList& teams)
-{
-    if constexpr (requires(TeamList & t, AlertListViewModel & a) {
-                      t.SetTeamsWithOpenAlerts(a.OpenTeams());
-                  }) {
-        QObject::connect(&alerts, &AlertListViewModel::OpenTeamsChanged, &teams,
-                         [&alerts, &teams] { teams.SetTeamsWithOpenAlerts(alerts.OpenTeams()); });
-    }
-}
-
-} // namespace
-
 App::App() : m_graph(std::make_unique<Graph>()) {}
 
 App::~App()
@@ -160,11 +143,17 @@ void App::Build()
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
     g.teamDetail = std::make_unique<TeamDetailViewModel>(
         TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
-                                      [session = g.bridgeSession.get()] { return session->IsConnected(); }});
+                                      [session = g.bridgeSession.get()] { return session->IsConnected(); },
+                                      g.confirmDialog.get(), g.alerts.get()});
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
-    // A saved map file or placement shows at once on the map tab.
+    // A saved map file or placement shows at once on the map tab; a saved
+    // bridge address is connected at once.
     g.config = std::make_unique<ConfigViewModel>(
-        *g.settings, g.appFolders->ProgramFolder(), [map = g.playerMap.get()] { map->LoadMap(std::nullopt); },
+        *g.settings, g.appFolders->ProgramFolder(),
+        [map = g.playerMap.get(), session = g.bridgeSession.get()] {
+            map->LoadMap(std::nullopt);
+            session->ApplyBridgeAddress();
+        },
         g.alerts.get());
 
     // Every team session becomes a row of the day's file beside the run logs.
@@ -189,6 +178,10 @@ void App::Build()
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
+    // The team column says where the bridge stands.
+    g.teamList->SetBridgeStatus(g.bridgeSession->Status());
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::StatusChanged, g.teamList.get(),
+                     &TeamListViewModel::SetBridgeStatus);
 
     // Every processed snapshot reaches the team column on the UI thread.
     g.main->ConnectTeamPanels(*g.teamList, *g.teamDetail,
@@ -221,7 +214,10 @@ void App::Build()
                      [alerts = g.alerts.get(), devices = g.devicePanel->DeviceList()] {
                          devices->SetHeadsetsWithOpenAlerts(alerts->OpenHeadsets());
                      });
-    MarkTeamsWithOpenAlerts(*g.alerts, *g.teamList);
+    QObject::connect(g.alerts.get(), &AlertListViewModel::OpenTeamsChanged, g.teamList.get(),
+                     [alerts = g.alerts.get(), teams = g.teamList.get()] {
+                         teams->SetTeamsWithOpenAlerts(alerts->OpenTeams());
+                     });
     g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log, *g.alerts);
     g.fleetAlerts->Watch(*g.hmdDevices);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),

@@ -88,6 +88,25 @@ QCoro::Task<void> BridgeServerService::Connect(QString ip, int port)
     co_await done;
 }
 
+QCoro::Task<void> BridgeServerService::Reconnect(QString ip, int port)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    OnThreadOf(m_context, [this, ip, port, promise] {
+        // A live connection ends the way any drop does, so that listeners
+        // stop counting on it; then the client goes as on Dispose (failing
+        // an attempt still in progress) and a new one is made.
+        HandleDisconnected();
+        DisposeClient();
+        Q_EMIT OnClientReplaced();
+        m_host = ip;
+        m_port = port;
+        CreateClient(promise);
+    });
+    co_await done;
+}
+
 void BridgeServerService::CreateClient(const ConnectPromise& promise)
 {
     const QHostAddress address(m_host);

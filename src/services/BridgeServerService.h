@@ -26,7 +26,8 @@ struct BridgeClientTimings
 // TCP client to the bridge server. The socket and its timers live on the
 // thread given at construction (the console gives the bridge a thread of its
 // own); the public methods may be called from any thread and hop there. Once the first connection has
-// succeeded the client repairs drops on its own, checking once per reconnect interval, until Dispose.
+// succeeded the client repairs drops on its own, checking once per reconnect interval, until Dispose
+// or a Reconnect to another address.
 class BridgeServerService final : public IBridgeServerService
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ public:
     void SendControlCommand(const QString& contentId, const QString& teamId, std::int32_t cmd,
                             const QString& jsonData) override;
     void Dispose() override;
+    QCoro::Task<void> Reconnect(QString ip, int port) override;
 
     // The client's timers as they stand (name, kind, interval), for checks
     // that every time-out runs on a timer that cannot fire early.

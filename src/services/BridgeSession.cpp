@@ -1,5 +1,6 @@
 #include "services/BridgeSession.h"
 
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentSnapshotCodec.h"
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
@@ -9,6 +10,9 @@
 #include "sync_received.pb.h"
 
 #include <QThread>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -25,8 +29,18 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
                              Options options, QObject* parent)
     : IBridgeSession(parent), m_bridge(bridge), m_settings(settings), m_log(log),
       m_clock(options.Clock ? std::move(options.Clock) : MonotonicClock(&SteadyMilliseconds)),
-      m_retry(options.Retry), m_exchange(std::make_shared<BridgeSnapshotWorker::Exchange>())
+      m_now(options.Now ? std::move(options.Now) : WallClock(&QDateTime::currentDateTime)),
+      m_retry(options.Retry), m_exchange(std::make_shared<BridgeSnapshotWorker::Exchange>()),
+      m_staleTimer(new QTimer(this))
 {
+    m_staleTimer->setSingleShot(true);
+    m_staleTimer->setInterval(options.SnapshotLifetime);
+    connect(m_staleTimer, &QTimer::timeout, this, &BridgeSession::ReleaseStaleSnapshot);
+    qRegisterMetaType<BridgeStatus>();
+    m_status.Since = m_now();
+    if (const ContentControlSetting* setting = m_settings.Setting()) {
+        m_status.Address = FormatAddress(setting->BridgeServerIP, setting->BridgeServerPort);
+    }
     m_worker = new BridgeSnapshotWorker(settings, log, m_exchange, m_clock, std::move(options.Scheduler));
     if (options.ProcessingThread) {
         m_worker->moveToThread(options.ProcessingThread);
@@ -36,11 +50,12 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
             &BridgeSnapshotWorker::OnBridgeMessageReceived);
     connect(m_worker.data(), &BridgeSnapshotWorker::SnapshotWaiting, this,
             &BridgeSession::DeliverWaitingSnapshot, Qt::QueuedConnection);
+    connect(&m_bridge, &IBridgeServerService::OnConnected, this, &BridgeSession::OnBridgeConnected,
+            Qt::QueuedConnection);
+    connect(&m_bridge, &IBridgeServerService::OnDisconnected, this, &BridgeSession::OnBridgeDisconnected,
+            Qt::QueuedConnection);
     connect(
-        &m_bridge, &IBridgeServerService::OnConnected, this, [this] { SetIsConnected(true); },
-        Qt::QueuedConnection);
-    connect(
-        &m_bridge, &IBridgeServerService::OnDisconnected, this, [this] { SetIsConnected(false); },
+        &m_bridge, &IBridgeServerService::OnClientReplaced, this, [this] { m_awaitingReplacement = false; },
         Qt::QueuedConnection);
 }
 
@@ -51,10 +66,50 @@ BridgeSession::~BridgeSession()
 
 QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
 {
+    // Named task: GCC 12 mishandles temporaries inside a co_await expression.
+    auto loop = RunConnectLoop(m_loopGeneration, m_retry.InitialDelay, false);
+    co_await std::move(loop);
+}
+
+void BridgeSession::ApplyBridgeAddress()
+{
+    const ContentControlSetting* setting = m_settings.Setting();
+    if (!setting) {
+        return;
+    }
+    const QString ip = setting->BridgeServerIP;
+    const int port = setting->BridgeServerPort;
+    const QString address = FormatAddress(ip, port);
+    if (m_addressInUse.isEmpty()) {
+        // No loop has tried an address yet; its first pass reads the settings.
+        if (!m_isConnected) {
+            SetStatus(m_status.State, address, false);
+        }
+        return;
+    }
+    if (address == m_addressInUse) {
+        return;
+    }
+    m_log.Log(QStringLiteral("Bridge server address changed to ") + BoundedExcerpt(address) +
+              QStringLiteral(", reconnecting"));
+    // The old client's events still on their way are about the old address.
+    m_awaitingReplacement = true;
+    m_addressInUse = address;
+    SetIsConnected(false);
+    SetStatus(BridgeLinkState::Connecting, address, true);
+    RunConnectLoop(++m_loopGeneration, std::chrono::milliseconds(0), true);
+}
+
+QCoro::Task<void> BridgeSession::RunConnectLoop(quint64 generation, std::chrono::milliseconds firstWait,
+                                                bool replaceClient)
+{
     QPointer<BridgeSession> self(this);
-    PreciseDelay initialWait(this, m_retry.InitialDelay, QStringLiteral("bridge connection loop"));
-    co_await initialWait;
-    while (self && !m_isConnected) {
+    const auto current = [&self, this, generation] { return self && m_loopGeneration == generation; };
+    if (firstWait.count() > 0) {
+        PreciseDelay initialWait(this, firstWait, QStringLiteral("bridge connection loop"));
+        co_await initialWait;
+    }
+    while (current() && !m_isConnected) {
         const ContentControlSetting* setting = m_settings.Setting();
         if (!setting) {
             PreciseDelay settingsWait(this, m_retry.RetryDelay, QStringLiteral("bridge connection loop"));
@@ -63,19 +118,24 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
         }
         const QString ip = setting->BridgeServerIP;
         const int port = setting->BridgeServerPort;
+        m_addressInUse = FormatAddress(ip, port);
+        if (m_status.State != BridgeLinkState::Connected) {
+            SetStatus(m_status.State, m_addressInUse, false);
+        }
         try {
             m_log.Log(QStringLiteral("Connecting to bridge server ") + ip + QLatin1Char(':') +
                       QString::number(port) + QStringLiteral("..."));
             // Named task: GCC 12 mishandles temporaries inside a co_await expression.
-            auto connecting = m_bridge.Connect(ip, port);
+            auto connecting = replaceClient ? m_bridge.Reconnect(ip, port) : m_bridge.Connect(ip, port);
+            replaceClient = false;
             co_await std::move(connecting);
-            if (!self) {
+            if (!current()) {
                 co_return;
             }
             PreciseDelay checkWait(this, m_retry.ConnectedCheckDelay,
                                    QStringLiteral("bridge connection loop"));
             co_await checkWait;
-            if (!self) {
+            if (!current()) {
                 co_return;
             }
             if (m_isConnected) {
@@ -83,7 +143,8 @@ QCoro::Task<void> BridgeSession::ConnectToBridgeServerWithRetry()
                 co_return;
             }
         } catch (const std::exception& error) {
-            if (!self) {
+            // A newer loop replaced the client this attempt was made with.
+            if (!current()) {
                 co_return;
             }
             m_log.LogError(QStringLiteral("Failed to connect to bridge server: ") +
@@ -117,6 +178,26 @@ std::shared_ptr<const ContentSnapshot> BridgeSession::LatestSnapshot() const
     return record;
 }
 
+void BridgeSession::OnBridgeConnected()
+{
+    if (m_awaitingReplacement) {
+        return;
+    }
+    SetIsConnected(true);
+    SetStatus(BridgeLinkState::Connected, m_status.Address, m_status.State != BridgeLinkState::Connected);
+}
+
+void BridgeSession::OnBridgeDisconnected()
+{
+    if (m_awaitingReplacement) {
+        return;
+    }
+    SetIsConnected(false);
+    if (m_status.State == BridgeLinkState::Connected) {
+        SetStatus(BridgeLinkState::Lost, m_status.Address, true);
+    }
+}
+
 void BridgeSession::SetIsConnected(bool value)
 {
     if (m_isConnected == value) {
@@ -124,6 +205,21 @@ void BridgeSession::SetIsConnected(bool value)
     }
     m_isConnected = value;
     Q_EMIT IsConnectedChanged(value);
+}
+
+void BridgeSession::SetStatus(BridgeLinkState state, const QString& address, bool restartSince)
+{
+    BridgeStatus status{state, address, restartSince ? m_now() : m_status.Since};
+    if (status == m_status) {
+        return;
+    }
+    m_status = std::move(status);
+    Q_EMIT StatusChanged(m_status);
+}
+
+QString BridgeSession::FormatAddress(const QString& ip, int port)
+{
+    return ip + QLatin1Char(':') + QString::number(port);
 }
 
 void BridgeSession::DeliverWaitingSnapshot()
@@ -140,6 +236,36 @@ void BridgeSession::DeliverWaitingSnapshot()
         }
     }
     if (snapshot && *snapshot) {
+        m_staleTimer->start();
         Q_EMIT SnapshotProcessed(std::move(*snapshot));
+    }
+}
+
+void BridgeSession::ReleaseStaleSnapshot()
+{
+    std::shared_ptr<const ReceivedContentData> latest;
+    std::shared_ptr<const ReceivedContentData> recordFrom;
+    std::shared_ptr<const ContentSnapshot> record;
+    {
+        std::lock_guard lock(m_exchange->lock);
+        latest = std::exchange(m_exchange->latest, nullptr);
+        recordFrom = std::exchange(m_exchange->recordFrom, nullptr);
+        record = std::exchange(m_exchange->record, nullptr);
+    }
+    if (!latest && !record) {
+        return;
+    }
+    // Freed here, outside the lock; then the worker lets go of its arenas
+    // and hands the memory back to the system: a burst of huge snapshots
+    // would otherwise stay in the process for good.
+    latest.reset();
+    recordFrom.reset();
+    record.reset();
+    if (m_worker) {
+        PostTo(m_worker.data(), [worker = m_worker] {
+            if (worker) {
+                worker->ReleaseArenas();
+            }
+        });
     }
 }

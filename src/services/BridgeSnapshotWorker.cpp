@@ -1,5 +1,6 @@
 #include "services/BridgeSnapshotWorker.h"
 
+#include "platform/FreedMemory.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentSnapshotCodec.h"
 #include "services/ILogService.h"
@@ -86,6 +87,13 @@ void BridgeSnapshotWorker::OnBridgeMessageReceived(const MessageInfo& message)
     }
 }
 
+void BridgeSnapshotWorker::ReleaseArenas()
+{
+    // Arenas still held by a snapshot go with it; the others go now.
+    m_snapshotArenas = ArenaPool::Create();
+    ReturnFreedMemory();
+}
+
 void BridgeSnapshotWorker::ScheduleDelayedUpdate(std::int64_t delayMs)
 {
     m_scheduler(delayMs, [this, alive = m_alive] {
@@ -154,7 +162,16 @@ void BridgeSnapshotWorker::AnalyzeContent(const ContentSnapshot& snapshot)
 
 void BridgeSnapshotWorker::UpdateTeamInfo(const ContentSnapshot& snapshot)
 {
+    QSet<QString> seen;
+    seen.reserve(snapshot.Teams.size());
     for (const TeamSnapshot& team : snapshot.Teams) {
+        // The first team reported under an id is that team for the whole
+        // console (progress log, card, detail); later ones are ignored.
+        if (seen.contains(team.Id)) {
+            ReportDuplicateTeamId(team.Id);
+            continue;
+        }
+        seen.insert(team.Id);
         if (team.Players.isEmpty()) {
             continue;
         }
@@ -172,4 +189,15 @@ void BridgeSnapshotWorker::UpdateTeamInfo(const ContentSnapshot& snapshot)
             *stored = progress;
         }
     }
+}
+
+void BridgeSnapshotWorker::ReportDuplicateTeamId(const QString& id)
+{
+    if (m_reportedDuplicateIds.contains(id) || m_reportedDuplicateIds.size() >= kMaxReportedDuplicateIds) {
+        return;
+    }
+    m_reportedDuplicateIds.insert(id);
+    m_log.LogWarning(
+        QStringLiteral("Team id reported more than once in a snapshot, only the first is shown: ") +
+        BoundedExcerpt(id));
 }

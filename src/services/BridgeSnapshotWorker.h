@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -23,13 +24,16 @@ class ReceivedContentData;
 // frame, keeps the newest, and processes at most one every 100 ms (a later
 // one within the interval is processed when it ends): checks once per
 // content that its stage export exists, logs every change of a team's
-// progress, and hands the processed snapshot to the UI thread.
+// progress, and hands the processed snapshot to the UI thread. A team id
+// reported twice in one snapshot stands for its first team only.
 class BridgeSnapshotWorker final : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::int32_t kSnapshotMessageId = 501;
     static constexpr std::int64_t kProcessIntervalMs = 100;
+    // Team ids reported twice in one snapshot are logged once each, up to this many.
+    static constexpr qsizetype kMaxReportedDuplicateIds = 100;
 
     // Monotonic milliseconds; tests pass a fake.
     using MonotonicClock = std::function<std::int64_t()>;
@@ -56,6 +60,10 @@ public:
 
     // Handler of the bridge client's frames, on this worker's thread.
     void OnBridgeMessageReceived(const MessageInfo& message);
+    // After a silence: lets go of the arenas kept for the next snapshots
+    // (sized for the largest one so far) and hands the freed memory back to
+    // the system. On this worker's thread.
+    void ReleaseArenas();
 
 Q_SIGNALS:
     // The handover slot got a snapshot while it was empty.
@@ -67,6 +75,7 @@ private:
     void Process(const std::shared_ptr<const ReceivedContentData>& decoded);
     void AnalyzeContent(const ContentSnapshot& snapshot);
     void UpdateTeamInfo(const ContentSnapshot& snapshot);
+    void ReportDuplicateTeamId(const QString& id);
 
     ISettingsService& m_settings;
     ILogService& m_log;
@@ -84,4 +93,5 @@ private:
     QHash<QString, ContentExportData> m_contentConfigs;
     QStringList m_missingContentConfigs;
     QHash<QString, QString> m_teamProgress;
+    QSet<QString> m_reportedDuplicateIds;
 };

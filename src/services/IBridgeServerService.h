@@ -29,6 +29,16 @@ public:
                                     const QString& jsonData) = 0;
     // Closes and forgets the client without raising events.
     virtual void Dispose() = 0;
+    // Drops the current client, whatever it is doing (connected, connecting
+    // or waiting to reconnect), and connects to ip:port as Connect does.
+    // Raises OnClientReplaced between the old client's events and the new
+    // one's. This default suits clients without a thread of their own.
+    virtual QCoro::Task<void> Reconnect(QString ip, int port)
+    {
+        Dispose();
+        Q_EMIT OnClientReplaced();
+        co_await Connect(std::move(ip), port);
+    }
 
 Q_SIGNALS:
     // Raised on the network thread with the remote IP address (no port).
@@ -36,4 +46,7 @@ Q_SIGNALS:
     void OnDisconnected(const QString& ip);
     // Raised on the network thread for every frame, in stream order.
     void OnMessageReceived(const MessageInfo& message);
+    // Raised by Reconnect once the old client is gone: every event after it
+    // belongs to the connection to the new address.
+    void OnClientReplaced();
 };

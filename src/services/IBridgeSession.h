@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/BridgeStatus.h"
 #include "models/ContentSnapshot.h"
 
 #include <QObject>
@@ -20,15 +21,24 @@ public:
     // Tries to connect until the first success; later drops are repaired by
     // the bridge client itself. Started once, not awaited.
     virtual QCoro::Task<void> ConnectToBridgeServerWithRetry() = 0;
+    // Takes the bridge address from the settings: when it differs from the
+    // one in use, drops the connection (or the wait for the next attempt)
+    // and connects to the new address at once. Called after every save of
+    // the configuration.
+    virtual void ApplyBridgeAddress() = 0;
     virtual bool IsConnected() const = 0;
+    // The connection state, the address and since when, for the operator.
+    virtual BridgeStatus Status() const = 0;
     // The newest accepted snapshot, or null; replaced, never modified.
     virtual std::shared_ptr<const ContentSnapshot> LatestSnapshot() const = 0;
 
 Q_SIGNALS:
     void IsConnectedChanged(bool isConnected);
+    void StatusChanged(const BridgeStatus& status);
     // A processed snapshot for the team list and the live map; when the UI
     // thread falls behind, older ones are skipped, never queued.
     void SnapshotProcessed(std::shared_ptr<const ContentSnapshot> snapshot);
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<const ContentSnapshot>)
+Q_DECLARE_METATYPE(BridgeStatus)

@@ -7,7 +7,11 @@
 #include "services/IIdSource.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
+#include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/IAlertSink.h"
+#include "viewmodels/ShownText.h"
 
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -25,20 +29,38 @@ bool IsBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+std::int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 TeamDetailViewModel::TeamDetailViewModel(Services services, QObject* parent)
-    : ObservableObject(parent), m_services(std::move(services))
+    : ObservableObject(parent), m_services(std::move(services)),
+      m_closeHeadsets(new ViewModelList<TeamCloseHeadsetViewModel>(this)), m_closeTicker(new QTimer(this))
 {
     if (!m_services.isBridgeConnected) {
         m_services.isBridgeConnected = [] { return true; };
     }
+    if (!m_services.clock) {
+        m_services.clock = &SteadyMilliseconds;
+    }
+    m_closeTicker->setInterval(kCloseTickMs);
+    connect(m_closeTicker, &QTimer::timeout, this, &TeamDetailViewModel::UpdateCloseSummary);
 }
 
 // ---- shown values ----
 
 void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& contentName)
 {
+    // The outcome of an ended close stays until another team is shown; a
+    // close still running stays in view whichever team is chosen.
+    if (!m_currentTeam || m_currentTeam->Id != team.Id) {
+        DismissClose();
+    }
     m_currentTeam = team;
     SET_PROPERTY(m_teamName, team.TeamName, &TeamDetailViewModel::TeamNameChanged);
     SET_PROPERTY(m_contentName, contentName, &TeamDetailViewModel::ContentNameChanged);
@@ -48,6 +70,21 @@ void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& 
     SetOptions(contentName);
     m_lastMemberCount = static_cast<int>(team.Players.size());
     SetIsVisible(true);
+}
+
+QString TeamDetailViewModel::ShownTeamName() const
+{
+    return ShownText(m_teamName, kShownValueChars);
+}
+
+QString TeamDetailViewModel::ShownContentName() const
+{
+    return ShownText(m_contentName, kShownValueChars);
+}
+
+QString TeamDetailViewModel::ShownTeamStage() const
+{
+    return ShownText(m_teamStage, kShownValueChars);
 }
 
 void TeamDetailViewModel::OnRefresh(const TeamSnapshot& team)
@@ -71,12 +108,17 @@ void TeamDetailViewModel::SetTeamStage(const TeamSnapshot& team)
 
 QString TeamDetailViewModel::GetMembers(const TeamSnapshot& team)
 {
+    const qsizetype shown = std::min<qsizetype>(team.Players.size(), kShownMembers);
     QStringList nicks;
-    nicks.reserve(team.Players.size());
-    for (const PlayerSnapshot& player : team.Players) {
-        nicks.append(player.PlayerNick);
+    nicks.reserve(shown);
+    for (qsizetype i = 0; i < shown; ++i) {
+        nicks.append(ShownText(team.Players.at(i).PlayerNick, kShownNickChars));
     }
-    return nicks.join(QLatin1Char(':'));
+    QString members = nicks.join(QLatin1Char(':'));
+    if (team.Players.size() > shown) {
+        members += tr(" 等共 %1 人").arg(team.Players.size());
+    }
+    return members;
 }
 
 void TeamDetailViewModel::SetOptions(const QString& contentName)
@@ -153,12 +195,67 @@ RelayCommand* TeamDetailViewModel::SetHeightCommand()
     return LazyCommand(m_setHeightCommand, &TeamDetailViewModel::SetHeight);
 }
 
+RelayCommand* TeamDetailViewModel::DismissCloseCommand()
+{
+    return LazyCommand(m_dismissCloseCommand, &TeamDetailViewModel::DismissClose);
+}
+
+void TeamDetailViewModel::DismissClose()
+{
+    if (m_isClosing) {
+        return;
+    }
+    m_closeShown = false;
+    m_closeHeadsets->Clear();
+    SetCloseSummary(QString());
+}
+
+RelayCommand* TeamDetailViewModel::RequestCloseCommand()
+{
+    return LazyCommand(m_requestCloseCommand, &TeamDetailViewModel::RequestClose);
+}
+
 AsyncCommand* TeamDetailViewModel::CloseCommand()
 {
     if (!m_closeCommand) {
         m_closeCommand = new AsyncCommand([this] { return Close(); }, this);
     }
     return m_closeCommand;
+}
+
+QString TeamDetailViewModel::CloseQuestion() const
+{
+    const QString name = ShownText(m_teamName, kShownTeamNameChars);
+    const qsizetype headsets = m_services.hmd.GetConnectedClientIds().size();
+    if (headsets == 0) {
+        return tr("结束队伍“%1”？\n将向内容发送结束指令；当前没有已连接的头显。").arg(name);
+    }
+    return tr("结束队伍“%1”？\n将向内容发送结束指令，并在全部 %2 "
+              "台已连接的头显上关闭内容（不只是本队的头显）。")
+        .arg(name)
+        .arg(headsets);
+}
+
+void TeamDetailViewModel::RequestClose()
+{
+    if (!m_currentTeam || (m_closeCommand && !m_closeCommand->CanExecute())) {
+        return;
+    }
+    ConfirmDialogViewModel* dialog = m_services.confirmDialog;
+    if (!dialog) {
+        CloseCommand()->Execute();
+        return;
+    }
+    QPointer<TeamDetailViewModel> self(this);
+    const QString teamId = m_currentTeam->Id;
+    dialog->SetMessage(CloseQuestion());
+    dialog->SetConfirmAction([self, teamId] {
+        if (self && self->m_currentTeam && self->m_currentTeam->Id == teamId) {
+            self->CloseCommand()->Execute();
+        }
+    });
+    dialog->SetCancelAction({});
+    dialog->SetIsVisible(true);
 }
 
 void TeamDetailViewModel::Play()
@@ -225,6 +322,7 @@ bool TeamDetailViewModel::SendTeamControlCommand(std::int32_t code, const QStrin
                                 QStringLiteral(": contentID or teamID is empty. contentID:") +
                                 Excerpt(contentId) + QStringLiteral(", teamID:") + Excerpt(teamId));
         Q_EMIT OnToastRequested(kNotSentNoIds, false);
+        RaiseAlert(AlertKind::CommandNotSent, teamId, kNotSentNoIds);
         return false;
     }
     const QString data = IsBlank(jsonData) ? kEmptyJson : jsonData;
@@ -249,6 +347,17 @@ void TeamDetailViewModel::ReportNotSent(std::int32_t code, const QString& reason
                             QStringLiteral(" for team ") + Excerpt(m_currentTeam->Id) +
                             QStringLiteral(" not sent: ") + reason);
     Q_EMIT OnToastRequested(operatorText, false);
+    RaiseAlert(AlertKind::CommandNotSent, m_currentTeam->Id, operatorText);
+}
+
+void TeamDetailViewModel::RaiseAlert(AlertKind kind, const QString& teamId, const QString& message)
+{
+    if (!m_services.alerts) {
+        return;
+    }
+    const QString name = ShownText(
+        m_currentTeam && m_currentTeam->Id == teamId ? m_teamName : m_closingTeamName, kShownTeamNameChars);
+    m_services.alerts->Raise(Alert{kind, AlertSubject::Team, teamId, tr("队伍“%1”：%2").arg(name, message)});
 }
 
 QStringList TeamDetailViewModel::ClosePackages() const
@@ -284,6 +393,7 @@ QCoro::Task<void> TeamDetailViewModel::Close()
         co_return;
     }
     const QString teamId = m_currentTeam->Id;
+    const QString teamName = m_teamName;
     SendTeamControlCommand(kClose, kEmptyJson);
     // The list must learn of the close whether or not the command went out.
     Q_EMIT OnTeamClosed(teamId);
@@ -293,27 +403,143 @@ QCoro::Task<void> TeamDetailViewModel::Close()
         co_return;
     }
     QPointer<TeamDetailViewModel> self(this);
-    const QList<int> clients = m_services.hmd.GetConnectedClientIds();
-    for (const int client : clients) {
-        for (const QString& package : packages) {
+    const QList<HmdSocketClientInfo> clients = m_services.hmd.GetConnectedClients();
+    BeginCloseProgress(teamName, clients, static_cast<int>(packages.size()));
+    int unconfirmed = 0;
+    for (qsizetype row = 0; row < clients.size(); ++row) {
+        const int client = clients.at(row).Id;
+        TeamCloseHeadsetViewModel* headset = m_closeHeadsets->At(static_cast<int>(row));
+        for (qsizetype i = 0; i < packages.size(); ++i) {
+            const QString& package = packages.at(i);
+            headset->MarkSent(static_cast<int>(i));
+            --m_closeRequestsLeft;
+            m_closeRequestSentAt = m_services.clock();
+            UpdateCloseSummary();
+            TeamCloseHeadsetViewModel::Outcome outcome = TeamCloseHeadsetViewModel::Outcome::Answered;
             try {
                 RPCRequest request = BuildCloseRequest(package);
                 // Named task: GCC 12 mishandles temporaries inside a co_await expression.
                 auto sending = m_services.hmd.SendRequest(client, std::move(request));
-                co_await std::move(sending);
+                const std::optional<RPCResponse> answer = co_await std::move(sending);
                 if (!self) {
                     co_return;
                 }
                 m_services.log.Log(QStringLiteral("Sent closeLibrary ") + package +
                                    QStringLiteral(" to device ") + QString::number(client));
+                if (!answer) {
+                    // No answer: the headset went away (a failure) or kept
+                    // silent until the time-out.
+                    const bool gone = !m_services.hmd.GetConnectedClientIds().contains(client);
+                    outcome = gone ? TeamCloseHeadsetViewModel::Outcome::Failed
+                                   : TeamCloseHeadsetViewModel::Outcome::TimedOut;
+                    m_services.log.LogWarning(
+                        QStringLiteral("No answer to closeLibrary ") + package +
+                        QStringLiteral(" from device ") + QString::number(client) +
+                        (gone ? QStringLiteral(": device disconnected") : QStringLiteral(": timed out")));
+                }
             } catch (const std::exception& error) {
                 if (!self) {
                     co_return;
                 }
+                outcome = TeamCloseHeadsetViewModel::Outcome::Failed;
                 m_services.log.LogError(QStringLiteral("Failed to send closeLibrary ") + package +
                                         QStringLiteral(" to device ") + QString::number(client) +
                                         QStringLiteral(": ") + QString::fromUtf8(error.what()));
             }
+            m_closeRequestSentAt = 0;
+            headset->Record(outcome);
+            if (outcome != TeamCloseHeadsetViewModel::Outcome::Answered) {
+                const QString what = outcome == TeamCloseHeadsetViewModel::Outcome::TimedOut
+                                         ? tr("%1上的 %2 关闭请求超时，未收到应答")
+                                         : tr("%1上的 %2 关闭请求失败");
+                RaiseAlert(AlertKind::CloseFailed, teamId,
+                           what.arg(headset->Headset(), ShownText(package, kShownTeamNameChars)));
+            }
+        }
+        unconfirmed += headset->IsAnswered() ? 0 : 1;
+    }
+    EndCloseProgress();
+    if (unconfirmed > 0) {
+        Q_EMIT OnToastRequested(tr("结束队伍“%1”：%2 台头显未确认关闭内容")
+                                    .arg(ShownText(teamName, kShownTeamNameChars))
+                                    .arg(unconfirmed),
+                                false);
+    }
+}
+
+// ---- close progress ----
+
+void TeamDetailViewModel::BeginCloseProgress(const QString& teamName,
+                                             const QList<HmdSocketClientInfo>& clients, int packages)
+{
+    m_closeHeadsets->Clear();
+    m_closeShown = true;
+    m_closingTeamName = teamName;
+    for (const HmdSocketClientInfo& client : clients) {
+        const QString address = client.RemoteEndPoint.section(QLatin1Char(':'), 0, 0);
+        const QString label = address.isEmpty() ? tr("设备 %1").arg(client.Id)
+                                                : tr("设备 %1（%2）").arg(client.Id).arg(address);
+        m_closeHeadsets->Append(new TeamCloseHeadsetViewModel(label, packages));
+    }
+    m_closeRequestsLeft = static_cast<int>(clients.size()) * packages;
+    m_closeRequestSentAt = 0;
+    SetIsClosing(true);
+    UpdateCloseSummary();
+    m_closeTicker->start();
+}
+
+void TeamDetailViewModel::EndCloseProgress()
+{
+    m_closeTicker->stop();
+    m_closeRequestsLeft = 0;
+    m_closeRequestSentAt = 0;
+    SetIsClosing(false);
+    UpdateCloseSummary();
+}
+
+void TeamDetailViewModel::UpdateCloseSummary()
+{
+    const QString name = ShownText(m_closingTeamName, kShownTeamNameChars);
+    const QList<TeamCloseHeadsetViewModel*> headsets = m_closeHeadsets->Items();
+    if (headsets.isEmpty()) {
+        SetCloseSummary(m_isClosing || !m_closeShown
+                            ? QString()
+                            : tr("队伍“%1”已结束；没有已连接的头显需要关闭内容。").arg(name));
+        return;
+    }
+    if (m_isClosing) {
+        // Requests go one after the other, each waiting up to its time-out.
+        const std::int64_t timeoutMs = kCloseRequestTimeoutSeconds * 1000;
+        std::int64_t remainingMs = static_cast<std::int64_t>(m_closeRequestsLeft) * timeoutMs;
+        if (m_closeRequestSentAt != 0) {
+            remainingMs += std::max<std::int64_t>(0, timeoutMs - (m_services.clock() - m_closeRequestSentAt));
+        }
+        const std::int64_t remainingSeconds = (remainingMs + 999) / 1000;
+        const auto finished =
+            std::count_if(headsets.begin(), headsets.end(),
+                          [](const TeamCloseHeadsetViewModel* h) { return h->IsFinished(); });
+        SetCloseSummary(tr("正在结束队伍“%1”：%2/%3 台头显已完成，最多还需 %4 秒")
+                            .arg(name)
+                            .arg(finished)
+                            .arg(headsets.size())
+                            .arg(remainingSeconds));
+        return;
+    }
+    qsizetype answered = 0;
+    qsizetype failed = 0;
+    qsizetype timedOut = 0;
+    for (const TeamCloseHeadsetViewModel* headset : headsets) {
+        if (headset->IsAnswered()) {
+            ++answered;
+        } else if (headset->HasFailure()) {
+            ++failed;
+        } else {
+            ++timedOut;
         }
     }
+    SetCloseSummary(tr("队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时")
+                        .arg(name)
+                        .arg(answered)
+                        .arg(failed)
+                        .arg(timedOut));
 }

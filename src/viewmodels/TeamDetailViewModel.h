@@ -2,21 +2,27 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "models/Alert.h"
 #include "models/ContentExportData.h"
 #include "models/ContentSnapshot.h"
 #include "models/HmdMessages.h"
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
+#include "viewmodels/TeamCloseHeadsetViewModel.h"
+#include "viewmodels/ViewModelList.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include <qcorotask.h>
 
+class ConfirmDialogViewModel;
+class IAlertSink;
 class IBridgeServerService;
 class IHmdDeviceService;
 class IIdSource;
@@ -24,9 +30,14 @@ class ILogService;
 class ISettingsService;
 
 // The detail panel of the chosen team: its content, progress, time and
-// members, and the six control commands the operator sends it through the
-// bridge. Ending a team also closes the content on every connected headset.
-// Runs on the UI thread.
+// members (the first few, and how many in all), and the six control
+// commands the operator sends it through the bridge. Ending a team asks
+// first, then also closes the content on every connected headset and shows
+// how each headset's close requests stand while they run. Failures go to
+// the log, the toast and, when given one, the alert list. The close's
+// progress stays in view after its team has left the list (which a closed
+// team soon does), until dismissed or another team is chosen. Runs on the UI
+// thread.
 class TeamDetailViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -37,6 +48,10 @@ class TeamDetailViewModel final : public ObservableObject
     Q_PROPERTY(QString TeamStage READ TeamStage NOTIFY TeamStageChanged)
     Q_PROPERTY(QString TeamProcess READ TeamProcess NOTIFY TeamProcessChanged)
     Q_PROPERTY(QString TeamMembers READ TeamMembers NOTIFY TeamMembersChanged)
+    // The texts above, cut for the screen (see ShownText).
+    Q_PROPERTY(QString ShownTeamName READ ShownTeamName NOTIFY TeamNameChanged)
+    Q_PROPERTY(QString ShownContentName READ ShownContentName NOTIFY ContentNameChanged)
+    Q_PROPERTY(QString ShownTeamStage READ ShownTeamStage NOTIFY TeamStageChanged)
     Q_PROPERTY(bool IsVisible READ IsVisible WRITE SetIsVisible NOTIFY IsVisibleChanged)
     Q_PROPERTY(QStringList Stages READ Stages NOTIFY StagesChanged)
     Q_PROPERTY(int SelectedStageIndex READ SelectedStageIndex WRITE SetSelectedStageIndex NOTIFY
@@ -50,6 +65,13 @@ class TeamDetailViewModel final : public ObservableObject
     Q_PROPERTY(Command* CloseCommand READ CloseCommand CONSTANT)
     Q_PROPERTY(Command* SeekCommand READ SeekCommand CONSTANT)
     Q_PROPERTY(Command* SetHeightCommand READ SetHeightCommand CONSTANT)
+    // "结束": asks for confirmation, then runs CloseCommand.
+    Q_PROPERTY(Command* RequestCloseCommand READ RequestCloseCommand CONSTANT)
+    // Hides the outcome of an ended close.
+    Q_PROPERTY(Command* DismissCloseCommand READ DismissCloseCommand CONSTANT)
+    Q_PROPERTY(ViewModelListModel* CloseHeadsets READ CloseHeadsets CONSTANT)
+    Q_PROPERTY(bool IsClosing READ IsClosing NOTIFY IsClosingChanged)
+    Q_PROPERTY(QString CloseSummary READ CloseSummary NOTIFY CloseSummaryChanged)
 
 public:
     // The bridge's control command codes.
@@ -72,11 +94,25 @@ public:
         IIdSource& ids;
         // Whether the bridge connection is up; a command is not sent while it is down.
         std::function<bool()> isBridgeConnected;
+        // Where "结束" asks first; without one it closes at once.
+        ConfirmDialogViewModel* confirmDialog = nullptr;
+        // Where failures are kept until acknowledged; without one, toast and log only.
+        IAlertSink* alerts = nullptr;
+        // Monotonic milliseconds, for how long the close may still take; tests pass a fake.
+        std::function<std::int64_t()> clock;
     };
 
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
     static inline const QString kEmptyJson = QStringLiteral("{}");
     static constexpr std::int32_t kCloseRequestTimeoutSeconds = 10;
+    // The member line names this many players at most, each cut to kShownNickChars.
+    static constexpr int kShownMembers = 8;
+    static constexpr qsizetype kShownNickChars = 24;
+    // Team names quoted in the confirmation and the close texts.
+    static constexpr qsizetype kShownTeamNameChars = 40;
+    // Names and progress in the detail's rows, which show about this many.
+    static constexpr qsizetype kShownValueChars = 80;
+    static constexpr int kCloseTickMs = 1000;
     static inline const QString kNotSentBridgeDown = QStringLiteral("指令未发送：桥接服务器未连接");
     static inline const QString kNotSentFailure = QStringLiteral("指令未发送：发送失败");
     static inline const QString kNotSentNoIds = QStringLiteral("指令未发送：队伍缺少内容ID或队伍ID");
@@ -88,6 +124,9 @@ public:
     QString TeamStage() const { return m_teamStage; }
     QString TeamProcess() const { return m_teamProcess; }
     QString TeamMembers() const { return m_teamMembers; }
+    QString ShownTeamName() const;
+    QString ShownContentName() const;
+    QString ShownTeamStage() const;
     bool IsVisible() const { return m_isVisible; }
     void SetIsVisible(bool value)
     {
@@ -114,12 +153,33 @@ public:
     AsyncCommand* CloseCommand();
     RelayCommand* SeekCommand();
     RelayCommand* SetHeightCommand();
+    RelayCommand* RequestCloseCommand();
+    RelayCommand* DismissCloseCommand();
+
+    // The headsets of the running (or last) close, one row each.
+    ViewModelList<TeamCloseHeadsetViewModel>* CloseHeadsets() const { return m_closeHeadsets; }
+    bool IsClosing() const { return m_isClosing; }
+    // The close at a glance: whose, how far, and how long it may still take;
+    // empty when no close is shown.
+    QString CloseSummary() const { return m_closeSummary; }
+    // The question "结束" asks.
+    QString CloseQuestion() const;
+    // Recomputes CloseSummary (how long the close may still take); the
+    // close's one-second ticker runs it while the close lasts.
+    void UpdateCloseSummary();
 
     void OnChooseTeam(const TeamSnapshot& team, const QString& contentName);
+    // Opens the confirmation of "结束" for the chosen team (or closes at once
+    // without a dialog); a confirmation for a team no longer chosen does nothing.
+    void RequestClose();
+    // Hides the outcome of an ended close; a running close stays in view.
+    void DismissClose();
     // Shows a newer copy of the chosen team; commands keep addressing the team as chosen.
     void OnRefresh(const TeamSnapshot& team);
     void SetOptions(const QString& contentName);
     void OnStageChanged(int index);
+    // The first kShownMembers nicknames joined by ":", and the number of
+    // players when there are more; its cost does not grow with the team.
     static QString GetMembers(const TeamSnapshot& team);
 
     void Play();
@@ -148,6 +208,8 @@ Q_SIGNALS:
     void SelectedStageIndexChanged();
     void AreasChanged();
     void SelectedAreaIndexChanged();
+    void IsClosingChanged();
+    void CloseSummaryChanged();
 
 private:
     void SetTeamStage(const TeamSnapshot& team);
@@ -164,6 +226,17 @@ private:
         SET_PROPERTY(m_areas, value, &TeamDetailViewModel::AreasChanged);
     }
     void ReportNotSent(std::int32_t code, const QString& reason, const QString& operatorText);
+    void RaiseAlert(AlertKind kind, const QString& teamId, const QString& message);
+    void BeginCloseProgress(const QString& teamName, const QList<HmdSocketClientInfo>& clients, int packages);
+    void EndCloseProgress();
+    void SetIsClosing(bool value)
+    {
+        SET_PROPERTY(m_isClosing, value, &TeamDetailViewModel::IsClosingChanged);
+    }
+    void SetCloseSummary(const QString& value)
+    {
+        SET_PROPERTY(m_closeSummary, value, &TeamDetailViewModel::CloseSummaryChanged);
+    }
     RelayCommand* LazyCommand(QPointer<RelayCommand>& slot, void (TeamDetailViewModel::*action)());
     RPCRequest BuildCloseRequest(const QString& packageName);
 
@@ -189,4 +262,18 @@ private:
     QPointer<AsyncCommand> m_closeCommand;
     QPointer<RelayCommand> m_seekCommand;
     QPointer<RelayCommand> m_setHeightCommand;
+    QPointer<RelayCommand> m_requestCloseCommand;
+    QPointer<RelayCommand> m_dismissCloseCommand;
+
+    // The close flow's progress.
+    ViewModelList<TeamCloseHeadsetViewModel>* m_closeHeadsets;
+    QTimer* m_closeTicker;
+    bool m_isClosing = false;
+    // A close was run for the team shown (its outcome stays in view).
+    bool m_closeShown = false;
+    QString m_closeSummary;
+    QString m_closingTeamName;
+    // Requests not yet sent, and when the one awaited now went out (0: none).
+    int m_closeRequestsLeft = 0;
+    std::int64_t m_closeRequestSentAt = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
+#include "viewmodels/ShownText.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,14 +20,20 @@ class TeamItemViewModel : public ObservableObject
     Q_PROPERTY(QString Id READ Id NOTIFY IdChanged)
     Q_PROPERTY(QString TeamName READ TeamName NOTIFY TeamNameChanged)
     Q_PROPERTY(QString ContentName READ ContentName NOTIFY ContentNameChanged)
+    // The names cut for the card (see ShownText).
+    Q_PROPERTY(QString ShownTeamName READ ShownTeamName NOTIFY TeamNameChanged)
+    Q_PROPERTY(QString ShownContentName READ ShownContentName NOTIFY ContentNameChanged)
     Q_PROPERTY(QString PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
     Q_PROPERTY(
         bool IsLaunchParameterMatched READ IsLaunchParameterMatched NOTIFY IsLaunchParameterMatchedChanged)
     Q_PROPERTY(
         QString LaunchParameterWarning READ LaunchParameterWarning NOTIFY LaunchParameterWarningChanged)
     Q_PROPERTY(bool IsSelected READ IsSelected NOTIFY IsSelectedChanged)
+    Q_PROPERTY(bool HasOpenAlert READ HasOpenAlert NOTIFY HasOpenAlertChanged)
 
 public:
+    // A card shows about this many characters of a name.
+    static constexpr qsizetype kShownNameChars = 64;
     static inline const QString kLaunchParameterWarning =
         QStringLiteral("队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数");
 
@@ -35,6 +42,8 @@ public:
     QString Id() const { return m_id; }
     QString TeamName() const { return m_teamName; }
     QString ContentName() const { return m_contentName; }
+    QString ShownTeamName() const { return ShownText(m_teamName, kShownNameChars); }
+    QString ShownContentName() const { return ShownText(m_contentName, kShownNameChars); }
     QString PlayerCount() const { return m_playerCount; }
     bool IsLaunchParameterMatched() const { return m_isLaunchParameterMatched; }
     QString LaunchParameterWarning() const { return m_launchParameterWarning; }
@@ -56,6 +65,13 @@ public:
     {
         SET_PROPERTY(m_isSelected, value, &TeamItemViewModel::IsSelectedChanged);
     }
+    // Whether an alert about this team waits for the operator; the card
+    // carries a marker while it does.
+    bool HasOpenAlert() const { return m_hasOpenAlert; }
+    void SetHasOpenAlert(bool value)
+    {
+        SET_PROPERTY(m_hasOpenAlert, value, &TeamItemViewModel::HasOpenAlertChanged);
+    }
 
     // 3 players as "3人".
     static QString FormatPlayerCount(int count);
@@ -68,6 +84,7 @@ Q_SIGNALS:
     void IsLaunchParameterMatchedChanged();
     void LaunchParameterWarningChanged();
     void IsSelectedChanged();
+    void HasOpenAlertChanged();
 
 private:
     void SetPlayerCount(const QString& value)
@@ -82,6 +99,7 @@ private:
     bool m_isLaunchParameterMatched = true;
     QString m_launchParameterWarning = QStringLiteral("");
     bool m_isSelected = false;
+    bool m_hasOpenAlert = false;
     std::optional<TeamSnapshot> m_teamData;
     std::int64_t m_lastUpdateTime = 0;
 };

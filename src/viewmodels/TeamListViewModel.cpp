@@ -1,6 +1,7 @@
 #include "viewmodels/TeamListViewModel.h"
 
 #include "services/TeamLaunchCheck.h"
+#include "viewmodels/ShownText.h"
 
 #include <QTimer>
 
@@ -25,6 +26,13 @@ TeamListViewModel::TeamListViewModel(ILaunchParameterRecordService& records, Clo
     m_timer->setInterval(kCheckIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &TeamListViewModel::CheckTimerTick);
     m_timer->start();
+    // Only the first card and the last one change what the line says.
+    connect(m_teams, &ViewModelListModel::CountChanged, this, [this] {
+        if ((m_teams->Count() > 0) != m_hasTeams) {
+            UpdateStatusText();
+        }
+    });
+    UpdateStatusText();
 }
 
 void TeamListViewModel::SetSelectedTeam(TeamItemViewModel* team)
@@ -57,7 +65,18 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
 {
     const std::int64_t now = m_clock();
     const QString& contentName = snapshot.ContentName;
+    // A card shows one team: a later team under an id already seen in this
+    // snapshot is ignored (the bridge session logs it), so that the name,
+    // the count and the detail all come from the first.
+    QSet<QString> seen;
+    seen.reserve(snapshot.Teams.size());
+    // New cards join the list together, in order, after the loop.
+    QList<TeamItemViewModel*> added;
     for (const TeamSnapshot& team : snapshot.Teams) {
+        if (seen.contains(team.Id)) {
+            continue;
+        }
+        seen.insert(team.Id);
         if (team.Players.isEmpty()) {
             continue;
         }
@@ -68,7 +87,8 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
         } else {
             card = new TeamItemViewModel;
             card->SetTeamData(team, contentName, now);
-            m_teams->Append(card);
+            card->SetHasOpenAlert(m_teamsWithOpenAlerts.contains(id));
+            added.append(card);
             m_teamsById.insert(id, card);
         }
         card->SetLaunchParameterMatched(IsLaunchParameterMatched(snapshot, team));
@@ -77,6 +97,7 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
             *closed = now;
         }
     }
+    m_teams->AppendAll(added);
 }
 
 void TeamListViewModel::MarkTeamClosed(const QString& teamId)
@@ -90,34 +111,101 @@ void TeamListViewModel::MarkTeamClosed(const QString& teamId)
 void TeamListViewModel::CheckTimerTick()
 {
     const std::int64_t now = m_clock();
-    for (int i = m_teams->Count() - 1; i >= 0; --i) {
-        TeamItemViewModel* card = m_teams->At(i);
+    const auto expired = [this, now](const TeamItemViewModel* card) {
         const auto closed = m_closedTeams.constFind(card->Id());
         const bool silent = now - card->LastUpdateTime() > kSilentTeamLifetimeMs;
         const bool closedAndGone =
             closed != m_closedTeams.constEnd() && now - *closed > kClosedTeamLifetimeMs;
-        if (silent || closedAndGone) {
-            RemoveTeamCore(card);
+        return silent || closedAndGone;
+    };
+    // Expired cards leave in runs of neighbours, one removal per run, so
+    // that a thousand teams going at once cost the view one step, not a
+    // thousand.
+    for (int end = m_teams->Count(); end > 0;) {
+        if (!expired(m_teams->At(end - 1))) {
+            --end;
+            continue;
         }
+        int first = end - 1;
+        while (first > 0 && expired(m_teams->At(first - 1))) {
+            --first;
+        }
+        RemoveTeams(first, end - first);
+        end = first;
     }
 }
 
 void TeamListViewModel::RemoveTeamCore(TeamItemViewModel* team)
 {
     const int index = m_teams->IndexOf(team);
-    if (index < 0) {
-        return;
+    if (index >= 0) {
+        RemoveTeams(index, 1);
     }
-    const QString id = team->Id();
-    if (m_teamsById.value(id) == team) {
-        m_teamsById.remove(id);
+}
+
+void TeamListViewModel::RemoveTeams(int first, int count)
+{
+    bool removesSelected = false;
+    for (int i = first; i < first + count; ++i) {
+        TeamItemViewModel* card = m_teams->At(i);
+        const QString id = card->Id();
+        if (m_teamsById.value(id) == card) {
+            m_teamsById.remove(id);
+        }
+        m_closedTeams.remove(id);
+        removesSelected = removesSelected || m_selectedTeam == card;
     }
-    m_closedTeams.remove(id);
-    const bool wasSelected = m_selectedTeam == team;
-    m_teams->RemoveAt(index);
-    if (wasSelected) {
+    m_teams->RemoveRange(first, count);
+    if (removesSelected) {
         SetSelectedTeam(nullptr);
     }
+}
+
+void TeamListViewModel::SetTeamsWithOpenAlerts(const QSet<QString>& teamIds)
+{
+    m_teamsWithOpenAlerts = teamIds;
+    for (TeamItemViewModel* card : m_teams->Items()) {
+        card->SetHasOpenAlert(m_teamsWithOpenAlerts.contains(card->Id()));
+    }
+}
+
+void TeamListViewModel::SetBridgeStatus(const BridgeStatus& status)
+{
+    m_bridgeStatus = status;
+    UpdateStatusText();
+}
+
+void TeamListViewModel::UpdateStatusText()
+{
+    m_hasTeams = m_teams->Count() > 0;
+    SET_PROPERTY(m_isBridgeDown, m_bridgeStatus.State != BridgeLinkState::Connected,
+                 &TeamListViewModel::IsBridgeDownChanged);
+    SET_PROPERTY(m_statusText, DescribeColumn(m_bridgeStatus, m_hasTeams, QDate::currentDate()),
+                 &TeamListViewModel::StatusTextChanged);
+}
+
+QString TeamListViewModel::DescribeColumn(const BridgeStatus& status, bool hasTeams, const QDate& today)
+{
+    const QString address = ShownText(status.Address, kShownAddressChars);
+    const QString since = status.Since.toString(
+        status.Since.date() == today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    switch (status.State) {
+    case BridgeLinkState::Connected:
+        return hasTeams ? QString() : tr("桥接服务器已连接，当前没有正在运行的队伍。");
+    case BridgeLinkState::Lost: {
+        QString text = tr("与桥接服务器 %1 的连接已断开（自 %2 起），正在重新连接。").arg(address, since);
+        if (hasTeams) {
+            text += tr("下列队伍信息已停止更新。");
+        }
+        return text;
+    }
+    case BridgeLinkState::Connecting:
+        break;
+    }
+    if (address.isEmpty() || !status.Since.isValid()) {
+        return tr("正在连接桥接服务器…");
+    }
+    return tr("正在连接桥接服务器 %1，自 %2 起尚未连上，将自动重试。").arg(address, since);
 }
 
 bool TeamListViewModel::IsLaunchParameterMatched(const ContentSnapshot& snapshot,

@@ -2,13 +2,16 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "models/BridgeStatus.h"
 #include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/TeamItemViewModel.h"
 #include "viewmodels/TeamListModel.h"
 
+#include <QDate>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -17,9 +20,12 @@ class ILaunchParameterRecordService;
 class QTimer;
 
 // The teams the bridge reports, one card each in order of first appearance,
-// merged by team id; silent teams leave after 10 s, a team the operator
-// closed leaves 1 s after it stops being reported. Everything runs on the
-// UI thread.
+// merged by team id (a team id reported twice in one snapshot stands for
+// its first team); silent teams leave after 10 s, a team the operator
+// closed leaves 1 s after it stops being reported. Above the cards the
+// column says why it shows none, or that they no longer update: the bridge
+// being connected to, lost (where and since when), or up with no team
+// running. Everything runs on the UI thread.
 class TeamListViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -28,6 +34,8 @@ class TeamListViewModel final : public ObservableObject
     Q_PROPERTY(ViewModelListModel* Teams READ Teams CONSTANT)
     Q_PROPERTY(
         TeamItemViewModel* SelectedTeam READ SelectedTeam WRITE SetSelectedTeam NOTIFY SelectedTeamChanged)
+    Q_PROPERTY(QString StatusText READ StatusText NOTIFY StatusTextChanged)
+    Q_PROPERTY(bool IsBridgeDown READ IsBridgeDown NOTIFY IsBridgeDownChanged)
 
 public:
     // Monotonic milliseconds; tests pass a fake so expiry runs in no time.
@@ -36,6 +44,8 @@ public:
     static constexpr int kCheckIntervalMs = 250;
     static constexpr std::int64_t kSilentTeamLifetimeMs = 10'000;
     static constexpr std::int64_t kClosedTeamLifetimeMs = 1'000;
+    // Most characters of the bridge address quoted in the column.
+    static constexpr qsizetype kShownAddressChars = 64;
 
     explicit TeamListViewModel(ILaunchParameterRecordService& records, Clock clock = {},
                                QObject* parent = nullptr);
@@ -56,6 +66,19 @@ public:
     void MarkTeamClosed(const QString& teamId);
     // The 250 ms check: drops silent and closed teams.
     void CheckTimerTick();
+
+    // What the column says above its cards; empty when the cards speak for themselves.
+    QString StatusText() const { return m_statusText; }
+    // True while the bridge is not connected (still connecting, or lost).
+    bool IsBridgeDown() const { return m_isBridgeDown; }
+    void SetBridgeStatus(const BridgeStatus& status);
+    // The column's text for a bridge status, with or without cards; today
+    // decides whether the time needs its date.
+    static QString DescribeColumn(const BridgeStatus& status, bool hasTeams, const QDate& today);
+
+    // The teams an open alert concerns: their cards, and cards made later,
+    // carry the alert marker until the set no longer names them.
+    void SetTeamsWithOpenAlerts(const QSet<QString>& teamIds);
     void RemoveTeamCore(TeamItemViewModel* team);
 
     // True when every player of the team was launched from this console
@@ -67,15 +90,27 @@ public:
 
 Q_SIGNALS:
     void SelectedTeamChanged();
+    void StatusTextChanged();
+    void IsBridgeDownChanged();
     void OnTeamSelected(TeamItemViewModel* team);
     void OnTeamDeselected();
 
 private:
+    void UpdateStatusText();
+    // Removes count neighbouring cards from first on, in one step.
+    void RemoveTeams(int first, int count);
+
     ILaunchParameterRecordService& m_records;
     Clock m_clock;
     TeamListModel* m_teams;
     QPointer<TeamItemViewModel> m_selectedTeam;
     QHash<QString, TeamItemViewModel*> m_teamsById;
     QHash<QString, std::int64_t> m_closedTeams;
+    QSet<QString> m_teamsWithOpenAlerts;
+    BridgeStatus m_bridgeStatus;
+    QString m_statusText;
+    bool m_isBridgeDown = true;
+    // Whether the status line was last written for a list with cards.
+    bool m_hasTeams = false;
     QTimer* m_timer;
 };

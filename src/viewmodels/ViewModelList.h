@@ -15,6 +15,15 @@ public:
     int IndexOf(const T* item) const { return ViewModelListModel::IndexOf(item); }
     void Append(T* item) { ViewModelListModel::Append(item); }
     void Insert(int index, T* item) { ViewModelListModel::Insert(index, item); }
+    void AppendAll(const QList<T*>& items)
+    {
+        QList<QObject*> objects;
+        objects.reserve(items.size());
+        for (T* item : items) {
+            objects.append(item);
+        }
+        ViewModelListModel::AppendAll(objects);
+    }
     QList<T*> Items() const
     {
         QList<T*> items;

@@ -37,6 +37,35 @@ void ViewModelListModel::Insert(int index, QObject* item)
     Q_EMIT CountChanged();
 }
 
+void ViewModelListModel::AppendAll(const QList<QObject*>& items)
+{
+    if (items.isEmpty()) {
+        return;
+    }
+    for (QObject* item : items) {
+        item->setParent(this);
+    }
+    beginInsertRows(QModelIndex(), Count(), Count() + static_cast<int>(items.size()) - 1);
+    m_items.append(items);
+    endInsertRows();
+    Q_EMIT CountChanged();
+}
+
+void ViewModelListModel::RemoveRange(int first, int count)
+{
+    if (count <= 0) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), first, first + count - 1);
+    const QList<QObject*> removed = m_items.mid(first, count);
+    m_items.remove(first, count);
+    endRemoveRows();
+    for (QObject* item : removed) {
+        item->deleteLater();
+    }
+    Q_EMIT CountChanged();
+}
+
 void ViewModelListModel::RemoveAt(int index)
 {
     beginRemoveRows(QModelIndex(), index, index);

@@ -40,9 +40,14 @@ public:
     void Append(QObject* item);
     // Inserts the row before index (Count() appends).
     void Insert(int index, QObject* item);
+    // Appends several rows in one insertion, so that a view takes a
+    // thousand new rows in one step rather than a thousand.
+    void AppendAll(const QList<QObject*>& items);
     // Removes the row and deletes its object later, so that notifications
     // still queued for it find it alive.
     void RemoveAt(int index);
+    // Removes count rows from first on in one removal, deleting their objects later.
+    void RemoveRange(int first, int count);
     // Removes every row, last to first; never a model reset.
     void Clear();
 

@@ -175,26 +175,20 @@ ApplicationWindow {
                         text: "场馆队伍"
                         Layout.bottomMargin: teamsHeader.bottomMargin
                     }
-                    ScrollView {
-                        id: teamScroll
+                    // The cards take the height left over and scroll in it;
+                    // the chosen team's detail below them stays in view
+                    // however many cards there are.
+                    TeamListControl {
+                        objectName: "teamList"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        implicitHeight: 0
-                        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                        contentWidth: availableWidth
-
-                        Column {
-                            width: teamScroll.availableWidth
-                            spacing: 14
-                            TeamListControl {
-                                width: parent.width
-                                viewModel: window.viewModel.TeamList
-                            }
-                            TeamDetailControl {
-                                width: parent.width
-                                viewModel: window.viewModel.TeamDetail
-                            }
-                        }
+                        Layout.minimumHeight: 96
+                        viewModel: window.viewModel.TeamList
+                    }
+                    TeamDetailControl {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 14
+                        viewModel: window.viewModel.TeamDetail
                     }
                     TipsControl {
                         objectName: "tipsStrip"

@@ -100,6 +100,14 @@ QtObject {
         selectedOutline: "#8ED8FF", radius: 3, paddingH: 12, paddingV: 9, gap: 4
     })
     readonly property color teamDetailBg: "#172B54"
+    // The team column's status line (bridge down, or up with no team), the
+    // marker of a card with an open alert, and the close progress states.
+    readonly property var teamColumn: ({
+        downBackground: "#351B28", downBorder: "#D95B5B", downText: "#FFB4B4",
+        idleBackground: "#0E3A68", idleBorder: "#17517E", idleText: "#D8E8F8",
+        alertMarker: "#D95B5B", closeFailed: "#FF9A9A", closeAnswered: "#08D8B6", closePending: "#D8E8F8",
+        closeRowHeight: 22, closeRowsShown: 4
+    })
 
     // The live venue map. Colours with four bytes are #AARRGGBB.
     readonly property var map: ({

@@ -97,6 +97,61 @@ protected:
         Find(window->contentItem(), QString::fromLatin1(name), found);
         return found;
     }
+    // A button of the confirmation overlay, by its text.
+    QQuickItem* ConfirmButton(const QString& text) const
+    {
+        for (QQuickItem* overlay : Items("confirmOverlay")) {
+            QList<QQuickItem*> all;
+            Collect(overlay, all);
+            for (QQuickItem* item : all) {
+                if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text) {
+                    return item;
+                }
+            }
+        }
+        ADD_FAILURE() << "no confirmation button " << text.toStdString();
+        return nullptr;
+    }
+    static void Collect(QQuickItem* item, QList<QQuickItem*>& all)
+    {
+        all.append(item);
+        for (auto* child : item->childItems()) {
+            Collect(child, all);
+        }
+    }
+    // Whether item lies wholly inside the window.
+    bool OnScreen(QQuickItem* item) const
+    {
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return item->isVisible() && rect.top() >= 0 && rect.bottom() <= window->height() &&
+               rect.left() >= 0 && rect.right() <= window->width();
+    }
+    void FeedMany(int teams, int playersEach = 4)
+    {
+        auto s = std::make_shared<ContentSnapshot>(Snapshot("DemoQuest", "content-1"));
+        for (int t = 0; t < teams; ++t) {
+            TeamSnapshot& team = AddTeam(*s, QStringLiteral("team-%1").arg(t),
+                                         QStringLiteral("Team %1").arg(t), {}, "content-1");
+            team.CurStage = "Lobby";
+            team.CurArea = "Gate";
+            for (int p = 0; p < playersEach; ++p) {
+                PlayerSnapshot player;
+                player.Id = QStringLiteral("%1-%2").arg(t).arg(p);
+                player.PlayerNick = QStringLiteral("N%1").arg(p);
+                team.Players.append(player);
+            }
+        }
+        latest = s;
+        main->RefreshTeams(s);
+        Settle(30);
+    }
+    void Shot(const char* name) const
+    {
+        if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+            window->grabWindow().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') +
+                                      QString::fromLatin1(name));
+        }
+    }
     QQuickItem* Item(const char* name) const
     {
         const auto found = Items(name);
@@ -120,7 +175,8 @@ protected:
     FakeSettingsService settings;
     FakeHmdDeviceService hmd;
     FixedIdSource ids;
-    TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [] { return true; }}};
+    // "结束" asks through the window's own confirmation dialog.
+    TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [] { return true; }, &others.confirmDialog}};
     std::shared_ptr<const ContentSnapshot> latest;
     // The window's other panels, over fakes.
     PanelSet others;
@@ -169,6 +225,10 @@ TEST_F(TeamPanelsViewTest, ButtonsSendTheirCommands)
          {"playButton", "pauseButton", "resumeButton", "seekButton", "setHeightButton", "closeButton"}) {
         Press(Item(button));
     }
+    // "结束" waits for the operator's answer.
+    EXPECT_EQ(bridge.commands.size(), 5);
+    ASSERT_TRUE(others.confirmDialog.IsVisible());
+    Press(ConfirmButton(QStringLiteral("确定")));
     ASSERT_TRUE(WaitUntil([this] { return detail.CloseCommand()->CanExecute(); }));
     QList<std::int32_t> codes;
     for (const auto& c : bridge.commands) {
@@ -214,9 +274,157 @@ TEST_F(TeamPanelsViewTest, HostileNamesStayPlainTextOnOneLine)
     Settle(30);
     QQuickItem* name = Item("teamName");
     EXPECT_EQ(name->property("textFormat").toInt(), 0); // Text.PlainText
+    // Only the start of the name is laid out.
+    EXPECT_LE(name->property("text").toString().size(), TeamItemViewModel::kShownNameChars + 1);
     EXPECT_LE(name->height(), 40);
     QQuickItem* card = Item("teamCard");
     EXPECT_LE(card->width(), 400);
+}
+
+// A thousand teams: only the cards on screen exist, they scroll, and the
+// chosen team's detail with its commands stays in view wherever the cards are.
+TEST_F(TeamPanelsViewTest, ThousandTeamsScrollAboveADetailThatStaysInView)
+{
+    FeedMany(1000);
+    ASSERT_EQ(list.Teams()->Count(), 1000);
+    const auto made = Items("teamCard");
+    EXPECT_GT(made.size(), 3);
+    EXPECT_LT(made.size(), 40);
+    Press(made[1]);
+    ASSERT_NE(list.SelectedTeam(), nullptr);
+    EXPECT_EQ(list.SelectedTeam()->Id(), QStringLiteral("team-1"));
+
+    QQuickItem* cards = Item("teamCards");
+    QMetaObject::invokeMethod(cards, "positionViewAtEnd");
+    Settle(30);
+    EXPECT_LT(Items("teamCard").size(), 40);
+    for (const char* name : {"teamDetailPanel", "closeButton", "seekButton", "setHeightButton", "stageBox",
+                             "areaBox", "teamMembersValue"}) {
+        EXPECT_TRUE(OnScreen(Item(name))) << name;
+    }
+    EXPECT_TRUE(OnScreen(cards));
+    EXPECT_GE(cards->height(), 96);
+    QStringList shown;
+    for (QQuickItem* name : Items("teamName")) {
+        shown.append(name->property("text").toString());
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Team 999"))) << shown.join(QLatin1Char(',')).toStdString();
+    Shot("team-column-1000.png");
+}
+
+TEST_F(TeamPanelsViewTest, StatusLineSaysWhereTheBridgeStands)
+{
+    QQuickItem* status = Item("teamColumnStatus");
+    list.SetBridgeStatus({BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"),
+                          QDateTime(QDate::currentDate(), QTime(9, 30, 5))});
+    Settle(30);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(Item("teamColumnStatusText")->property("text").toString(),
+              QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开（自 09:30:05 起），正在重新连接。"));
+    EXPECT_EQ(status->property("color").value<QColor>(), QColor(QStringLiteral("#351B28")));
+    Shot("team-column-bridge-lost.png");
+
+    list.SetBridgeStatus(
+        {BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"), QDateTime::currentDateTime()});
+    Settle(30);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(Item("teamColumnStatusText")->property("text").toString(),
+              QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。"));
+    Shot("team-column-no-team.png");
+    Feed(1000);
+    EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(TeamPanelsViewTest, CardOfATeamWithAnOpenAlertCarriesTheMarker)
+{
+    Feed(1000);
+    list.SetTeamsWithOpenAlerts({QStringLiteral("team-2")});
+    Settle(30);
+    const auto markers = Items("alertMarker");
+    ASSERT_EQ(markers.size(), 2);
+    EXPECT_FALSE(markers[0]->isVisible());
+    EXPECT_TRUE(markers[1]->isVisible());
+    EXPECT_GE(markers[1]->width(), 12);
+}
+
+// The drop-downs are as wide as the column and their lists as wide as the
+// longest name, so that names show in full.
+TEST_F(TeamPanelsViewTest, StageAndAreaBoxesShowTheirNamesInFull)
+{
+    StageExportData stage;
+    stage.StageName = QStringLiteral("Briefing room and equipment check");
+    StageAreaExportData area;
+    area.AreaName = QStringLiteral("North corridor beyond the second airlock door");
+    stage.AreaList = {area};
+    settings.contentConfigs.insert(QStringLiteral("DemoQuest"),
+                                   ContentExportData{QStringLiteral("DemoQuest"), {stage}});
+    Feed(1000);
+    Press(Items("teamCard")[0]);
+    for (const char* name : {"stageBox", "areaBox"}) {
+        QQuickItem* box = Item(name);
+        EXPECT_GE(box->width(), 300) << name;
+        const qreal widest = box->property("widestName").toReal();
+        EXPECT_GT(widest, 150) << name;
+        auto* popup = box->property("popup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_GE(popup->property("width").toReal(), std::min<qreal>(widest, window->width() - 40)) << name;
+    }
+    Shot("team-detail-long-names.png");
+}
+
+// While "结束" runs, each headset's requests and the time left show under
+// the commands.
+TEST_F(TeamPanelsViewTest, CloseProgressShowsEveryHeadset)
+{
+    hmd.clients = {{7, QStringLiteral("10.0.0.7:5000")}, {9, QStringLiteral("10.0.0.9:5000")}};
+    hmd.mode = FakeHmdDeviceService::AnswerMode::NeverAnswer;
+    hmd.timeout = std::chrono::milliseconds(300);
+    settings.setting->PackageName = QStringLiteral("com.quvan.demo");
+    Feed(1000);
+    Press(Items("teamCard")[0]);
+    Press(Item("closeButton"));
+    ASSERT_TRUE(others.confirmDialog.IsVisible());
+    EXPECT_TRUE(others.confirmDialog.Message().contains(QStringLiteral("全部 2 台已连接的头显")));
+    Shot("team-close-confirm.png");
+    Press(ConfirmButton(QStringLiteral("确定")));
+    ASSERT_TRUE(detail.IsClosing());
+    EXPECT_TRUE(Item("closeProgress")->isVisible());
+    EXPECT_TRUE(Item("closeSummary")->property("text").toString().contains(QStringLiteral("最多还需")));
+    const auto states = Items("closeHeadsetState");
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(states[0]->property("text").toString(), QStringLiteral("已发送 1/2，等待应答"));
+    EXPECT_FALSE(Item("closeButton")->isEnabled());
+    EXPECT_TRUE(OnScreen(Item("closeProgress")));
+    Shot("team-close-progress.png");
+
+    // The closed team leaves the list: its close stays in view, alone.
+    list.RemoveTeamCore(list.Teams()->At(0));
+    Settle(30);
+    EXPECT_EQ(list.SelectedTeam(), nullptr);
+    EXPECT_TRUE(Item("teamDetailPanel")->isVisible());
+    EXPECT_FALSE(Item("teamCommands")->isVisible());
+    EXPECT_TRUE(OnScreen(Item("closeProgress")));
+    EXPECT_FALSE(Item("dismissCloseButton")->isVisible());
+    ASSERT_TRUE(WaitUntil([this] { return !detail.IsClosing(); }));
+    Settle(30);
+    EXPECT_EQ(Items("closeHeadsetState")[1]->property("text").toString(), QStringLiteral("超时"));
+    Shot("team-close-done.png");
+    Press(Item("dismissCloseButton"));
+    EXPECT_FALSE(Item("teamDetailPanel")->isVisible());
+}
+
+// However long its text, the status line is as tall as its text.
+TEST_F(TeamPanelsViewTest, StatusLineIsAsTallAsItsText)
+{
+    list.SetBridgeStatus({BridgeLinkState::Connecting, QStringLiteral("192.168.100.200:7799"),
+                          QDateTime(QDate::currentDate(), QTime(7, 25, 44))});
+    Settle(30);
+    QQuickItem* status = Item("teamColumnStatus");
+    QQuickItem* text = Item("teamColumnStatusText");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_NEAR(status->height(), text->property("contentHeight").toReal() + 16, 1);
+    EXPECT_LT(status->height(), 80);
+    Shot("team-column-connecting.png");
 }
 
 } // namespace

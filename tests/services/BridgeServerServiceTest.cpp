@@ -82,22 +82,24 @@ public:
             m_peer = nullptr;
         }
     }
-    bool WaitForPeer()
+    bool WaitForPeer(int limitMs = 10000)
     {
-        return WaitUntil([this] {
-            if (!m_peer && m_server.hasPendingConnections()) {
-                m_peer = m_server.nextPendingConnection();
-                ++m_accepted;
-                QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
-                    m_decoder.Append(m_peer->readAll());
-                    MessageInfo frame;
-                    while (m_decoder.Next(frame) == FrameDecoder::Status::Complete) {
-                        m_frames.push_back(frame);
-                    }
-                });
-            }
-            return m_peer != nullptr;
-        });
+        return WaitUntil(
+            [this] {
+                if (!m_peer && m_server.hasPendingConnections()) {
+                    m_peer = m_server.nextPendingConnection();
+                    ++m_accepted;
+                    QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
+                        m_decoder.Append(m_peer->readAll());
+                        MessageInfo frame;
+                        while (m_decoder.Next(frame) == FrameDecoder::Status::Complete) {
+                            m_frames.push_back(frame);
+                        }
+                    });
+                }
+                return m_peer != nullptr;
+            },
+            limitMs);
     }
     void Send(const QByteArray& bytes)
     {
@@ -112,6 +114,11 @@ public:
     }
     int Accepted() const { return m_accepted; }
     void ClearFrames() { m_frames.clear(); }
+    // Whether the accepted connection was closed by the console.
+    bool WaitForPeerGone()
+    {
+        return WaitUntil([this] { return m_peer && m_peer->state() == QAbstractSocket::UnconnectedState; });
+    }
 
 private:
     QTcpServer m_server;
@@ -138,6 +145,12 @@ protected:
                          [this](const QString& ip) { m_disconnectedIps.append(ip); });
         QObject::connect(m_service.get(), &IBridgeServerService::OnMessageReceived, &m_receiver,
                          [this](const MessageInfo& m) { m_received.push_back(m); });
+        QObject::connect(m_service.get(), &IBridgeServerService::OnConnected, &m_receiver,
+                         [this] { m_events.append(QStringLiteral("connected")); });
+        QObject::connect(m_service.get(), &IBridgeServerService::OnDisconnected, &m_receiver,
+                         [this] { m_events.append(QStringLiteral("disconnected")); });
+        QObject::connect(m_service.get(), &IBridgeServerService::OnClientReplaced, &m_receiver,
+                         [this] { m_events.append(QStringLiteral("replaced")); });
     }
     ~BridgeServerServiceTest() override
     {
@@ -159,6 +172,15 @@ protected:
         }
     }
     QString ConnectTo(const QString& ip, int port) { return QCoro::waitFor(TryConnect(ip, port)); }
+    QCoro::Task<QString> TryReconnect(QString ip, int port)
+    {
+        try {
+            co_await m_service->Reconnect(ip, port);
+            co_return QString();
+        } catch (const std::exception& e) {
+            co_return QString::fromUtf8(e.what());
+        }
+    }
 
     QThread m_networkThread;
     RecordingLog m_log;
@@ -166,6 +188,8 @@ protected:
     std::unique_ptr<BridgeServerService> m_service;
     QStringList m_connectedIps;
     QStringList m_disconnectedIps;
+    // "connected", "disconnected" and "replaced", in the order they arrived.
+    QStringList m_events;
     std::vector<MessageInfo> m_received;
 };
 
@@ -250,29 +274,54 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnectCase{"host_name", QStringLiteral("bridge.local"), false}),
     [](const ::testing::TestParamInfo<FailedConnectCase>& info) { return std::string(info.param.name); });
 
+// A loopback listener whose accept queue is full: a connection to it never
+// completes its handshake, which is how an unreachable bridge looks.
+class UnansweringListener
+{
+public:
+    bool Open()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (m_fd < 0) {
+            return false;
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 0) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return false;
+        }
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            m_fillers.push_back(std::make_unique<QTcpSocket>());
+            m_fillers.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(m_port));
+        }
+        return WaitUntil([this] { return m_fillers.front()->state() == QAbstractSocket::ConnectedState; });
+    }
+    ~UnansweringListener()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
+};
+
 // A listener whose accept queue is full never completes a handshake, which
 // is how an unreachable bridge looks: the attempt ends at the time-out.
 TEST_F(BridgeServerServiceTest, ConnectThatNeverCompletesFailsAtTheTimeOut)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    std::vector<std::unique_ptr<QTcpSocket>> fillers;
-    for (int i = 0; i < 3; ++i) {
-        fillers.push_back(std::make_unique<QTcpSocket>());
-        fillers.back()->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    }
-    WaitUntil([&] { return fillers.front()->state() == QAbstractSocket::ConnectedState; });
-
-    const QString error = ConnectTo(QStringLiteral("127.0.0.1"), port);
-    ::close(listener);
+    UnansweringListener listener;
+    ASSERT_TRUE(listener.Open());
+    const QString error = ConnectTo(QStringLiteral("127.0.0.1"), listener.Port());
     EXPECT_EQ(error, QStringLiteral("Connection timed out after 1000 ms"));
     EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 1);
     EXPECT_TRUE(m_connectedIps.isEmpty());
@@ -405,6 +454,118 @@ TEST_F(BridgeServerServiceTest, NullCommandTextIsRefusedOnceAClientExists)
     ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
     EXPECT_THROW(m_service->SendControlCommand(QString(), QStringLiteral("t"), 1, QStringLiteral("{}")),
                  std::invalid_argument);
+}
+
+// A new bridge address takes effect at once, whatever the client is doing:
+// the old connection, reconnection loop or attempt ends, and the client
+// connects to the new address without waiting for any retry interval.
+enum class ClientBefore
+{
+    Connected,
+    RetryingAfterADrop,
+    AttemptInProgress,
+};
+
+struct ReconnectCase
+{
+    const char* name;
+    ClientBefore before;
+    // OnDisconnected raised for the old connection, in all.
+    int oldDisconnects;
+};
+
+class BridgeServerServiceReconnectTest : public BridgeServerServiceTest,
+                                         public ::testing::WithParamInterface<ReconnectCase>
+{
+};
+
+TEST_P(BridgeServerServiceReconnectTest, ReconnectLeavesTheOldAddressForTheNewOne)
+{
+    const ReconnectCase& c = GetParam();
+    LoopbackBridge oldBridge;
+    ASSERT_TRUE(oldBridge.Listen());
+    const quint16 oldPort = oldBridge.Port();
+    UnansweringListener unanswering;
+    std::optional<QCoro::Task<QString>> pendingAttempt;
+    switch (c.before) {
+    case ClientBefore::Connected:
+        ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), oldPort), QString());
+        ASSERT_TRUE(oldBridge.WaitForPeer());
+        break;
+    case ClientBefore::RetryingAfterADrop:
+        ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), oldPort), QString());
+        ASSERT_TRUE(oldBridge.WaitForPeer());
+        oldBridge.Stop();
+        ASSERT_TRUE(WaitUntil([&] { return m_disconnectedIps.size() == 1; }));
+        break;
+    case ClientBefore::AttemptInProgress:
+        ASSERT_TRUE(unanswering.Open());
+        pendingAttempt.emplace(TryConnect(QStringLiteral("127.0.0.1"), unanswering.Port()));
+        ASSERT_TRUE(
+            WaitUntil([&] { return m_log.Count(QStringLiteral("bridge server connecting...")) == 1; }));
+        break;
+    }
+    const int connectedBefore = static_cast<int>(m_connectedIps.size());
+    const QStringList eventsBefore = m_events;
+
+    LoopbackBridge newBridge;
+    ASSERT_TRUE(newBridge.Listen());
+    EXPECT_EQ(QCoro::waitFor(TryReconnect(QStringLiteral("127.0.0.1"), newBridge.Port())), QString());
+    ASSERT_TRUE(newBridge.WaitForPeer());
+    ASSERT_TRUE(WaitUntil([&] { return m_connectedIps.size() == connectedBefore + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return newBridge.Count(0) >= 2; }));
+    EXPECT_EQ(m_disconnectedIps.size(), c.oldDisconnects);
+    // The old client's events all come before the marker, the new one's after it.
+    const QStringList after = m_events.mid(eventsBefore.size());
+    const QString oldEnd = c.before == ClientBefore::Connected ? QStringLiteral("disconnected,") : QString();
+    EXPECT_EQ(after.join(QLatin1Char(',')), oldEnd + QStringLiteral("replaced,connected"));
+    EXPECT_EQ(m_log.Count(QStringLiteral("start connect: 127.0.0.1:") + QString::number(newBridge.Port()) +
+                          QStringLiteral("...")),
+              1);
+    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 1);
+
+    switch (c.before) {
+    case ClientBefore::Connected: {
+        EXPECT_TRUE(oldBridge.WaitForPeerGone());
+        const QStringList lines = m_log.Lines();
+        const auto closing = lines.indexOf(QStringLiteral("bridge server Closing..."));
+        ASSERT_GE(closing, 0);
+        EXPECT_EQ(lines.mid(closing, 3),
+                  (QStringList{QStringLiteral("bridge server Closing..."),
+                               QStringLiteral("bridge server Closed"), QStringLiteral("client dispose")}));
+        break;
+    }
+    case ClientBefore::RetryingAfterADrop: {
+        // The old address may come back: nobody tries it any more.
+        LoopbackBridge returned;
+        ASSERT_TRUE(returned.Listen(oldPort));
+        Settle(200); // ten of the old client's reconnection intervals
+        EXPECT_FALSE(returned.WaitForPeer(100));
+        break;
+    }
+    case ClientBefore::AttemptInProgress:
+        EXPECT_EQ(QCoro::waitFor(std::move(*pendingAttempt)), QStringLiteral("client disposed"));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Before, BridgeServerServiceReconnectTest,
+    ::testing::Values(ReconnectCase{"connected", ClientBefore::Connected, 1},
+                      ReconnectCase{"retrying_after_a_drop", ClientBefore::RetryingAfterADrop, 1},
+                      ReconnectCase{"attempt_in_progress", ClientBefore::AttemptInProgress, 0}),
+    [](const ::testing::TestParamInfo<ReconnectCase>& info) { return std::string(info.param.name); });
+
+// The same address given again still makes a fresh connection: Reconnect
+// always replaces the client (the session only calls it for a new address).
+TEST_F(BridgeServerServiceTest, ReconnectWithoutAClientConnectsLikeConnect)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    EXPECT_EQ(QCoro::waitFor(TryReconnect(QStringLiteral("127.0.0.1"), bridge.Port())), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 0);
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("replaced"), QStringLiteral("connected")}));
 }
 
 } // namespace

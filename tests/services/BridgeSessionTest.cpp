@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <qcorosignal.h>
+
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -45,6 +47,13 @@ public:
     QCoro::Task<void> Connect(QString ip, int port) override
     {
         attempts.append(ip + QLatin1Char(':') + QString::number(port));
+        if (holdNextConnect) {
+            holdNextConnect = false;
+            auto released = qCoro(&m_release, &QTimer::timeout);
+            co_await std::move(released);
+            Q_EMIT OnConnected(ip);
+            co_return;
+        }
         const bool succeed = !outcomes.empty() && outcomes.front();
         if (!outcomes.empty()) {
             outcomes.pop_front();
@@ -58,9 +67,16 @@ public:
     void SendMsg(std::int32_t, std::int32_t, const QByteArray&) override {}
     void SendControlCommand(const QString&, const QString&, std::int32_t, const QString&) override {}
     void Dispose() override {}
+    // Lets the held attempt succeed.
+    void ReleaseHeldConnect() { m_release.start(0); }
 
     std::deque<bool> outcomes;
     QStringList attempts;
+    // The next Connect waits for ReleaseHeldConnect, then succeeds.
+    bool holdNextConnect = false;
+
+private:
+    QTimer m_release;
 };
 
 class FakeSettings final : public ISettingsService
@@ -131,6 +147,7 @@ protected:
         options.Retry.InitialDelay = std::chrono::milliseconds(1);
         options.Retry.ConnectedCheckDelay = std::chrono::milliseconds(1);
         options.Retry.RetryDelay = std::chrono::milliseconds(1);
+        options.Now = [this] { return m_wallNow; };
         m_session = std::make_unique<BridgeSession>(m_bridge, m_settings, m_log, std::move(options));
         QObject::connect(
             m_session.get(), &BridgeSession::SnapshotProcessed, m_session.get(),
@@ -155,6 +172,7 @@ protected:
     }
 
     std::int64_t m_now = 1'000'000;
+    QDateTime m_wallNow = QDateTime(QDate(2024, 5, 1), QTime(14, 0, 0));
     std::deque<std::pair<std::int64_t, std::function<void()>>> m_scheduled;
     std::vector<std::int64_t> m_delays;
     FakeBridge m_bridge;
@@ -237,6 +255,27 @@ TEST_F(BridgeSessionTest, TextThatIsNotUtf8DoesNotCostTheSnapshot)
     EXPECT_EQ(latest->Teams[0].TeamName, QStringLiteral("Red\uFFFD("));
     EXPECT_EQ(latest->Teams[1].TeamName, QStringLiteral("Blue"));
     EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR]")), 1); // the missing stage export only
+}
+
+// Once no snapshot has come for longer than any team stays listed, the one
+// kept for team selection is let go; a new one is kept again.
+TEST(BridgeSessionStaleTest, LatestSnapshotIsLetGoAfterSilence)
+{
+    FakeBridge bridge;
+    FakeSettings settings;
+    RecordingLog log;
+    BridgeSession::Options options;
+    options.SnapshotLifetime = std::chrono::milliseconds(30);
+    BridgeSession session(bridge, settings, log, std::move(options));
+    EXPECT_EQ(BridgeSession::kSnapshotLifetime, std::chrono::milliseconds(11'000));
+    Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "first"));
+    ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
+    EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("first"));
+    ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() == nullptr; }));
+    QThread::msleep(120); // past the 100 ms interval: processed at once
+    Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "second"));
+    ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
+    EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("second"));
 }
 
 TEST_F(BridgeSessionTest, SingleSnapshotAfterSilenceIsProcessedAtOnce)
@@ -354,6 +393,38 @@ TEST_F(BridgeSessionTest, ProgressChangesAreLoggedOnce)
                            QStringLiteral("[WARNING] Team: t2, Team t2, first progress: S2-")}));
 }
 
+// Two teams under one id: the first is the team; the other is reported once.
+TEST_F(BridgeSessionTest, SecondTeamUnderAnIdIsIgnoredAndReportedOnce)
+{
+    for (const char* area : {"A", "B", "B"}) {
+        AdvanceTo(m_now + 200);
+        Receive(SnapshotFrame("Demo", {{"t1", "S1", area}, {"t1", "S9", "Z"}, {"t2", "S2", "A"}}));
+    }
+    const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
+    EXPECT_EQ(warnings,
+              (QStringList{
+                  QStringLiteral("[WARNING] Team: t1, Team t1, first progress: S1-A"),
+                  QStringLiteral("[WARNING] Team id reported more than once in a snapshot, only the first is "
+                                 "shown: t1"),
+                  QStringLiteral("[WARNING] Team: t2, Team t2, first progress: S2-A"),
+                  QStringLiteral("[WARNING] Team: t1, Team t1, progress from: S1-A, to: S1-B"),
+              }));
+}
+
+// However many ids are doubled, the reports stop at a bound.
+TEST_F(BridgeSessionTest, DuplicateIdReportsAreBounded)
+{
+    std::vector<TeamState> teams;
+    for (int i = 0; i < 300; ++i) {
+        const std::string id = QStringLiteral("t%1").arg(i).toStdString();
+        teams.push_back({id, "S", "A"});
+        teams.push_back({id, "S", "A"});
+    }
+    Receive(SnapshotFrame("Demo", teams));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[WARNING] Team id reported more than once")),
+              BridgeSnapshotWorker::kMaxReportedDuplicateIds);
+}
+
 TEST_F(BridgeSessionTest, ProgressLinesQuoteBoundedExcerptsOfTheBridgesTexts)
 {
     const std::string id(10'000, 'i');
@@ -381,6 +452,111 @@ TEST_F(BridgeSessionTest, ConnectionStateFollowsTheBridgeClient)
     Q_EMIT m_bridge.OnDisconnected(QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(WaitUntil([&] { return !m_session->IsConnected(); }));
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+// The team column tells the operator where the bridge stands: connecting,
+// connected, or lost, to which address and since when.
+TEST_F(BridgeSessionTest, StatusFollowsTheConnectionWithAddressAndSince)
+{
+    const QDateTime start = m_wallNow;
+    const QString address = QStringLiteral("127.0.0.1:7799");
+    EXPECT_EQ(m_session->Status(), (BridgeStatus{BridgeLinkState::Connecting, address, start}));
+    std::vector<BridgeStatus> changes;
+    QObject::connect(m_session.get(), &BridgeSession::StatusChanged, m_session.get(),
+                     [&](const BridgeStatus& status) { changes.push_back(status); });
+
+    struct Step
+    {
+        const char* event;
+        int minutesLater;
+        BridgeStatus expected;
+    };
+    const QDateTime t1 = start.addSecs(60);
+    const QDateTime t2 = start.addSecs(120);
+    const QDateTime t4 = start.addSecs(240);
+    const std::vector<Step> steps = {
+        {"connected", 1, {BridgeLinkState::Connected, address, t1}},
+        {"disconnected", 2, {BridgeLinkState::Lost, address, t2}},
+        // Further drops while lost keep the time it was lost.
+        {"disconnected", 3, {BridgeLinkState::Lost, address, t2}},
+        {"connected", 4, {BridgeLinkState::Connected, address, t4}},
+    };
+    for (const Step& step : steps) {
+        m_wallNow = start.addSecs(60 * step.minutesLater);
+        if (QByteArray(step.event) == "connected") {
+            Q_EMIT m_bridge.OnConnected(QStringLiteral("127.0.0.1"));
+        } else {
+            Q_EMIT m_bridge.OnDisconnected(QStringLiteral("127.0.0.1"));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_session->Status(), step.expected) << step.event << " at +" << step.minutesLater;
+    }
+    EXPECT_EQ(changes.size(), 3u);
+}
+
+// A saved address the loop already uses changes nothing; a new one is tried
+// at once, even while the loop waits an hour before its next attempt.
+TEST_F(BridgeSessionTest, NewAddressIsTriedAtOnceWhateverTheLoopIsWaitingFor)
+{
+    BridgeSession::Options options;
+    options.Retry.InitialDelay = std::chrono::milliseconds(1);
+    options.Retry.ConnectedCheckDelay = std::chrono::milliseconds(1);
+    options.Retry.RetryDelay = std::chrono::hours(1);
+    options.Now = [this] { return m_wallNow; };
+    BridgeSession session(m_bridge, m_settings, m_log, std::move(options));
+    m_bridge.outcomes = {false, true};
+    auto loop = session.ConnectToBridgeServerWithRetry();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.Count(QStringLiteral("[WARNING] Retrying connection in 5 seconds...")) == 1; }));
+
+    session.ApplyBridgeAddress();
+    Settle(20);
+    EXPECT_EQ(m_bridge.attempts, QStringList{QStringLiteral("127.0.0.1:7799")});
+
+    m_wallNow = m_wallNow.addSecs(30);
+    m_settings.setting->BridgeServerIP = QStringLiteral("127.0.0.2");
+    m_settings.setting->BridgeServerPort = 7801;
+    session.ApplyBridgeAddress();
+    EXPECT_EQ(session.Status(),
+              (BridgeStatus{BridgeLinkState::Connecting, QStringLiteral("127.0.0.2:7801"), m_wallNow}));
+    ASSERT_TRUE(WaitUntil([&] { return session.IsConnected(); }));
+    EXPECT_EQ(m_bridge.attempts,
+              (QStringList{QStringLiteral("127.0.0.1:7799"), QStringLiteral("127.0.0.2:7801")}));
+    EXPECT_EQ(session.Status().State, BridgeLinkState::Connected);
+    EXPECT_EQ(session.Status().Address, QStringLiteral("127.0.0.2:7801"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
+    EXPECT_EQ(
+        m_log.Count(QStringLiteral("[INFO] Bridge server address changed to 127.0.0.2:7801, reconnecting")),
+        1);
+}
+
+// Events of the old client that were still on their way when the address
+// changed say nothing about the new address.
+TEST_F(BridgeSessionTest, EventsOfTheReplacedClientAreIgnored)
+{
+    m_bridge.outcomes = {true};
+    auto loop = m_session->ConnectToBridgeServerWithRetry();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
+    std::vector<bool> changes;
+    QObject::connect(m_session.get(), &BridgeSession::IsConnectedChanged, m_session.get(),
+                     [&](bool value) { changes.push_back(value); });
+
+    m_bridge.holdNextConnect = true;
+    m_settings.setting->BridgeServerPort = 7802;
+    // Queued before the replacement: the old connection coming and going.
+    Q_EMIT m_bridge.OnConnected(QStringLiteral("127.0.0.1"));
+    Q_EMIT m_bridge.OnDisconnected(QStringLiteral("127.0.0.1"));
+    m_session->ApplyBridgeAddress();
+    EXPECT_FALSE(m_session->IsConnected());
+    Settle(20);
+    EXPECT_FALSE(m_session->IsConnected());
+    EXPECT_EQ(m_session->Status().State, BridgeLinkState::Connecting);
+    m_bridge.ReleaseHeldConnect();
+    ASSERT_TRUE(WaitUntil([&] { return m_session->IsConnected(); }));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(m_bridge.attempts.back(), QStringLiteral("127.0.0.1:7802"));
 }
 
 TEST_F(BridgeSessionTest, ConnectLoopRetriesWithFreshSettingsUntilConnected)

@@ -150,6 +150,58 @@ TEST_F(TeamDetailViewModelTest, MembersJoinNicknamesWithColons)
               QStringLiteral("X:Y:Z"));
 }
 
+// The member line is bounded: the first players by name (each name cut),
+// then how many there are in all, so a huge team costs what a small one does.
+struct MembersCase
+{
+    const char* name;
+    int players;
+    qsizetype nickLength;
+    QString expected;
+};
+
+class TeamMembersBoundTest : public ::testing::TestWithParam<MembersCase>
+{
+};
+
+TEST_P(TeamMembersBoundTest, FirstMembersThenHowManyInAll)
+{
+    const MembersCase& c = GetParam();
+    TeamSnapshot team;
+    for (int i = 0; i < c.players; ++i) {
+        PlayerSnapshot player;
+        player.PlayerNick = QString(c.nickLength, QChar(u'a' + i % 26));
+        team.Players.append(player);
+    }
+    EXPECT_EQ(TeamDetailViewModel::GetMembers(team), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamMembersBoundTest,
+    ::testing::Values(MembersCase{"eight_fit", 8, 1, QStringLiteral("a:b:c:d:e:f:g:h")},
+                      MembersCase{"nine_count", 9, 1, QStringLiteral("a:b:c:d:e:f:g:h 等共 9 人")},
+                      MembersCase{"a_hundred_thousand", 100'000, 1,
+                                  QStringLiteral("a:b:c:d:e:f:g:h 等共 100000 人")},
+                      MembersCase{"long_names_cut", 2, 10'000,
+                                  QString(24, QLatin1Char('a')) + QStringLiteral("…:") +
+                                      QString(24, QLatin1Char('b')) + QStringLiteral("…")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TeamDetailViewModelTest, ShownValuesAreTheStartOfLongTexts)
+{
+    TeamSnapshot team = Team();
+    team.TeamName = QString(10'000, QLatin1Char('T'));
+    team.CurStage = QString(10'000, QLatin1Char('S'));
+    detail.OnChooseTeam(team, QString(10'000, QLatin1Char('C')));
+    EXPECT_EQ(detail.TeamName().size(), 10'000);
+    EXPECT_EQ(detail.ShownTeamName(), QString(80, QLatin1Char('T')) + QStringLiteral("…"));
+    EXPECT_EQ(detail.ShownContentName(), QString(80, QLatin1Char('C')) + QStringLiteral("…"));
+    EXPECT_EQ(detail.ShownTeamStage(), QString(80, QLatin1Char('S')) + QStringLiteral("…"));
+    detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(detail.ShownTeamName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(detail.ShownTeamStage(), QStringLiteral("Lobby-Gate"));
+}
+
 TEST_F(TeamDetailViewModelTest, ChangingStageRefillsAreasAndSelectsTheFirst)
 {
     detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));

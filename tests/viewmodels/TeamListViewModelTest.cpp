@@ -108,12 +108,17 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
     SignalCounter reset(model, &QAbstractItemModel::modelReset);
     SignalCounter layout(model, &QAbstractItemModel::layoutChanged);
     SignalCounter changed(model, &QAbstractItemModel::dataChanged);
+    int rowsInserted = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { rowsInserted += last - first + 1; });
 
     ContentSnapshot s = Snapshot();
     AddTeam(s, "t1", "Alpha", {{"p1"}});
     AddTeam(s, "t2", "Beta", {{"q1"}});
     list.RefreshTeamDataCore(s);
-    EXPECT_EQ(inserted.count(), 2);
+    // The two new cards arrive in one insertion.
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rowsInserted, 2);
     TeamItemViewModel* alpha = Card(0);
     SignalCounter counts(alpha, &TeamItemViewModel::PlayerCountChanged);
     SignalCounter names(alpha, &TeamItemViewModel::TeamNameChanged);
@@ -128,7 +133,8 @@ TEST_F(TeamListViewModelTest, SnapshotsChangeRowsInPlaceWithoutReset)
         list.RefreshTeamDataCore(next);
     }
 
-    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rowsInserted, 2);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(layout.count(), 0);
@@ -354,22 +360,73 @@ TEST_F(TeamListViewModelTest, EmptyTeamIdsShareOneCard)
     list.RefreshTeamDataCore(s);
     ASSERT_EQ(list.Teams()->Count(), 1);
     EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("First"));
-    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("2人"));
+    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("1人"));
     list.MarkTeamClosed(QStringLiteral(""));
     EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("")));
 }
 
-TEST_F(TeamListViewModelTest, SameTeamTwiceInOneSnapshotIsOneCardWithTheLaterData)
+// Two teams under one id: in each snapshot the first one is the team, for
+// the count and the data alike (the name stays as first reported, as for
+// any team); a first team without players refreshes nothing, rather than
+// letting the second stand in.
+struct DuplicateIdCase
 {
-    ContentSnapshot s = Snapshot();
-    AddTeam(s, "t1", "Alpha", {{"p1"}});
-    AddTeam(s, "t2", "Beta", {{"q1"}});
-    AddTeam(s, "t1", "Alpha again", {{"p1"}, {"p2"}, {"p3"}});
-    list.RefreshTeamDataCore(s);
-    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
-    EXPECT_EQ(Card(0)->TeamName(), QStringLiteral("Alpha"));
-    EXPECT_EQ(Card(0)->PlayerCount(), QStringLiteral("3人"));
+    const char* name;
+    std::vector<std::pair<QString, int>> firstSnapshot; // (team name, players) under id "t1"
+    std::vector<std::pair<QString, int>> laterSnapshot;
+    QString shownName;
+    QString shownCount;
+};
+
+class TeamListDuplicateIdTest : public TeamListViewModelTest,
+                                public ::testing::WithParamInterface<DuplicateIdCase>
+{
+protected:
+    ContentSnapshot Build(const std::vector<std::pair<QString, int>>& teams)
+    {
+        ContentSnapshot s = Snapshot();
+        AddTeam(s, "t0", "Other", {{"o1"}});
+        for (const auto& [name, players] : teams) {
+            TeamSnapshot& team = AddTeam(s, "t1", name, {});
+            for (int i = 0; i < players; ++i) {
+                PlayerSnapshot player;
+                player.Id = name + QString::number(i);
+                team.Players.append(player);
+            }
+        }
+        return s;
+    }
+};
+
+TEST_P(TeamListDuplicateIdTest, FirstTeamUnderAnIdIsTheCard)
+{
+    const DuplicateIdCase& c = GetParam();
+    list.RefreshTeamDataCore(Build(c.firstSnapshot));
+    list.RefreshTeamDataCore(Build(c.laterSnapshot));
+    ASSERT_EQ(Ids(), (QStringList{QStringLiteral("t0"), QStringLiteral("t1")}));
+    EXPECT_EQ(Card(1)->TeamName(), c.shownName);
+    EXPECT_EQ(Card(1)->PlayerCount(), c.shownCount);
+    ASSERT_TRUE(Card(1)->TeamData().has_value());
+    // The detail shows the card's data: the same team as the count.
+    EXPECT_EQ(QString::number(Card(1)->TeamData()->Players.size()) + QStringLiteral("人"), c.shownCount);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamListDuplicateIdTest,
+    ::testing::Values(
+        DuplicateIdCase{"same_snapshot",
+                        {{"Alpha", 1}, {"Alpha again", 3}},
+                        {{"Alpha", 1}, {"Alpha again", 3}},
+                        "Alpha",
+                        "1人"},
+        DuplicateIdCase{"order_swapped_later",
+                        {{"Alpha", 1}, {"Beta", 3}},
+                        {{"Beta", 3}, {"Alpha", 2}},
+                        "Alpha", // the card keeps its first name, as for any team
+                        "3人"},
+        DuplicateIdCase{
+            "first_without_players", {{"Alpha", 2}}, {{"Empty", 0}, {"Beta", 5}}, "Alpha", "2人"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TeamListViewModelTest, PlayerUnderTwoTeamsCountsInBoth)
 {
@@ -384,10 +441,17 @@ TEST_F(TeamListViewModelTest, PlayerUnderTwoTeamsCountsInBoth)
     EXPECT_FALSE(Card(1)->IsLaunchParameterMatched()); // launched for t1, not for t2
 }
 
+// A thousand new teams join in one insertion and a thousand silent ones
+// leave in one removal: each row is inserted once, refreshed in place, and
+// the view takes each change in one step.
 TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
 {
-    SignalCounter inserted(list.Teams(), &QAbstractItemModel::rowsInserted);
+    SignalCounter insertions(list.Teams(), &QAbstractItemModel::rowsInserted);
+    SignalCounter removals(list.Teams(), &QAbstractItemModel::rowsRemoved);
     SignalCounter reset(list.Teams(), &QAbstractItemModel::modelReset);
+    int rowsInserted = 0;
+    QObject::connect(list.Teams(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { rowsInserted += last - first + 1; });
     ContentSnapshot s = Snapshot();
     for (int i = 0; i < 1000; ++i) {
         const QString n = QString::number(i);
@@ -396,12 +460,46 @@ TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
     list.RefreshTeamDataCore(s);
     list.RefreshTeamDataCore(s);
     EXPECT_EQ(list.Teams()->Count(), 1000);
-    EXPECT_EQ(inserted.count(), 1000);
+    EXPECT_EQ(rowsInserted, 1000);
+    EXPECT_EQ(insertions.count(), 1);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(Card(999)->Id(), QStringLiteral("team-999"));
+    EXPECT_EQ(list.FindTeam(QStringLiteral("team-500")), Card(500));
     nowMs += 10'001;
     list.CheckTimerTick();
     EXPECT_EQ(list.Teams()->Count(), 0);
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(list.FindTeam(QStringLiteral("team-500")), nullptr);
+}
+
+// Cards that expire among cards that stay leave run by run; the others keep
+// their order, and a removed selected card is deselected.
+TEST_F(TeamListViewModelTest, ExpiredCardsLeaveInRunsAndTheRestKeepsItsOrder)
+{
+    ContentSnapshot all = Snapshot();
+    for (int i = 0; i < 8; ++i) {
+        AddTeam(all, QStringLiteral("t%1").arg(i), QString::number(i), {{QStringLiteral("p%1").arg(i)}});
+    }
+    list.RefreshTeamDataCore(all);
+    list.SetSelectedTeam(Card(3));
+    int deselected = 0;
+    QObject::connect(&list, &TeamListViewModel::OnTeamDeselected, [&] { ++deselected; });
+    nowMs += 6'000;
+    ContentSnapshot staying = Snapshot();
+    for (int i : {0, 4, 5, 7}) {
+        AddTeam(staying, QStringLiteral("t%1").arg(i), QString::number(i), {{QStringLiteral("p%1").arg(i)}});
+    }
+    list.RefreshTeamDataCore(staying);
+    SignalCounter removals(list.Teams(), &QAbstractItemModel::rowsRemoved);
+    nowMs += 4'500;
+    list.CheckTimerTick();
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t0"), QStringLiteral("t4"), QStringLiteral("t5"),
+                                  QStringLiteral("t7")}));
+    EXPECT_EQ(removals.count(), 2); // t6, then t1..t3
+    EXPECT_EQ(list.SelectedTeam(), nullptr);
+    EXPECT_EQ(deselected, 1);
+    EXPECT_EQ(list.FindTeam(QStringLiteral("t2")), nullptr);
+    EXPECT_EQ(list.FindTeam(QStringLiteral("t5")), Card(2));
 }
 
 TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)
@@ -415,6 +513,138 @@ TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)
     EXPECT_EQ(Card(0)->Id().size(), 10'000);
     EXPECT_EQ(Card(0)->ContentName().size(), 10'000);
     EXPECT_EQ(Card(0)->TeamName(), control);
+}
+
+// ---- the column's status line ----
+
+struct ColumnStatusCase
+{
+    const char* name;
+    BridgeLinkState state;
+    QString address;
+    bool hasTeams;
+    int daysAgo;
+    QString expected;
+};
+
+class TeamColumnStatusTest : public ::testing::TestWithParam<ColumnStatusCase>
+{
+};
+
+TEST_P(TeamColumnStatusTest, SaysWhereTheBridgeStands)
+{
+    const ColumnStatusCase& c = GetParam();
+    const QDate today(2024, 5, 1);
+    const BridgeStatus status{c.state, c.address, QDateTime(today.addDays(-c.daysAgo), QTime(14, 3, 12))};
+    EXPECT_EQ(TeamListViewModel::DescribeColumn(status, c.hasTeams, today), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamColumnStatusTest,
+    ::testing::Values(
+        ColumnStatusCase{"connected_no_team", BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"),
+                         false, 0, QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。")},
+        ColumnStatusCase{"connected_with_teams", BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"),
+                         true, 0, QString()},
+        ColumnStatusCase{
+            "lost_no_team", BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), false, 0,
+            QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开（自 14:03:12 起），正在重新连接。")},
+        ColumnStatusCase{
+            "lost_with_stale_teams", BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), true, 0,
+            QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开（自 14:03:12 起），正在重新连接。"
+                           "下列队伍信息已停止更新。")},
+        ColumnStatusCase{
+            "lost_since_yesterday", BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), false, 1,
+            QStringLiteral(
+                "与桥接服务器 10.0.0.5:7799 的连接已断开（自 2024-04-30 14:03:12 起），正在重新连接。")},
+        ColumnStatusCase{
+            "connecting", BridgeLinkState::Connecting, QStringLiteral("10.0.0.5:7799"), false, 0,
+            QStringLiteral("正在连接桥接服务器 10.0.0.5:7799，自 14:03:12 起尚未连上，将自动重试。")},
+        ColumnStatusCase{"connecting_address_unknown", BridgeLinkState::Connecting, QString(), false, 0,
+                         QStringLiteral("正在连接桥接服务器…")},
+        ColumnStatusCase{"long_address_is_cut", BridgeLinkState::Lost, QString(5000, QLatin1Char('9')), false,
+                         0,
+                         QStringLiteral("与桥接服务器 ") + QString(64, QLatin1Char('9')) +
+                             QStringLiteral("… 的连接已断开（自 14:03:12 起），正在重新连接。")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The line follows the bridge and the cards: it appears when the last card
+// goes while the bridge is up, and changes with every new bridge state.
+TEST_F(TeamListViewModelTest, StatusLineFollowsBridgeAndCards)
+{
+    SignalCounter textChanges(&list, &TeamListViewModel::StatusTextChanged);
+    SignalCounter downChanges(&list, &TeamListViewModel::IsBridgeDownChanged);
+    EXPECT_TRUE(list.IsBridgeDown());
+    EXPECT_EQ(list.StatusText(), QStringLiteral("正在连接桥接服务器…"));
+
+    const QDateTime since = QDateTime::currentDateTime();
+    list.SetBridgeStatus({BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"), since});
+    EXPECT_FALSE(list.IsBridgeDown());
+    EXPECT_EQ(list.StatusText(), QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。"));
+    list.SetBridgeStatus({BridgeLinkState::Connected, QStringLiteral("10.0.0.5:7799"), since});
+    EXPECT_EQ(textChanges.count(), 1);
+    EXPECT_EQ(downChanges.count(), 1);
+
+    ContentSnapshot s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(list.StatusText(), QString());
+    nowMs += 10'001;
+    list.CheckTimerTick();
+    EXPECT_EQ(list.StatusText(), QStringLiteral("桥接服务器已连接，当前没有正在运行的队伍。"));
+
+    list.SetBridgeStatus({BridgeLinkState::Lost, QStringLiteral("10.0.0.5:7799"), since});
+    EXPECT_TRUE(list.IsBridgeDown());
+    EXPECT_TRUE(list.StatusText().startsWith(QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开")));
+    EXPECT_EQ(textChanges.count(), 4);
+    EXPECT_EQ(downChanges.count(), 2);
+}
+
+// ---- alert markers ----
+
+TEST_F(TeamListViewModelTest, OpenAlertsMarkTheirCardsAndCardsMadeLater)
+{
+    ContentSnapshot s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    AddTeam(s, "t2", "Beta", {{"p2"}});
+    list.RefreshTeamDataCore(s);
+    SignalCounter markerChanges(Card(0), &TeamItemViewModel::HasOpenAlertChanged);
+
+    list.SetTeamsWithOpenAlerts({QStringLiteral("t1"), QStringLiteral("t3")});
+    EXPECT_TRUE(Card(0)->HasOpenAlert());
+    EXPECT_FALSE(Card(1)->HasOpenAlert());
+    list.SetTeamsWithOpenAlerts({QStringLiteral("t1"), QStringLiteral("t3")});
+    EXPECT_EQ(markerChanges.count(), 1);
+
+    AddTeam(s, "t3", "Gamma", {{"p3"}});
+    list.RefreshTeamDataCore(s);
+    ASSERT_EQ(list.Teams()->Count(), 3);
+    EXPECT_TRUE(Card(2)->HasOpenAlert());
+
+    list.SetTeamsWithOpenAlerts({});
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(Card(row)->HasOpenAlert()) << row;
+    }
+    EXPECT_EQ(markerChanges.count(), 2);
+}
+
+// The card keeps the names as reported and shows their start: a text item
+// lays out all of its text, so a 10,000-character name is cut before it.
+TEST_F(TeamListViewModelTest, CardShowsTheStartOfLongNames)
+{
+    const QString longName = QString(10'000, QLatin1Char('N'));
+    const QString emoji = QString(63, QLatin1Char('e')) + QStringLiteral("😀") + QStringLiteral("tail");
+    ContentSnapshot s = Snapshot(longName);
+    AddTeam(s, "t1", longName, {{"p1"}});
+    AddTeam(s, "t2", emoji, {{"p2"}});
+    AddTeam(s, "t3", "Short", {{"p3"}});
+    list.RefreshTeamDataCore(s);
+    EXPECT_EQ(Card(0)->TeamName(), longName);
+    EXPECT_EQ(Card(0)->ShownTeamName(), QString(64, QLatin1Char('N')) + QStringLiteral("…"));
+    EXPECT_EQ(Card(0)->ShownContentName(), QString(64, QLatin1Char('N')) + QStringLiteral("…"));
+    // A character outside the basic plane is not cut in two.
+    EXPECT_EQ(Card(1)->ShownTeamName(), QString(63, QLatin1Char('e')) + QStringLiteral("…"));
+    EXPECT_EQ(Card(2)->ShownTeamName(), QStringLiteral("Short"));
 }
 
 // ---- the list model ----

@@ -1,20 +1,27 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quvan
 import Quvan.ViewModels
 
-// The chosen team: content, name, progress, time and members, and the
-// control commands sent to the content's bridge for it.
+// The chosen team: content, name, progress, time and members, the control
+// commands sent to the content's bridge for it, and while "结束" runs (and
+// after) how each headset's close requests stand. A closed team soon leaves
+// the list; its close stays in view, alone, until dismissed.
 Rectangle {
     id: root
     objectName: "teamDetailPanel"
 
     required property TeamDetailViewModel viewModel
+    readonly property var column: Theme.teamColumn
 
-    visible: viewModel.IsVisible
+    readonly property bool showsTeam: viewModel.IsVisible
+    readonly property bool showsClose: viewModel.CloseSummary !== ""
+
+    visible: showsTeam || showsClose
     color: Theme.teamDetailBg
     implicitWidth: 358
-    implicitHeight: content.implicitHeight + 16 + 1
+    implicitHeight: content.implicitHeight + 16 + 1 + 12
 
     // The top border line.
     Rectangle {
@@ -44,6 +51,29 @@ Rectangle {
         leftPadding: 4
         rightPadding: 4
     }
+    // A drop-down as wide as its row, whose list is as wide as its longest
+    // entry (up to the window), so that stage and area names show in full.
+    component NameBox: StyledComboBox {
+        id: box
+        required property var names
+        readonly property real widestName: {
+            let widest = 0;
+            for (let i = 0; i < names.length; ++i) {
+                metrics.text = names[i];
+                widest = Math.max(widest, metrics.advanceWidth);
+            }
+            return widest;
+        }
+        Layout.fillWidth: true
+        Layout.preferredHeight: 34
+        model: names
+        popup.width: Math.min(Math.max(width, widestName + 2 * Theme.comboBox.paddingH + 8),
+                              Window.width > 0 ? Window.width - 40 : width)
+        TextMetrics {
+            id: metrics
+            font: box.font
+        }
+    }
 
     ColumnLayout {
         id: content
@@ -53,30 +83,33 @@ Rectangle {
 
         GridLayout {
             objectName: "teamInfo"
+            visible: root.showsTeam
             Layout.fillWidth: true
             columns: 2
             columnSpacing: 0
             rowSpacing: 0
 
             InfoLabel { text: "内容名" }
-            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ContentName }
+            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ShownContentName }
             InfoLabel { text: "队伍名" }
-            InfoValue { objectName: "teamNameValue"; text: root.viewModel.TeamName }
+            InfoValue { objectName: "teamNameValue"; text: root.viewModel.ShownTeamName }
             InfoLabel { text: "内容进度" }
-            InfoValue { objectName: "teamStageValue"; text: root.viewModel.TeamStage }
+            InfoValue { objectName: "teamStageValue"; text: root.viewModel.ShownTeamStage }
             InfoLabel { text: "区域时间" }
             InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess }
             InfoLabel { text: "成员信息" }
             InfoValue {
                 objectName: "teamMembersValue"
                 text: root.viewModel.TeamMembers
-                elide: Text.ElideNone
+                elide: Text.ElideRight
                 wrapMode: Text.WrapAnywhere
-                maximumLineCount: 4
+                maximumLineCount: 2
             }
         }
 
         ColumnLayout {
+            objectName: "teamCommands"
+            visible: root.showsTeam
             Layout.fillWidth: true
             spacing: 0
 
@@ -115,41 +148,108 @@ Rectangle {
                     objectName: "closeButton"
                     text: "结束"
                     styleClass: "danger"
-                    command: root.viewModel.CloseCommand
+                    // Asks first; stays disabled while a close runs.
+                    command: root.viewModel.RequestCloseCommand
+                    enabled: root.viewModel.CloseCommand.CanExecute
                 }
-                StyledComboBox {
+                NameBox {
                     objectName: "stageBox"
-                    // Stage and area names are longer than the quarter-width field.
-                    popup.width: Math.max(width, 220)
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 34
-                    model: root.viewModel.Stages
+                    Layout.columnSpan: 4
+                    names: root.viewModel.Stages
                     currentIndex: root.viewModel.SelectedStageIndex
                     onActivated: index => root.viewModel.SelectedStageIndex = index
                 }
-                StyledComboBox {
+                NameBox {
                     objectName: "areaBox"
-                    // Stage and area names are longer than the quarter-width field.
-                    popup.width: Math.max(width, 220)
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 34
-                    model: root.viewModel.Areas
+                    Layout.columnSpan: 4
+                    names: root.viewModel.Areas
                     currentIndex: root.viewModel.SelectedAreaIndex
                     onActivated: index => root.viewModel.SelectedAreaIndex = index
                 }
                 CommandButton {
                     objectName: "seekButton"
+                    Layout.columnSpan: 2
                     text: "跳关"
                     styleClass: "secondary"
                     command: root.viewModel.SeekCommand
                 }
                 CommandButton {
                     objectName: "setHeightButton"
+                    Layout.columnSpan: 2
                     text: "重置身高"
                     styleClass: "secondary"
                     command: root.viewModel.SetHeightCommand
+                }
+            }
+        }
+
+        // The close requests of "结束", one row per headset; a few rows
+        // show, the rest scroll.
+        ColumnLayout {
+            objectName: "closeProgress"
+            Layout.fillWidth: true
+            visible: root.showsClose
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                StyledText {
+                    objectName: "closeSummary"
+                    Layout.fillWidth: true
+                    text: root.viewModel.CloseSummary
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: root.viewModel.IsClosing ? Theme.textSecondary : Theme.textPrimary
+                }
+                StyledButton {
+                    objectName: "dismissCloseButton"
+                    Layout.alignment: Qt.AlignTop
+                    visible: !root.viewModel.IsClosing
+                    text: qsTr("知道了")
+                    styleClass: "secondary"
+                    command: root.viewModel.DismissCloseCommand
+                }
+            }
+            ListView {
+                objectName: "closeHeadsets"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(count, root.column.closeRowsShown) * root.column.closeRowHeight
+                clip: true
+                interactive: count > root.column.closeRowsShown
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.viewModel.CloseHeadsets
+
+                delegate: RowLayout {
+                    id: row
+                    required property TeamCloseHeadsetViewModel item
+                    // A dismissed row's headset may be gone before the row is.
+                    readonly property string headset: item?.Headset ?? ""
+                    readonly property string stateText: item?.State ?? ""
+                    readonly property bool failed: item?.IsFailed ?? false
+                    readonly property bool finished: item?.IsFinished ?? false
+                    width: ListView.view.width
+                    height: root.column.closeRowHeight
+                    spacing: 8
+                    StyledText {
+                        objectName: "closeHeadsetName"
+                        Layout.fillWidth: true
+                        text: row.headset
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: Theme.textSecondary
+                    }
+                    StyledText {
+                        objectName: "closeHeadsetState"
+                        text: row.stateText
+                        font.pixelSize: 11
+                        font.weight: Font.Bold
+                        color: row.failed ? root.column.closeFailed
+                             : row.finished ? root.column.closeAnswered : root.column.closePending
+                    }
                 }
             }
         }

@@ -1,35 +1,85 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
 import Quvan.ViewModels
 
-// The venue's running teams, one card each: name, content, player count and
-// the launch-parameter warning. Pressing a card selects it, pressing the
-// selected card again deselects it.
-Item {
+// The venue's running teams, one card each: name, content, player count, the
+// launch-parameter warning and a marker while an alert about the team is
+// open. Above them, a line says why there are none, or that they no longer
+// update (the bridge being connected to, lost, or up with no team). The
+// cards scroll inside whatever height the column gives them, and only those
+// on screen are made. Pressing a card selects it, pressing the selected card
+// again deselects it.
+ColumnLayout {
     id: root
 
     required property TeamListViewModel viewModel
     readonly property var style: Theme.teamCard
+    readonly property var column: Theme.teamColumn
 
+    spacing: 8
     implicitWidth: 358
-    implicitHeight: cards.height
+
+    // The text is laid out by the column (its width, then its height); the
+    // frame is drawn behind it.
+    StyledText {
+        id: statusText
+        objectName: "teamColumnStatusText"
+        Layout.fillWidth: true
+        visible: root.viewModel.StatusText !== ""
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 8
+        bottomPadding: 8
+        text: root.viewModel.StatusText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: root.viewModel.IsBridgeDown ? root.column.downText : root.column.idleText
+
+        Rectangle {
+            objectName: "teamColumnStatus"
+            anchors.fill: parent
+            z: -1
+            visible: parent.visible
+            radius: root.style.radius
+            color: root.viewModel.IsBridgeDown ? root.column.downBackground : root.column.idleBackground
+            border.width: 1
+            border.color: root.viewModel.IsBridgeDown ? root.column.downBorder : root.column.idleBorder
+        }
+    }
 
     ListView {
         id: cards
         objectName: "teamCards"
-        width: parent.width
-        // The column scrolls as a whole, so the list is as tall as its cards.
-        height: contentHeight
-        interactive: false
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        // Sized by the column, never by its cards.
+        implicitHeight: 0
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
         model: root.viewModel.Teams
+        ScrollBar.vertical: ScrollBar {
+            objectName: "teamCardsScrollBar"
+            policy: ScrollBar.AsNeeded
+        }
 
         delegate: Item {
             id: slot
             required property TeamItemViewModel item
+            // The card's values; a card that leaves the list may be gone
+            // before its delegate is, so each falls back to a plain value.
             readonly property TeamItemViewModel team: item
-            readonly property bool matched: team.IsLaunchParameterMatched
+            readonly property bool matched: team?.IsLaunchParameterMatched ?? true
+            readonly property string teamName: team?.ShownTeamName ?? ""
+            readonly property string contentName: team?.ShownContentName ?? ""
+            readonly property string playerCount: team?.PlayerCount ?? ""
+            readonly property string launchWarning: team?.LaunchParameterWarning ?? ""
+            readonly property bool selected: team?.IsSelected ?? false
+            readonly property bool hasOpenAlert: team?.HasOpenAlert ?? false
 
             width: ListView.view.width
             height: card.height + root.style.gap
@@ -50,7 +100,7 @@ Item {
                     x: root.style.paddingH
                     y: root.style.paddingV
                     width: parent.width - 2 * root.style.paddingH
-                    columns: 3
+                    columns: 4
                     columnSpacing: 0
                     rowSpacing: 0
 
@@ -70,7 +120,7 @@ Item {
                         StyledText {
                             objectName: "teamName"
                             width: parent.width
-                            text: slot.team.TeamName
+                            text: slot.teamName
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             font.weight: Font.Bold
@@ -81,12 +131,30 @@ Item {
                         StyledText {
                             objectName: "contentName"
                             width: parent.width
-                            text: slot.team.ContentName
+                            text: slot.contentName
                             textFormat: Text.PlainText
                             font.pixelSize: 11
                             color: root.style.contentName
                             elide: Text.ElideRight
                             maximumLineCount: 1
+                        }
+                    }
+                    // An alert about this team waits in the alert list.
+                    Rectangle {
+                        objectName: "alertMarker"
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.leftMargin: 8
+                        visible: slot.hasOpenAlert
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        radius: 9
+                        color: root.column.alertMarker
+                        StyledText {
+                            anchors.centerIn: parent
+                            text: "!"
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                            color: Theme.textPrimary
                         }
                     }
                     Rectangle {
@@ -101,7 +169,7 @@ Item {
                             id: countText
                             objectName: "playerCount"
                             anchors.centerIn: parent
-                            text: slot.team.PlayerCount
+                            text: slot.playerCount
                             font.pixelSize: 11
                             font.weight: Font.Bold
                             color: Converters.BoolToColor(slot.matched, root.style.count)
@@ -111,11 +179,11 @@ Item {
                         objectName: "launchWarning"
                         Layout.row: 1
                         Layout.column: 1
-                        Layout.columnSpan: 2
+                        Layout.columnSpan: 3
                         Layout.fillWidth: true
                         Layout.topMargin: 7
                         visible: !slot.matched
-                        text: slot.team.LaunchParameterWarning
+                        text: slot.launchWarning
                         font.pixelSize: 11
                         color: root.style.warning
                         wrapMode: Text.Wrap
@@ -126,7 +194,7 @@ Item {
                 Rectangle {
                     objectName: "selectedOutline"
                     anchors.fill: parent
-                    visible: slot.team.IsSelected
+                    visible: slot.selected
                     color: "transparent"
                     radius: root.style.radius
                     border.width: 1
@@ -136,8 +204,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     onPressed: mouse => {
-                        if (root.viewModel)
-                            root.viewModel.ToggleSelection(slot.team);
+                        root.viewModel.ToggleSelection(slot.team);
                         mouse.accepted = true;
                     }
                 }

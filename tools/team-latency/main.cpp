@@ -1,0 +1,404 @@
+// Measures the team column in the console's own window and object graph.
+//
+//   team-latency [--teams K] [--players P] [--rate HZ] [--seconds S]
+//                [--name-chars C] [--after S] [--choose]
+//
+// An in-process bridge on its own thread listens where the settings point the
+// console (127.0.0.1:7799 by default). Once the console is connected and its
+// window drawn, the bridge sends K teams of P players at HZ for S seconds,
+// then nothing (so the teams leave the column 10 s later), and the run watches
+// for another --after seconds. Team names are C characters long (default
+// short), to see what long texts cost and whether their memory comes back.
+//
+// Reported: the time from the first snapshot's frame reaching the loopback
+// socket to the first swapped frame that shows a card, how many frames were
+// swapped in between and the longest pause of a 10 ms UI-thread timer over
+// the first second; the process's resident memory before the first snapshot,
+// at the end of the sending and at the end of the run; the console's CPU
+// while the teams are sent (the process less the in-process bridge thread).
+// --choose selects the first card once it shows, so the detail is open.
+//
+// It binds the headset port and broadcasts like the console: run it inside
+// the private network namespace (netns-run), offscreen or under Xvfb.
+#include "app/App.h"
+#include "messages.pb.h"
+#include "protocol/FrameWriter.h"
+#include "protocol/SyncMessageCodec.h"
+#include "viewmodels/MainViewModel.h"
+#include "viewmodels/TeamListViewModel.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+constexpr std::int32_t kSnapshotMessageId = 501;
+constexpr quint16 kBridgePort = 7799;
+// The console waits 2 s before it connects; the window is drawn by then.
+constexpr int kStartAtMs = 4000;
+constexpr int kProbeIntervalMs = 10;
+
+QElapsedTimer g_clock;
+
+qint64 NowNs()
+{
+    return g_clock.nsecsElapsed();
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Resident memory of this process in MB, from /proc/self/status.
+double ResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+struct Options
+{
+    int teams = 1000;
+    int players = 4;
+    int rate = 10;
+    int seconds = 20;
+    int nameChars = 0;
+    int after = 0;
+    bool choose = false;
+};
+
+bool Parse(const QStringList& args, Options& o)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--choose")) {
+            o.choose = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            return false;
+        }
+        const int v = args.at(++i).toInt();
+        if (a == QLatin1String("--teams")) {
+            o.teams = v;
+        } else if (a == QLatin1String("--players")) {
+            o.players = v;
+        } else if (a == QLatin1String("--rate")) {
+            o.rate = v;
+        } else if (a == QLatin1String("--seconds")) {
+            o.seconds = v;
+        } else if (a == QLatin1String("--name-chars")) {
+            o.nameChars = v;
+        } else if (a == QLatin1String("--after")) {
+            o.after = v;
+        } else {
+            return false;
+        }
+    }
+    return o.teams > 0 && o.players > 0 && o.rate > 0 && o.seconds > 0 && o.nameChars >= 0 && o.after >= 0;
+}
+
+// A text of the given length when one is asked for, else the short one.
+std::string Named(const QString& shortName, int chars)
+{
+    if (chars <= 0) {
+        return shortName.toStdString();
+    }
+    QString name = shortName.repeated(chars / std::max<qsizetype>(1, shortName.size()) + 1);
+    name.truncate(chars);
+    return name.toStdString();
+}
+
+// The bridge stand-in, living on its own thread.
+class Bridge final : public QObject
+{
+public:
+    explicit Bridge(const Options& options) : m_options(options) {}
+
+    void Start()
+    {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(QHostAddress::LocalHost, kBridgePort)) {
+            std::fprintf(stderr, "team-latency: cannot listen on 127.0.0.1:%d\n", kBridgePort);
+            return;
+        }
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                socket->setParent(this);
+                m_clients.append(socket);
+            }
+        });
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setInterval(1000 / m_options.rate);
+        connect(m_timer, &QTimer::timeout, this, &Bridge::Send);
+    }
+    void BeginSending() { m_timer->start(); }
+    void EndSending() { m_timer->stop(); }
+
+    void Stop()
+    {
+        qDeleteAll(m_clients);
+        m_clients.clear();
+        delete m_timer;
+        m_timer = nullptr;
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    qint64 FirstSentNs() const { return m_firstSentNs; }
+    // CPU this thread spent building and writing snapshots.
+    double CpuSeconds() const { return m_cpuSeconds; }
+
+private:
+    void Send()
+    {
+        if (m_clients.isEmpty()) {
+            return;
+        }
+        const double cpuBefore = ThreadCpuSeconds();
+        SyncContentData content;
+        content.set_id("latency");
+        content.set_contentname("DemoQuest");
+        for (int k = 0; k < m_options.teams; ++k) {
+            SyncTeamData* team = content.add_teams();
+            team->set_id(QStringLiteral("team-%1").arg(k).toStdString());
+            team->set_teamname(Named(QStringLiteral("T%1 ").arg(k), m_options.nameChars));
+            team->set_curstage("S1");
+            team->set_curarea("A1");
+            team->set_spantime(m_sent * 100);
+            for (int p = 0; p < m_options.players; ++p) {
+                SyncPlayerData* player = team->add_players();
+                player->set_id(QStringLiteral("p-%1-%2").arg(k).arg(p).toStdString());
+                player->set_playernick(QStringLiteral("P%1-%2").arg(k + 1).arg(p + 1).toStdString());
+                player->mutable_pos()->set_x(static_cast<float>((m_sent + p) % 8));
+                player->mutable_pos()->set_z(static_cast<float>(k % 8));
+            }
+        }
+        const QByteArray frame = FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(content));
+        if (m_firstSentNs < 0) {
+            m_firstSentNs = NowNs();
+        }
+        for (QTcpSocket* socket : std::as_const(m_clients)) {
+            socket->write(frame);
+            socket->flush();
+        }
+        ++m_sent;
+        m_cpuSeconds += ThreadCpuSeconds() - cpuBefore;
+    }
+
+    Options m_options;
+    QTcpServer* m_server = nullptr;
+    QTimer* m_timer = nullptr;
+    QList<QTcpSocket*> m_clients;
+    std::atomic<qint64> m_firstSentNs{-1};
+    std::atomic<double> m_cpuSeconds{0};
+    int m_sent = 0;
+};
+
+} // namespace
+
+constexpr const char* kUsage =
+    "usage: team-latency [--teams K] [--players P] [--rate HZ] [--seconds S] [--name-chars C] "
+    "[--after S] [--choose]\n"
+    "Feeds the console's own window K teams of P players from a bridge in the same process and "
+    "prints how long the first card takes to show, what the teams cost in memory and CPU, and "
+    "what memory is left once they are gone.\n";
+
+int main(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    g_clock.start();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Options options;
+    if (!Parse(QGuiApplication::arguments(), options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    QThread bridgeThread;
+    Bridge bridge(options);
+    bridge.moveToThread(&bridgeThread);
+    bridgeThread.start();
+    QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.Start(); });
+
+    App app;
+    app.Build();
+    app.Initialize();
+    QQmlApplicationEngine engine;
+    if (!LoadMainWindow(engine, app.MainView())) {
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* cards = window ? window->findChild<QQuickItem*>(QStringLiteral("teamCards")) : nullptr;
+    TeamListViewModel* list = app.MainView()->TeamList();
+    if (!window || !cards || !list) {
+        std::fputs("team-latency: no team column in the window\n", stderr);
+        return 1;
+    }
+
+    // Render side: the first swapped frame whose sync saw a card delegate.
+    std::mutex frameMutex;
+    bool cardSynced = false;
+    qint64 firstCardNs = -1;
+    int swapsBeforeCard = 0;
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [&] {
+            // The UI thread waits while the scene synchronises: reading its items is safe.
+            std::lock_guard lock(frameMutex);
+            if (!cardSynced && cards->property("count").toInt() > 0) {
+                auto* content = cards->property("contentItem").value<QQuickItem*>();
+                cardSynced = content && !content->childItems().isEmpty();
+            }
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            std::lock_guard lock(frameMutex);
+            if (firstCardNs >= 0 || bridge.FirstSentNs() < 0) {
+                return;
+            }
+            if (cardSynced) {
+                firstCardNs = NowNs();
+            } else {
+                ++swapsBeforeCard;
+            }
+        },
+        Qt::DirectConnection);
+
+    // A UI-thread timer: its worst lateness in the first second of teams.
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeIntervalMs);
+    qint64 lastProbeNs = 0;
+    double maxProbeGapMs = 0;
+    // And its worst lateness once the sending has stopped (the teams leave then).
+    qint64 sendingEndedNs = -1;
+    double maxProbeGapAfterMs = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = NowNs();
+        const qint64 first = bridge.FirstSentNs();
+        if (first >= 0 && now - first < 1'000'000'000 && lastProbeNs > 0) {
+            maxProbeGapMs = std::max(maxProbeGapMs, (now - lastProbeNs) / 1e6);
+        }
+        if (sendingEndedNs >= 0 && lastProbeNs > sendingEndedNs) {
+            maxProbeGapAfterMs = std::max(maxProbeGapAfterMs, (now - lastProbeNs) / 1e6);
+        }
+        lastProbeNs = now;
+    });
+    probe.start();
+
+    // When the first card reached the list (the snapshot decoded and handed over).
+    qint64 firstRowNs = -1;
+    QObject::connect(list->Teams(), &QAbstractItemModel::rowsInserted, list, [&] {
+        if (firstRowNs < 0) {
+            firstRowNs = NowNs();
+        }
+    });
+    if (options.choose) {
+        QObject::connect(list->Teams(), &QAbstractItemModel::rowsInserted, list, [list] {
+            if (!list->SelectedTeam() && list->Teams()->Count() > 0) {
+                list->SetSelectedTeam(list->Teams()->At(0));
+            }
+        });
+    }
+
+    double rssBefore = 0;
+    double rssSending = 0;
+    double cpuAtStart = 0;
+    double bridgeCpuAtStart = 0;
+    double consoleCpu = 0;
+    QTimer::singleShot(kStartAtMs, [&] {
+        rssBefore = ResidentMb();
+        cpuAtStart = ProcessCpuSeconds();
+        bridgeCpuAtStart = bridge.CpuSeconds();
+        QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.BeginSending(); });
+    });
+    QTimer::singleShot(kStartAtMs + options.seconds * 1000, [&] {
+        QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.EndSending(); });
+        sendingEndedNs = NowNs();
+        rssSending = ResidentMb();
+        consoleCpu = (ProcessCpuSeconds() - cpuAtStart) - (bridge.CpuSeconds() - bridgeCpuAtStart);
+    });
+    QTimer::singleShot(kStartAtMs + (options.seconds + options.after) * 1000, &application,
+                       &QGuiApplication::quit);
+    QGuiApplication::exec();
+    const double rssEnd = ResidentMb();
+    const int cardsLeft = list->Teams()->Count();
+
+    QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
+        bridge.Stop();
+        bridgeThread.quit();
+    });
+    bridgeThread.wait();
+
+    std::lock_guard lock(frameMutex);
+    std::printf("%d teams x %d players, names %d characters, %d snapshots/s for %d s, then %d s without; "
+                "platform %s%s\n",
+                options.teams, options.players, options.nameChars, options.rate, options.seconds,
+                options.after, qPrintable(QGuiApplication::platformName()),
+                options.choose ? ", first card chosen" : "");
+    if (firstCardNs < 0) {
+        std::printf("first card: not shown within the run\n");
+    } else {
+        std::printf(
+            "first card: %.1f ms after the first snapshot reached the socket (in the list after %.1f ms), "
+            "%d frames swapped before it; longest pause of a 10 ms UI-thread timer in the first second: "
+            "%.1f ms\n",
+            (firstCardNs - bridge.FirstSentNs()) / 1e6, (firstRowNs - bridge.FirstSentNs()) / 1e6,
+            swapsBeforeCard, maxProbeGapMs);
+    }
+    std::printf("resident memory: %.1f MB before the first snapshot, %.1f MB at the end of the sending "
+                "(+%.1f MB), %.1f MB at the end of the run (%d cards left)\n",
+                rssBefore, rssSending, rssSending - rssBefore, rssEnd, cardsLeft);
+    if (options.after > 0) {
+        std::printf("after the sending: longest pause of a 10 ms UI-thread timer %.1f ms\n",
+                    maxProbeGapAfterMs);
+    }
+    std::printf("console CPU while sending (process less the in-process bridge): %.1f%% of one core\n",
+                100.0 * consoleCpu / options.seconds);
+    return 0;
+}
