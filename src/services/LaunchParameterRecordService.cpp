@@ -28,7 +28,10 @@ LaunchParameterRecordService::LaunchParameterRecordService(ILogService& log, Clo
     : m_log(log), m_clock(std::move(clock))
 {
     if (!m_clock) {
-        m_clock = [] { return QDateTime::currentDateTime(); };
+        // Ages are differences of instants; the UTC clock gives the same
+        // answers as local time without a time-zone lookup, and it is read
+        // for every player of every snapshot.
+        m_clock = [] { return QDateTime::currentDateTimeUtc(); };
     }
 }
 

@@ -17,7 +17,8 @@ public:
     static constexpr std::chrono::milliseconds kRecordLifetime = std::chrono::hours(6);
     static constexpr std::chrono::milliseconds kCleanupInterval = std::chrono::minutes(5);
 
-    // clock: the current local time; tests pass a fixed one.
+    // clock: the current time (any time spec: only ages are taken); tests
+    // pass a fixed one.
     explicit LaunchParameterRecordService(ILogService& log, Clock clock = {});
 
     void Record(const LaunchParameterRecord& record) override;
