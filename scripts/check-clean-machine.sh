@@ -276,8 +276,12 @@ cache="$(cd "$cache" && pwd)"
 tarball="$cache/$SUITE-apt.tar"
 if [ -z "$(find "$tarball" -mtime -"$ROOT_MAX_AGE_DAYS" 2> /dev/null)" ]; then
   log "making a minimal $SUITE root (mmdebstrap --variant=apt), kept in $cache"
-  mmdebstrap --variant=apt --mode=root "$SUITE" "$tarball.new" > "$cache/mmdebstrap.log" 2>&1 ||
+  # The format is named: mmdebstrap guesses it from the file name otherwise,
+  # and takes a name it does not know for a folder.
+  rm -rf "$tarball.new"
+  mmdebstrap --variant=apt --mode=root --format=tar "$SUITE" "$tarball.new" > "$cache/mmdebstrap.log" 2>&1 ||
     fail "mmdebstrap failed: $(tail -n 10 "$cache/mmdebstrap.log")"
+  rm -rf "$tarball"
   mv "$tarball.new" "$tarball"
 fi
 

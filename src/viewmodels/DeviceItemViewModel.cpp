@@ -1,5 +1,7 @@
 #include "viewmodels/DeviceItemViewModel.h"
 
+#include "viewmodels/ShownText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,7 +30,9 @@ QString DeviceItemViewModel::FormatSequence(int clientId)
 
 QString DeviceItemViewModel::DeviceSnText() const
 {
-    return m_deviceId.trimmed().isEmpty() ? m_displayText : m_deviceId;
+    // The serial is the headset's own text: shown escaped and bounded, kept
+    // as sent for merging rows and for the launch parameters.
+    return ShownText(m_deviceId.trimmed().isEmpty() ? m_displayText : m_deviceId, kShownSerialChars);
 }
 
 void DeviceItemViewModel::SetDeviceInfo(const HmdSocketClientInfo& client)

@@ -52,6 +52,8 @@ public:
     }
     std::optional<float> BatteryLevel() const { return m_batteryLevel; }
     std::optional<bool> IsCharging() const { return m_isCharging; }
+    // Characters of a serial number shown in the row.
+    static constexpr qsizetype kShownSerialChars = 64;
     QString DeviceSnText() const;
     const HmdSocketClientInfo& ClientInfo() const { return m_clientInfo; }
 

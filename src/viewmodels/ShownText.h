@@ -1,19 +1,23 @@
 #pragma once
 
+#include "protocol/DisplayText.h"
+
 #include <QString>
 
-// At most max characters of a text from outside, for the screen: a longer
-// one ends in an ellipsis, and no surrogate pair is cut in two. A text item
-// lays out all of its text even when it shows only the start, so a 10,000
-// character team name costs milliseconds in every card unless it is cut here.
+// A text from outside as the screen shows it: at most max characters of it
+// (a longer one ends in an ellipsis, and no surrogate pair is cut in two),
+// with the characters that would break a line or reverse what follows
+// written escaped (DisplayText). A text item lays out all of its text even
+// when it shows only the start, so a 10,000 character team name costs
+// milliseconds in every card unless it is cut here.
 inline QString ShownText(const QString& text, qsizetype max)
 {
     if (text.size() <= max) {
-        return text;
+        return DisplayText(text);
     }
     qsizetype cut = max;
     if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
         --cut;
     }
-    return text.left(cut) + QStringLiteral("…");
+    return DisplayText(text.left(cut)) + QStringLiteral("…");
 }

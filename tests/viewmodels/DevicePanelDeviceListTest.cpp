@@ -111,6 +111,21 @@ TEST_F(DevicePanelDeviceListTest, NewDeviceFromTheNetworkThreadAddsARowAndSelect
     EXPECT_TRUE(row->IsSelected());
 }
 
+TEST_F(DevicePanelDeviceListTest, SerialIsShownEscapedAndBoundedButKeptAsSent)
+{
+    Create();
+    Connect(1);
+    const QString forged = QStringLiteral("PA1\n[fake]\u202E") + QString(100, QLatin1Char('x'));
+    Report(1, StateWithSn(forged));
+    DeviceItemViewModel* row = Row(1);
+    EXPECT_EQ(row->DeviceId(), forged) << "the launch parameters need the serial as the headset sent it";
+    const QString shown = row->DeviceSnText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("PA1\\n[fake]\\u202E"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…")));
+    EXPECT_LT(shown.size(), 100);
+}
+
 TEST_F(DevicePanelDeviceListTest, SequenceTextHasAtLeastThreeDigits)
 {
     const std::pair<int, const char*> cases[] = {
