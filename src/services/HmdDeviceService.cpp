@@ -2,7 +2,6 @@
 
 #include "platform/TcpPeerClose.h"
 #include "protocol/BoundedExcerpt.h"
-#include "protocol/JsonReading.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
 #include "services/StartupError.h"
@@ -18,6 +17,7 @@
 
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 // Reads the connection's state each time the system reports it readable,
@@ -51,6 +51,27 @@ private:
 };
 
 namespace {
+
+// Hands out its connections unbuffered: a message written to a headset goes
+// to the system in the same call, with no buffer in between. A buffered
+// socket switches its write notifier on and off for every message, and with
+// the event loop Qt uses on Linux each switch walks the notifiers of every
+// connected headset: with two thousand headsets answered once a second that
+// walk was a third of the network thread's time.
+class UnbufferedTcpServer final : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                    QIODevice::ReadWrite | QIODevice::Unbuffered);
+        addPendingConnection(socket);
+    }
+};
 
 // What a reset connection is logged with; the socket layer names it no other way.
 const QString kConnectionResetText = QStringLiteral("Connection reset by peer");
@@ -129,7 +150,7 @@ bool HmdDeviceService::Listen(QString& error)
         return true;
     }
     delete m_server;
-    m_server = new QTcpServer(this);
+    m_server = new UnbufferedTcpServer(this);
     m_server->setListenBacklogSize(kListenBacklog);
     if (!m_server->listen(m_options.bindAddress, m_options.port)) {
         error = m_server->errorString();
@@ -194,9 +215,9 @@ void HmdDeviceService::AcceptClientConnect()
         }
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
-        socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_connections[clientId] =
-            Connection{socket, endPoint, HmdLineCutter{kMaxLineBytes}, new PeerCloseWatch(socket)};
+        m_connections[clientId] = Connection{socket, endPoint, HmdLineCutter{}, new PeerCloseWatch(socket),
+                                             QDeadlineTimer(m_options.unreportedTimeout)};
+        m_unreported.insert(clientId);
         const HmdSocketClientInfo info{clientId, endPoint};
         {
             QMutexLocker lock(&m_clientsMutex);
@@ -209,37 +230,61 @@ void HmdDeviceService::AcceptClientConnect()
         connect(socket, &QTcpSocket::errorOccurred, this, [this, clientId] { OnSocketError(clientId); });
         connect(socket, &QTcpSocket::disconnected, this, [this, clientId] { OnClientOffline(clientId); });
         Q_EMIT OnNewDevice(info);
-        // Bytes that arrived with the connection do not raise readyRead again.
+        // Bytes that arrived with the connection do not raise readyRead again;
+        // a state report among them lets the headset in before the door counts.
         if (socket->bytesAvailable() > 0) {
             AcceptMsg(clientId);
         }
+        while (m_unreported.size() >
+               static_cast<std::size_t>(std::max(0, m_options.maxUnreportedConnections))) {
+            CloseOldestUnreported();
+        }
+        ArmUnreportedTimer();
     }
 }
 
 void HmdDeviceService::AcceptMsg(int clientId)
 {
-    const auto it = m_connections.find(clientId);
-    if (it == m_connections.end()) {
-        return;
-    }
-    Connection& connection = it->second;
-    std::vector<QByteArray> lines;
-    const bool overflow =
-        connection.lines.Append(connection.socket->readAll(), lines) == HmdLineCutter::Result::Overflow;
-    QTcpSocket* socket = connection.socket;
-    const QString endPoint = connection.endPoint;
-
-    for (const QByteArray& line : lines) {
-        ProcessMessage(clientId, line);
-    }
-    if (overflow) {
-        m_log.LogError(
-            QString::number(clientId) + QLatin1Char(' ') + endPoint + QStringLiteral(" Exception: ") +
-            QStringLiteral("more than %1 bytes without CR LF; connection closed").arg(kMaxLineBytes));
-        if (m_connections.count(clientId) != 0) {
-            socket->abort();
+    for (int chunk = 0; chunk < kReadChunksPerTurn; ++chunk) {
+        const auto it = m_connections.find(clientId);
+        if (it == m_connections.end()) {
+            return;
+        }
+        QTcpSocket* socket = it->second.socket;
+        m_readBuffer.resize(kReadChunkBytes);
+        const qint64 read = socket->read(m_readBuffer.data(), kReadChunkBytes);
+        if (read < 0) {
+            // An unbuffered socket reports the end of the connection here, and
+            // only here: the peer closed or reset it, or it failed.
+            OnSocketError(clientId);
+            return;
+        }
+        if (read == 0) {
+            // All taken. An unbuffered socket reports readiness again only
+            // once it has been read empty, so every turn reads until here.
+            return;
+        }
+        std::vector<QByteArray> lines;
+        const bool overflow = it->second.lines.Append(QByteArrayView(m_readBuffer.constData(), read),
+                                                      lines) == HmdLineCutter::Result::Overflow;
+        const QString endPoint = it->second.endPoint;
+        for (const QByteArray& line : lines) {
+            ProcessMessage(clientId, line);
+        }
+        if (overflow) {
+            m_log.LogError(QString::number(clientId) + QLatin1Char(' ') + endPoint +
+                           QStringLiteral(" Exception: ") +
+                           QStringLiteral("more than %1 bytes without CR LF; connection closed")
+                               .arg(HmdLineCutter::kMaxLineBytes));
+            if (m_connections.count(clientId) != 0) {
+                socket->abort();
+            }
+            return;
         }
     }
+    // A peer that keeps sending gets its next turn after the others had theirs.
+    QMetaObject::invokeMethod(
+        this, [this, clientId] { AcceptMsg(clientId); }, Qt::QueuedConnection);
 }
 
 void HmdDeviceService::OnSocketError(int clientId)
@@ -272,43 +317,25 @@ void HmdDeviceService::OnSocketError(int clientId)
 
 void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
 {
-    // Bytes that are not UTF-8 become replacement characters, as any text
-    // decoder would make them; the JSON then usually fails and is dropped.
-    const QByteArray utf8 = QByteArrayView(line).isValidUtf8() ? line : QString::fromUtf8(line).toUtf8();
-    try {
-        const JsonReading::Json root = JsonReading::Parse(utf8);
-        if (root.is_null()) {
-            return;
-        }
-        JsonReading::RequireObject(root, "$");
-        const JsonReading::Json* request = JsonReading::Find(root, "request");
-        if (request && !request->is_null()) {
-            const RPCRequest decoded = HmdMessageCodec::ReadRequest(root, m_options.newUuid);
-            if (!decoded.request) {
-                return;
-            }
-            SendResponseAsync(clientId, HmdMessageCodec::MakeAcknowledgement(decoded.request->uuid));
-            if (decoded.request->function == QLatin1String(HmdMessageCodec::kDeviceStatusFunction)) {
-                const HmdRequest<HmdState> report = HmdMessageCodec::ReadStateReport(root);
-                if (report.request && report.request->params) {
-                    Q_EMIT OnDeviceStatusUpdate(clientId, *report.request->params);
-                }
-            }
-            return;
-        }
-        const JsonReading::Json* response = JsonReading::Find(root, "response");
-        if (response && !response->is_null()) {
-            m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
-                      QStringLiteral(" Received response: ") + BoundedExcerpt(QByteArrayView(utf8)));
-            RPCResponse decoded = HmdMessageCodec::ReadResponse(root);
-            if (decoded.response) {
-                m_answers.push_back(std::move(decoded));
-                ProcessResponses();
-            }
-        }
-    } catch (const std::exception& e) {
-        m_log.LogError(QStringLiteral("Error processing message: ") +
-                       BoundedExcerpt(QByteArrayView(e.what())));
+    HmdLineAction action = HmdLineDispatch::Dispatch(line, m_options.newUuid);
+    if (action.acknowledgement) {
+        SendResponseAsync(clientId, *action.acknowledgement);
+    }
+    if (action.answerText) {
+        m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
+                  QStringLiteral(" Received response: ") +
+                  BoundedExcerpt(QByteArrayView(*action.answerText)));
+    }
+    if (action.error) {
+        m_log.LogError(QStringLiteral("Error processing message: ") + *action.error);
+    }
+    if (action.stateReport) {
+        MarkReported(clientId);
+        Q_EMIT OnDeviceStatusUpdate(clientId, *action.stateReport);
+    }
+    if (action.answer) {
+        m_answers.push_back(std::move(*action.answer));
+        ProcessResponses();
     }
 }
 
@@ -380,6 +407,10 @@ void HmdDeviceService::SendOnNetworkThread(int clientId, const RPCRequest& reque
     }
     entry.timer = new QTimer(this);
     entry.timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the wait is a promise to the
+    // operator's flows, so it is measured to the millisecond and checked.
+    entry.timer->setTimerType(Qt::PreciseTimer);
+    entry.due = QDeadlineTimer(m_options.requestTimeout, Qt::PreciseTimer);
     m_pending.insert(uuid, entry);
     try {
         WriteMessage(connection->second.socket, HmdMessageCodec::Encode(request));
@@ -401,6 +432,11 @@ void HmdDeviceService::SetTimeOut(const QString& uuid, QTimer* timer)
 {
     const auto it = m_pending.find(uuid);
     if (it == m_pending.end() || it->timer != timer) {
+        return;
+    }
+    if (!it->due.hasExpired()) {
+        // Woken before the promised time: wait for the rest of it.
+        timer->start(std::chrono::ceil<std::chrono::milliseconds>(it->due.remainingTimeAsDuration()));
         return;
     }
     PendingRequest entry = it.value();
@@ -443,10 +479,14 @@ void HmdDeviceService::WriteMessage(QTcpSocket* socket, const std::string& json)
         static_cast<qint64>(framed.size())) {
         throw std::runtime_error(socket->errorString().toStdString());
     }
-    // Hand the message to the system now, not at the next turn of the event
-    // loop: a headset's close that arrived with its request is read in this
-    // same turn, and the socket is then gone with whatever it still buffered.
-    socket->flush();
+    // An unbuffered socket has handed the message to the system already. What
+    // the system could not take at once waits in the socket's buffer; try it
+    // now, not at the next turn of the event loop: a headset's close that
+    // arrived with its request is read in this same turn, and the socket is
+    // then gone with whatever it still buffered.
+    if (socket->bytesToWrite() > 0) {
+        socket->flush();
+    }
 }
 
 void HmdDeviceService::OnClientOffline(int clientId)
@@ -458,18 +498,90 @@ void HmdDeviceService::OnClientOffline(int clientId)
     m_log.Log(QStringLiteral("OnClientOffline ") + QString::number(clientId));
     QTcpSocket* socket = it->second.socket;
     m_connections.erase(it);
+    m_unreported.erase(clientId);
     {
         QMutexLocker lock(&m_clientsMutex);
         m_clients.remove(clientId);
     }
     socket->disconnect(this);
     // What was written goes out before the close; abort() would drop it.
-    if (socket->state() == QAbstractSocket::ConnectedState) {
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
         socket->flush();
     }
     socket->abort();
     socket->deleteLater();
     Q_EMIT OnDeviceDisconnected(clientId);
+}
+
+void HmdDeviceService::MarkReported(int clientId)
+{
+    if (m_unreported.erase(clientId) != 0) {
+        if (const auto it = m_connections.find(clientId); it != m_connections.end()) {
+            it->second.reportDue = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
+    }
+}
+
+void HmdDeviceService::CloseOldestUnreported()
+{
+    CloseUnreported(*m_unreported.begin(),
+                    QStringLiteral("closed: more than %1 connections have sent no state report")
+                        .arg(m_options.maxUnreportedConnections));
+}
+
+void HmdDeviceService::CloseOverdueUnreported()
+{
+    // Deadlines follow accept order, so the overdue ones are at the front.
+    while (!m_unreported.empty()) {
+        const auto it = m_connections.find(*m_unreported.begin());
+        if (it != m_connections.end() && !it->second.reportDue.hasExpired()) {
+            break;
+        }
+        CloseUnreported(*m_unreported.begin(),
+                        QStringLiteral("closed: no state report within %1 s")
+                            .arg(std::chrono::duration<double>(m_options.unreportedTimeout).count()));
+    }
+    ArmUnreportedTimer();
+}
+
+void HmdDeviceService::ArmUnreportedTimer()
+{
+    if (m_unreported.empty()) {
+        if (m_unreportedTimer) {
+            m_unreportedTimer->stop();
+        }
+        return;
+    }
+    if (!m_unreportedTimer) {
+        m_unreportedTimer = new QTimer(this);
+        m_unreportedTimer->setSingleShot(true);
+        connect(m_unreportedTimer, &QTimer::timeout, this, &HmdDeviceService::CloseOverdueUnreported);
+    }
+    if (m_unreportedTimer->isActive()) {
+        return; // it wakes for the oldest, or earlier, and re-arms then
+    }
+    const auto it = m_connections.find(*m_unreported.begin());
+    const auto remaining =
+        it == m_connections.end()
+            ? std::chrono::milliseconds(0)
+            : std::chrono::ceil<std::chrono::milliseconds>(it->second.reportDue.remainingTimeAsDuration());
+    m_unreportedTimer->start(remaining);
+}
+
+void HmdDeviceService::CloseUnreported(int clientId, const QString& reason)
+{
+    m_unreported.erase(clientId);
+    const auto it = m_connections.find(clientId);
+    if (it == m_connections.end()) {
+        return;
+    }
+    m_log.LogWarning(QStringLiteral("Client ") + QString::number(clientId) + QLatin1Char(' ') +
+                     it->second.endPoint + QLatin1Char(' ') + reason);
+    QTcpSocket* socket = it->second.socket;
+    socket->abort(); // ends the connection: OnClientOffline follows
+    if (m_connections.count(clientId) != 0) {
+        OnClientOffline(clientId);
+    }
 }
 
 QList<int> HmdDeviceService::GetConnectedClientIds() const

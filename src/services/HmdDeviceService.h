@@ -1,10 +1,12 @@
 #pragma once
 
 #include "protocol/HmdLineCutter.h"
+#include "protocol/HmdLineDispatch.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/IHmdDeviceService.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QMap>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class ILogService;
 class PeerCloseWatch;
@@ -36,11 +39,24 @@ public:
     static constexpr quint16 kDefaultPort = 12345;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::milliseconds kRequestTimeout{10'000};
-    // A headset line is a few hundred bytes; a peer that sends this much
-    // without a line end is broken or hostile and would exhaust memory.
-    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
-    // What Qt may buffer per socket before we take it.
-    static constexpr qint64 kSocketReadBufferBytes = 64 * 1024;
+    // A connection's bytes are taken in reads of this size, at most this many
+    // reads before the other connections get their turn.
+    static constexpr qint64 kReadChunkBytes = 64 * 1024;
+    static constexpr int kReadChunksPerTurn = 4;
+    // The door: connections that have not yet sent a state report are
+    // strangers. A headset reports within a moment of connecting (and then
+    // every second), so at any time only the headsets connecting in that
+    // moment are strangers; a venue whose whole fleet reconnects at once
+    // arrives through the listen backlog, so the backlog's size is as many
+    // as a venue ever needs. Beyond it, the stranger that has waited longest
+    // is closed: a flood of idle connections then costs the flood its own
+    // oldest connections, while a real headset, reporting at once, is never
+    // turned away.
+    static constexpr int kMaxUnreportedConnections = kListenBacklog;
+    // Thirty report intervals: a headset that is still starting its software
+    // reports well within it, and a connection that has said nothing for that
+    // long holds a row in the device list for nothing.
+    static constexpr std::chrono::milliseconds kUnreportedTimeout{30'000};
 
     struct Options
     {
@@ -49,6 +65,8 @@ public:
         std::chrono::milliseconds requestTimeout = kRequestTimeout;
         // Identifier given to a headset request that carries no "uuid".
         HmdMessageCodec::UuidSource newUuid;
+        int maxUnreportedConnections = kMaxUnreportedConnections;
+        std::chrono::milliseconds unreportedTimeout = kUnreportedTimeout;
     };
 
     HmdDeviceService(ILogService& log, QThread* networkThread);
@@ -73,13 +91,17 @@ private:
     {
         QTcpSocket* socket = nullptr;
         QString endPoint;
-        HmdLineCutter lines{kMaxLineBytes};
+        HmdLineCutter lines;
         PeerCloseWatch* closeWatch = nullptr; // owned by the socket
+        // Until the first state report: when the connection is closed unheard.
+        QDeadlineTimer reportDue;
     };
     struct PendingRequest
     {
         std::shared_ptr<AnswerPromise> promise;
         QTimer* timer = nullptr;
+        // The promised wait; the timer is checked against it, never trusted alone.
+        QDeadlineTimer due;
     };
 
     // Runs f on the network thread and waits for it.
@@ -101,6 +123,13 @@ private:
     void WriteMessage(QTcpSocket* socket, const std::string& json);
     void Complete(PendingRequest& entry, Answer answer);
 
+    // The door's bookkeeping of connections without a state report.
+    void MarkReported(int clientId);
+    void CloseOldestUnreported();
+    void CloseOverdueUnreported();
+    void ArmUnreportedTimer();
+    void CloseUnreported(int clientId, const QString& reason);
+
     ILogService& m_log;
     Options m_options;
 
@@ -109,8 +138,13 @@ private:
     bool m_running = false;
     int m_nextClientId = 1;
     std::map<int, Connection> m_connections;
+    // Client numbers of the connections without a state report; numbers
+    // grow in accept order, so the first is the one that has waited longest.
+    std::set<int> m_unreported;
+    QTimer* m_unreportedTimer = nullptr;
     QHash<QString, PendingRequest> m_pending;
     std::deque<RPCResponse> m_answers;
+    QByteArray m_readBuffer;
 
     // Read from any thread.
     mutable QMutex m_clientsMutex;

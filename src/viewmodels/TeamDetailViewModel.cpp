@@ -1,7 +1,7 @@
 #include "viewmodels/TeamDetailViewModel.h"
 
-#include "protocol/HRequestFunction.h"
 #include "protocol/HmdMessageCodec.h"
+#include "protocol/HmdRequestBuilder.h"
 #include "services/IBridgeServerService.h"
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
@@ -274,13 +274,8 @@ QStringList TeamDetailViewModel::ClosePackages() const
 
 RPCRequest TeamDetailViewModel::BuildCloseRequest(const QString& packageName)
 {
-    RPCRequestBase request;
-    request.params = CloseLibrary{QStringLiteral("apk"), packageName};
-    request.id = 0;
-    request.uuid = m_services.ids.NextStringId();
-    request.timeout = kCloseRequestTimeoutSeconds;
-    request.function = HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>().value_or(QString());
-    return RPCRequest{request};
+    return HmdRequestBuilder::Close(m_services.ids.NextStringId(),
+                                    CloseLibrary{HmdRequestBuilder::kApkType, packageName});
 }
 
 QCoro::Task<void> TeamDetailViewModel::Close()

@@ -72,7 +72,6 @@ public:
 
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
     static inline const QString kEmptyJson = QStringLiteral("{}");
-    static constexpr std::int32_t kCloseRequestTimeoutSeconds = 10;
     static inline const QString kNotSentBridgeDown = QStringLiteral("指令未发送：桥接服务器未连接");
     static inline const QString kNotSentFailure = QStringLiteral("指令未发送：发送失败");
     static inline const QString kNotSentNoIds = QStringLiteral("指令未发送：队伍缺少内容ID或队伍ID");
