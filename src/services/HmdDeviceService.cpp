@@ -1,11 +1,13 @@
 #include "services/HmdDeviceService.h"
 
 #include "platform/TcpPeerClose.h"
+#include "platform/TcpSend.h"
 #include "protocol/BoundedExcerpt.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
 #include "services/StartupError.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArrayView>
 #include <QFuture>
 #include <QMutexLocker>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 // Reads the connection's state each time the system reports it readable,
 // before Qt reads from it. Qt reports a reset like an orderly close and has
@@ -51,27 +54,6 @@ private:
 };
 
 namespace {
-
-// Hands out its connections unbuffered: a message written to a headset goes
-// to the system in the same call, with no buffer in between. A buffered
-// socket switches its write notifier on and off for every message, and with
-// the event loop Qt uses on Linux each switch walks the notifiers of every
-// connected headset: with two thousand headsets answered once a second that
-// walk was a third of the network thread's time.
-class UnbufferedTcpServer final : public QTcpServer
-{
-public:
-    using QTcpServer::QTcpServer;
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto* socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
-                                    QIODevice::ReadWrite | QIODevice::Unbuffered);
-        addPendingConnection(socket);
-    }
-};
 
 // What a reset connection is logged with; the socket layer names it no other way.
 const QString kConnectionResetText = QStringLiteral("Connection reset by peer");
@@ -150,7 +132,7 @@ bool HmdDeviceService::Listen(QString& error)
         return true;
     }
     delete m_server;
-    m_server = new UnbufferedTcpServer(this);
+    m_server = new QTcpServer(this);
     m_server->setListenBacklogSize(kListenBacklog);
     if (!m_server->listen(m_options.bindAddress, m_options.port)) {
         error = m_server->errorString();
@@ -162,6 +144,11 @@ bool HmdDeviceService::Listen(QString& error)
     connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         m_log.LogWarning(QStringLiteral("HMDServer Client Exception: ") + m_server->errorString());
     });
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+        dispatcher && !m_pacing) {
+        m_pacing = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                           &HmdDeviceService::PaceWakeUps, Qt::DirectConnection);
+    }
     m_running = true;
     m_listeningPort = m_server->serverPort();
     m_log.Log(QStringLiteral("HMD Server started on ") +
@@ -215,6 +202,7 @@ void HmdDeviceService::AcceptClientConnect()
         }
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
+        socket->setReadBufferSize(kSocketReadBufferBytes);
         m_connections[clientId] = Connection{socket, endPoint, HmdLineCutter{}, new PeerCloseWatch(socket),
                                              QDeadlineTimer(m_options.unreportedTimeout)};
         m_unreported.insert(clientId);
@@ -235,56 +223,36 @@ void HmdDeviceService::AcceptClientConnect()
         if (socket->bytesAvailable() > 0) {
             AcceptMsg(clientId);
         }
-        while (m_unreported.size() >
-               static_cast<std::size_t>(std::max(0, m_options.maxUnreportedConnections))) {
-            CloseOldestUnreported();
-        }
-        ArmUnreportedTimer();
     }
+    ArmUnreportedTimer();
+    GuardDoor();
 }
 
 void HmdDeviceService::AcceptMsg(int clientId)
 {
-    for (int chunk = 0; chunk < kReadChunksPerTurn; ++chunk) {
-        const auto it = m_connections.find(clientId);
-        if (it == m_connections.end()) {
-            return;
-        }
-        QTcpSocket* socket = it->second.socket;
-        m_readBuffer.resize(kReadChunkBytes);
-        const qint64 read = socket->read(m_readBuffer.data(), kReadChunkBytes);
-        if (read < 0) {
-            // An unbuffered socket reports the end of the connection here, and
-            // only here: the peer closed or reset it, or it failed.
-            OnSocketError(clientId);
-            return;
-        }
-        if (read == 0) {
-            // All taken. An unbuffered socket reports readiness again only
-            // once it has been read empty, so every turn reads until here.
-            return;
-        }
-        std::vector<QByteArray> lines;
-        const bool overflow = it->second.lines.Append(QByteArrayView(m_readBuffer.constData(), read),
-                                                      lines) == HmdLineCutter::Result::Overflow;
-        const QString endPoint = it->second.endPoint;
-        for (const QByteArray& line : lines) {
-            ProcessMessage(clientId, line);
-        }
-        if (overflow) {
-            m_log.LogError(QString::number(clientId) + QLatin1Char(' ') + endPoint +
-                           QStringLiteral(" Exception: ") +
-                           QStringLiteral("more than %1 bytes without CR LF; connection closed")
-                               .arg(HmdLineCutter::kMaxLineBytes));
-            if (m_connections.count(clientId) != 0) {
-                socket->abort();
-            }
-            return;
+    const auto it = m_connections.find(clientId);
+    if (it == m_connections.end()) {
+        return;
+    }
+    Connection& connection = it->second;
+    std::vector<QByteArray> lines;
+    const bool overflow =
+        connection.lines.Append(connection.socket->readAll(), lines) == HmdLineCutter::Result::Overflow;
+    QTcpSocket* socket = connection.socket;
+    const QString endPoint = connection.endPoint;
+
+    for (const QByteArray& line : lines) {
+        ProcessMessage(clientId, line);
+    }
+    if (overflow) {
+        m_log.LogError(QString::number(clientId) + QLatin1Char(' ') + endPoint +
+                       QStringLiteral(" Exception: ") +
+                       QStringLiteral("more than %1 bytes without CR LF; connection closed")
+                           .arg(HmdLineCutter::kMaxLineBytes));
+        if (m_connections.count(clientId) != 0) {
+            socket->abort();
         }
     }
-    // A peer that keeps sending gets its next turn after the others had theirs.
-    QMetaObject::invokeMethod(
-        this, [this, clientId] { AcceptMsg(clientId); }, Qt::QueuedConnection);
 }
 
 void HmdDeviceService::OnSocketError(int clientId)
@@ -475,18 +443,27 @@ void HmdDeviceService::SendResponseAsync(int clientId, const RPCResponse& respon
 void HmdDeviceService::WriteMessage(QTcpSocket* socket, const std::string& json)
 {
     const std::string framed = HmdMessageCodec::Frame(json);
-    if (socket->write(framed.data(), static_cast<qint64>(framed.size())) !=
-        static_cast<qint64>(framed.size())) {
+    const auto size = static_cast<qint64>(framed.size());
+    // Straight to the system while nothing waits in the socket's buffer: a
+    // write through the buffer switches the socket's write notifier on and
+    // off, and the event loop Qt runs on Linux walks the notifiers of every
+    // connected headset at each switch. With two thousand headsets answered
+    // once a second that walk was a third of the network thread's time.
+    qint64 sent = 0;
+    if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        sent = std::max<qint64>(0, SendOnTcpSocket(socket->socketDescriptor(), framed.data(), size));
+    }
+    if (sent == size) {
+        return;
+    }
+    // The rest, or a failure, goes the socket's own way and is reported in its terms.
+    if (socket->write(framed.data() + sent, size - sent) != size - sent) {
         throw std::runtime_error(socket->errorString().toStdString());
     }
-    // An unbuffered socket has handed the message to the system already. What
-    // the system could not take at once waits in the socket's buffer; try it
-    // now, not at the next turn of the event loop: a headset's close that
-    // arrived with its request is read in this same turn, and the socket is
-    // then gone with whatever it still buffered.
-    if (socket->bytesToWrite() > 0) {
-        socket->flush();
-    }
+    // Hand the message to the system now, not at the next turn of the event
+    // loop: a headset's close that arrived with its request is read in this
+    // same turn, and the socket is then gone with whatever it still buffered.
+    socket->flush();
 }
 
 void HmdDeviceService::OnClientOffline(int clientId)
@@ -498,19 +475,22 @@ void HmdDeviceService::OnClientOffline(int clientId)
     m_log.Log(QStringLiteral("OnClientOffline ") + QString::number(clientId));
     QTcpSocket* socket = it->second.socket;
     m_connections.erase(it);
-    m_unreported.erase(clientId);
+    const bool wasStranger = m_unreported.erase(clientId) != 0;
     {
         QMutexLocker lock(&m_clientsMutex);
         m_clients.remove(clientId);
     }
     socket->disconnect(this);
     // What was written goes out before the close; abort() would drop it.
-    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+    if (socket->state() == QAbstractSocket::ConnectedState) {
         socket->flush();
     }
     socket->abort();
     socket->deleteLater();
     Q_EMIT OnDeviceDisconnected(clientId);
+    if (wasStranger) {
+        GuardDoor();
+    }
 }
 
 void HmdDeviceService::MarkReported(int clientId)
@@ -519,14 +499,50 @@ void HmdDeviceService::MarkReported(int clientId)
         if (const auto it = m_connections.find(clientId); it != m_connections.end()) {
             it->second.reportDue = QDeadlineTimer(QDeadlineTimer::Forever);
         }
+        GuardDoor();
     }
 }
 
-void HmdDeviceService::CloseOldestUnreported()
+void HmdDeviceService::PaceWakeUps()
 {
-    CloseUnreported(*m_unreported.begin(),
-                    QStringLiteral("closed: more than %1 connections have sent no state report")
-                        .arg(m_options.maxUnreportedConnections));
+    // Each wake-up of the network thread polls every connected socket, and
+    // with the reports of many headsets spread over the second it would wake
+    // once per report. Waking at most once per interval, one poll serves all
+    // the sockets that became ready meanwhile, at a cost to an answer of at
+    // most that interval. With few headsets a poll is cheap and nobody waits.
+    using Clock = std::chrono::steady_clock;
+    if (m_connections.size() >= kPaceFromConnections) {
+        std::this_thread::sleep_until(m_lastWakeUp + kMinWakeUpInterval);
+    }
+    m_lastWakeUp = Clock::now();
+}
+
+void HmdDeviceService::GuardDoor()
+{
+    if (!m_server || !m_running) {
+        return;
+    }
+    const bool full =
+        m_unreported.size() >= static_cast<std::size_t>(std::max(1, m_options.maxUnreportedConnections));
+    if (full == m_doorClosed) {
+        return;
+    }
+    m_doorClosed = full;
+    if (!full) {
+        m_server->resumeAccepting();
+        return;
+    }
+    // Newcomers wait in the system's listen backlog, connected from their own
+    // side, until a stranger reports, leaves or is timed out; nobody is
+    // turned away, and a headset's report that arrived while it waited lets
+    // it in at once.
+    m_server->pauseAccepting();
+    if (m_doorWarning.hasExpired()) {
+        m_log.LogWarning(
+            QStringLiteral("HMD Server waits to accept: %1 connections have sent no state report")
+                .arg(m_unreported.size()));
+        m_doorWarning = QDeadlineTimer(kDoorWarningInterval);
+    }
 }
 
 void HmdDeviceService::CloseOverdueUnreported()

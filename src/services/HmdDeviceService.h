@@ -39,24 +39,28 @@ public:
     static constexpr quint16 kDefaultPort = 12345;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::milliseconds kRequestTimeout{10'000};
-    // A connection's bytes are taken in reads of this size, at most this many
-    // reads before the other connections get their turn.
-    static constexpr qint64 kReadChunkBytes = 64 * 1024;
-    static constexpr int kReadChunksPerTurn = 4;
+    // What Qt may buffer per socket before we take it.
+    static constexpr qint64 kSocketReadBufferBytes = 64 * 1024;
     // The door: connections that have not yet sent a state report are
-    // strangers. A headset reports within a moment of connecting (and then
-    // every second), so at any time only the headsets connecting in that
-    // moment are strangers; a venue whose whole fleet reconnects at once
-    // arrives through the listen backlog, so the backlog's size is as many
-    // as a venue ever needs. Beyond it, the stranger that has waited longest
-    // is closed: a flood of idle connections then costs the flood its own
-    // oldest connections, while a real headset, reporting at once, is never
-    // turned away.
+    // strangers, and at most this many are let in at a time. A headset
+    // reports within a moment of connecting, so only the headsets connecting
+    // in that moment are strangers; this many is a whole venue reconnecting at
+    // once (the listen backlog's size). While the strangers are this many, new
+    // connections wait in the system's backlog rather than being refused, so a
+    // rush of real headsets is slowed, never turned away.
     static constexpr int kMaxUnreportedConnections = kListenBacklog;
-    // Thirty report intervals: a headset that is still starting its software
-    // reports well within it, and a connection that has said nothing for that
-    // long holds a row in the device list for nothing.
-    static constexpr std::chrono::milliseconds kUnreportedTimeout{30'000};
+    // Headsets report every second; a connection that has reported nothing
+    // for ten of those is no working headset. It is closed, so that idle
+    // connections cannot hold the door (or rows of the device list) for long.
+    static constexpr std::chrono::milliseconds kUnreportedTimeout{10'000};
+    // With this many connections or more the network thread wakes at most
+    // once per interval (see PaceWakeUps). Four milliseconds are little beside
+    // the answer time a headset can notice, and with two thousand headsets
+    // reporting once a second they let one poll serve about eight reports.
+    static constexpr std::size_t kPaceFromConnections = 64;
+    static constexpr std::chrono::milliseconds kMinWakeUpInterval{4};
+    // The warning that the door is full comes at most this often.
+    static constexpr std::chrono::minutes kDoorWarningInterval{1};
 
     struct Options
     {
@@ -125,7 +129,10 @@ private:
 
     // The door's bookkeeping of connections without a state report.
     void MarkReported(int clientId);
-    void CloseOldestUnreported();
+    // Network thread, before it waits for events: spaces its wake-ups.
+    void PaceWakeUps();
+    // Stops accepting while the strangers are at the cap, accepts again below it.
+    void GuardDoor();
     void CloseOverdueUnreported();
     void ArmUnreportedTimer();
     void CloseUnreported(int clientId, const QString& reason);
@@ -142,9 +149,12 @@ private:
     // grow in accept order, so the first is the one that has waited longest.
     std::set<int> m_unreported;
     QTimer* m_unreportedTimer = nullptr;
+    bool m_doorClosed = false;
+    QMetaObject::Connection m_pacing;
+    std::chrono::steady_clock::time_point m_lastWakeUp;
+    QDeadlineTimer m_doorWarning{0};
     QHash<QString, PendingRequest> m_pending;
     std::deque<RPCResponse> m_answers;
-    QByteArray m_readBuffer;
 
     // Read from any thread.
     mutable QMutex m_clientsMutex;

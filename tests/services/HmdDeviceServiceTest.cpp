@@ -415,7 +415,7 @@ TEST_F(HmdDeviceServiceTest, ARequestNeverTimesOutBeforeItsWaitIsOver)
     }
 }
 
-TEST_F(HmdDeviceServiceTest, AtTheCapTheLongestSilentConnectionMakesRoom)
+TEST_F(HmdDeviceServiceTest, AtTheCapNewConnectionsWaitUntilAStrangerReports)
 {
     m_service.reset();
     Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
@@ -424,37 +424,38 @@ TEST_F(HmdDeviceServiceTest, AtTheCapTheLongestSilentConnectionMakesRoom)
     });
     const std::string report = "{\"request\":{\"uuid\":\"r\",\"function\":\"module/"
                                "deviceStatus\",\"params\":{\"equipment_sn\":\"SN\"}}}";
-    auto reporting = Connect(); // 1
+    auto reporting = Connect(); // 1: reports, so it never counts
     reporting->SendLine(report);
     ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 1; }));
     std::vector<std::unique_ptr<TestHeadset>> silent;
     for (int i = 0; i < 3; ++i) {
-        silent.push_back(Connect()); // 2, 3, 4: at the cap, nobody is closed
+        silent.push_back(Connect()); // 2, 3, 4: the cap
     }
-    Settle();
+    EXPECT_TRUE(m_log.Contains(
+        QStringLiteral("[WARNING] HMD Server waits to accept: 3 connections have sent no state report")));
+
+    // The system completes the next connection, but the server takes it only
+    // once there is room, and then at once with what it sent meanwhile.
+    TestHeadset waiting(m_port);
+    ASSERT_EQ(waiting.Socket().state(), QAbstractSocket::ConnectedState);
+    waiting.SendLine(report);
+    Settle(200);
+    EXPECT_EQ(m_newDevices.size(), 4u);
+    EXPECT_EQ(m_reports.size(), 1u);
+    EXPECT_TRUE(waiting.Lines().empty());
+    // The reporting headset is still served while the door waits.
+    reporting->SendLine(kA);
+    ASSERT_TRUE(reporting->WaitForLines(2));
+
+    silent[0]->SendLine(report); // 2 is a stranger no more: room for one
+    ASSERT_TRUE(WaitUntil([&] { return m_newDevices.size() == 5; }));
+    EXPECT_EQ(m_newDevices.back().Id, 5);
+    ASSERT_TRUE(waiting.WaitForLines(1));
+    EXPECT_EQ(waiting.Lines()[0], Ack("\"r\""));
+    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 3; }));
     EXPECT_TRUE(m_disconnected.empty());
-
-    const quint16 firstSilentPort = silent[0]->Socket().localPort();
-    silent.push_back(Connect()); // 5: one too many
-    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 1; }));
-    EXPECT_EQ(m_disconnected, std::vector<int>{2});
-    EXPECT_TRUE(WaitUntil([&] { return silent[0]->Socket().state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_TRUE(m_log.Contains(QStringLiteral("[WARNING] Client 2 127.0.0.1:") +
-                               QString::number(firstSilentPort) +
-                               QStringLiteral(" closed: more than 3 connections have sent no state report")));
-
-    // A connection that reports is no stranger any more and never counts again.
-    silent[1]->SendLine(report);
-    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 2; }));
-    silent.push_back(Connect()); // 6: strangers 4, 5, 6
-    Settle();
-    EXPECT_EQ(m_disconnected.size(), 1u);
-    silent.push_back(Connect()); // 7: 4 makes room
-    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 2; }));
-    EXPECT_EQ(m_disconnected[1], 4);
-    QList<int> ids = m_service->GetConnectedClientIds();
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (QList<int>{1, 3, 5, 6, 7}));
+    // Nobody was turned away, and the warning came once.
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[WARNING] HMD Server waits to accept")), 1);
 }
 
 TEST_F(HmdDeviceServiceTest, ASilentConnectionIsClosedWhenItsTimeIsUpAndAReportingOneStays)
