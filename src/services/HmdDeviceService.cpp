@@ -147,7 +147,7 @@ bool HmdDeviceService::Listen(QString& error)
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
         dispatcher && !m_pacing) {
         m_pacing = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                           &HmdDeviceService::PaceWakeUps, Qt::DirectConnection);
+                           &HmdDeviceService::BetweenTurns, Qt::DirectConnection);
     }
     m_running = true;
     m_listeningPort = m_server->serverPort();
@@ -190,7 +190,23 @@ void HmdDeviceService::Shutdown()
 
 void HmdDeviceService::AcceptClientConnect()
 {
+    m_acceptQueued = false;
     while (m_server && m_server->hasPendingConnections()) {
+        if (m_running && DoorIsFull()) {
+            // Newcomers wait, connected from their own side, in the server's
+            // few pending connections and then in the system's listen backlog,
+            // until a stranger reports, leaves or is timed out. Nobody is
+            // turned away, and a report sent while waiting lets its headset in
+            // at once.
+            WarnDoorIsFull();
+            break;
+        }
+        if (m_acceptedThisTurn >= kAcceptsPerTurn) {
+            // The rest after the other sockets had their turn; the server
+            // stops accepting by itself once its pending connections are full.
+            QueueAccept();
+            break;
+        }
         QTcpSocket* socket = m_server->nextPendingConnection();
         if (!socket) {
             break;
@@ -200,6 +216,7 @@ void HmdDeviceService::AcceptClientConnect()
             socket->deleteLater();
             continue;
         }
+        ++m_acceptedThisTurn;
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kSocketReadBufferBytes);
@@ -225,7 +242,6 @@ void HmdDeviceService::AcceptClientConnect()
         }
     }
     ArmUnreportedTimer();
-    GuardDoor();
 }
 
 void HmdDeviceService::AcceptMsg(int clientId)
@@ -489,7 +505,7 @@ void HmdDeviceService::OnClientOffline(int clientId)
     socket->deleteLater();
     Q_EMIT OnDeviceDisconnected(clientId);
     if (wasStranger) {
-        GuardDoor();
+        StrangerGone();
     }
 }
 
@@ -499,11 +515,11 @@ void HmdDeviceService::MarkReported(int clientId)
         if (const auto it = m_connections.find(clientId); it != m_connections.end()) {
             it->second.reportDue = QDeadlineTimer(QDeadlineTimer::Forever);
         }
-        GuardDoor();
+        StrangerGone();
     }
 }
 
-void HmdDeviceService::PaceWakeUps()
+void HmdDeviceService::BetweenTurns()
 {
     // Each wake-up of the network thread polls every connected socket, and
     // with the reports of many headsets spread over the second it would wake
@@ -515,28 +531,16 @@ void HmdDeviceService::PaceWakeUps()
         std::this_thread::sleep_until(m_lastWakeUp + kMinWakeUpInterval);
     }
     m_lastWakeUp = Clock::now();
+    m_acceptedThisTurn = 0;
 }
 
-void HmdDeviceService::GuardDoor()
+bool HmdDeviceService::DoorIsFull() const
 {
-    if (!m_server || !m_running) {
-        return;
-    }
-    const bool full =
-        m_unreported.size() >= static_cast<std::size_t>(std::max(1, m_options.maxUnreportedConnections));
-    if (full == m_doorClosed) {
-        return;
-    }
-    m_doorClosed = full;
-    if (!full) {
-        m_server->resumeAccepting();
-        return;
-    }
-    // Newcomers wait in the system's listen backlog, connected from their own
-    // side, until a stranger reports, leaves or is timed out; nobody is
-    // turned away, and a headset's report that arrived while it waited lets
-    // it in at once.
-    m_server->pauseAccepting();
+    return m_unreported.size() >= static_cast<std::size_t>(std::max(1, m_options.maxUnreportedConnections));
+}
+
+void HmdDeviceService::WarnDoorIsFull()
+{
     if (m_doorWarning.hasExpired()) {
         m_log.LogWarning(
             QStringLiteral("HMD Server waits to accept: %1 connections have sent no state report")
@@ -545,17 +549,47 @@ void HmdDeviceService::GuardDoor()
     }
 }
 
+void HmdDeviceService::QueueAccept()
+{
+    if (!m_acceptQueued) {
+        m_acceptQueued = true;
+        // Runs in a later turn, with that turn's share of accepts.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_acceptedThisTurn = 0;
+                AcceptClientConnect();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void HmdDeviceService::StrangerGone()
+{
+    if (m_running && m_server && m_server->hasPendingConnections() && !DoorIsFull()) {
+        QueueAccept();
+    }
+}
+
 void HmdDeviceService::CloseOverdueUnreported()
 {
-    // Deadlines follow accept order, so the overdue ones are at the front.
+    // Deadlines follow accept order, so the overdue ones are at the front. A
+    // crowd accepted together falls due together; it is closed a share per
+    // turn, so that the sockets of the headsets are read in between.
+    int closed = 0;
     while (!m_unreported.empty()) {
         const auto it = m_connections.find(*m_unreported.begin());
         if (it != m_connections.end() && !it->second.reportDue.hasExpired()) {
             break;
         }
+        if (closed == kAcceptsPerTurn) {
+            m_unreportedTimer->start(0);
+            return;
+        }
         CloseUnreported(*m_unreported.begin(),
                         QStringLiteral("closed: no state report within %1 s")
                             .arg(std::chrono::duration<double>(m_options.unreportedTimeout).count()));
+        ++closed;
     }
     ArmUnreportedTimer();
 }
@@ -586,15 +620,15 @@ void HmdDeviceService::ArmUnreportedTimer()
 
 void HmdDeviceService::CloseUnreported(int clientId, const QString& reason)
 {
-    m_unreported.erase(clientId);
     const auto it = m_connections.find(clientId);
     if (it == m_connections.end()) {
+        m_unreported.erase(clientId);
         return;
     }
     m_log.LogWarning(QStringLiteral("Client ") + QString::number(clientId) + QLatin1Char(' ') +
                      it->second.endPoint + QLatin1Char(' ') + reason);
     QTcpSocket* socket = it->second.socket;
-    socket->abort(); // ends the connection: OnClientOffline follows
+    socket->abort(); // ends the connection: OnClientOffline follows and makes room
     if (m_connections.count(clientId) != 0) {
         OnClientOffline(clientId);
     }

@@ -46,19 +46,23 @@ public:
     // reports within a moment of connecting, so only the headsets connecting
     // in that moment are strangers; this many is a whole venue reconnecting at
     // once (the listen backlog's size). While the strangers are this many, new
-    // connections wait in the system's backlog rather than being refused, so a
-    // rush of real headsets is slowed, never turned away.
+    // connections wait (see AcceptClientConnect) rather than being refused,
+    // so a rush of real headsets is slowed, never turned away.
     static constexpr int kMaxUnreportedConnections = kListenBacklog;
     // Headsets report every second; a connection that has reported nothing
     // for ten of those is no working headset. It is closed, so that idle
     // connections cannot hold the door (or rows of the device list) for long.
     static constexpr std::chrono::milliseconds kUnreportedTimeout{10'000};
     // With this many connections or more the network thread wakes at most
-    // once per interval (see PaceWakeUps). Four milliseconds are little beside
+    // once per interval (see BetweenTurns). Four milliseconds are little beside
     // the answer time a headset can notice, and with two thousand headsets
     // reporting once a second they let one poll serve about eight reports.
     static constexpr std::size_t kPaceFromConnections = 64;
     static constexpr std::chrono::milliseconds kMinWakeUpInterval{4};
+    // Connections accepted, or strangers closed, per turn of the network
+    // thread at most, so that a crowd arriving or timed out together does not
+    // hold up the answers to the headsets.
+    static constexpr int kAcceptsPerTurn = 64;
     // The warning that the door is full comes at most this often.
     static constexpr std::chrono::minutes kDoorWarningInterval{1};
 
@@ -129,10 +133,14 @@ private:
 
     // The door's bookkeeping of connections without a state report.
     void MarkReported(int clientId);
-    // Network thread, before it waits for events: spaces its wake-ups.
-    void PaceWakeUps();
-    // Stops accepting while the strangers are at the cap, accepts again below it.
-    void GuardDoor();
+    // Network thread, before it waits for events: spaces its wake-ups and
+    // starts the next turn's share of accepts.
+    void BetweenTurns();
+    bool DoorIsFull() const;
+    void WarnDoorIsFull();
+    void QueueAccept();
+    // A connection without a state report reported or left: room for one.
+    void StrangerGone();
     void CloseOverdueUnreported();
     void ArmUnreportedTimer();
     void CloseUnreported(int clientId, const QString& reason);
@@ -149,7 +157,8 @@ private:
     // grow in accept order, so the first is the one that has waited longest.
     std::set<int> m_unreported;
     QTimer* m_unreportedTimer = nullptr;
-    bool m_doorClosed = false;
+    int m_acceptedThisTurn = 0;
+    bool m_acceptQueued = false;
     QMetaObject::Connection m_pacing;
     std::chrono::steady_clock::time_point m_lastWakeUp;
     QDeadlineTimer m_doorWarning{0};

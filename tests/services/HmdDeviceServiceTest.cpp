@@ -431,8 +431,6 @@ TEST_F(HmdDeviceServiceTest, AtTheCapNewConnectionsWaitUntilAStrangerReports)
     for (int i = 0; i < 3; ++i) {
         silent.push_back(Connect()); // 2, 3, 4: the cap
     }
-    EXPECT_TRUE(m_log.Contains(
-        QStringLiteral("[WARNING] HMD Server waits to accept: 3 connections have sent no state report")));
 
     // The system completes the next connection, but the server takes it only
     // once there is room, and then at once with what it sent meanwhile.
@@ -443,6 +441,8 @@ TEST_F(HmdDeviceServiceTest, AtTheCapNewConnectionsWaitUntilAStrangerReports)
     EXPECT_EQ(m_newDevices.size(), 4u);
     EXPECT_EQ(m_reports.size(), 1u);
     EXPECT_TRUE(waiting.Lines().empty());
+    EXPECT_TRUE(m_log.Contains(
+        QStringLiteral("[WARNING] HMD Server waits to accept: 3 connections have sent no state report")));
     // The reporting headset is still served while the door waits.
     reporting->SendLine(kA);
     ASSERT_TRUE(reporting->WaitForLines(2));
@@ -456,6 +456,25 @@ TEST_F(HmdDeviceServiceTest, AtTheCapNewConnectionsWaitUntilAStrangerReports)
     EXPECT_TRUE(m_disconnected.empty());
     // Nobody was turned away, and the warning came once.
     EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[WARNING] HMD Server waits to accept")), 1);
+}
+
+TEST_F(HmdDeviceServiceTest, AStrangerTimedOutMakesRoomForOneThatWaits)
+{
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
+        o.maxUnreportedConnections = 1;
+        o.unreportedTimeout = 300ms;
+    });
+    auto silent = Connect(); // 1: the door is full
+    TestHeadset waiting(m_port);
+    waiting.SendLine("{\"request\":{\"uuid\":\"w\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    Settle(100);
+    EXPECT_EQ(m_newDevices.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected == std::vector<int>{1}; }));
+    ASSERT_TRUE(waiting.WaitForLines(1));
+    EXPECT_EQ(waiting.Lines()[0], Ack("\"w\""));
+    EXPECT_EQ(m_newDevices.back().Id, 2);
+    EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{2});
 }
 
 TEST_F(HmdDeviceServiceTest, ASilentConnectionIsClosedWhenItsTimeIsUpAndAReportingOneStays)

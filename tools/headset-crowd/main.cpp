@@ -4,9 +4,9 @@
 //   headset-crowd --cycles N [--parallel P] [--report]
 //       [--host 127.0.0.1] [--port 12345] [--probe-rate 10] [--max-seconds 600]
 //
-// --idle opens N connections that never send a byte and holds them S seconds,
-// counting those the console closes and when. --cycles opens N connections one
-// after another (P at a time) and closes each as soon as it is up, or, with
+// --idle starts N connections at once that never send a byte and holds them
+// S seconds, counting those that open and those the console closes, and when. --cycles opens N connections
+// one after another (P at a time) and closes each as soon as it is up, or, with
 // --report, once the console has answered one state report on it.
 // Throughout, one probe headset that connected and reported first goes on
 // reporting probe-rate times a second and times every answer.
@@ -263,74 +263,62 @@ void PollWithProbe(std::vector<pollfd>& fds, Probe& probe, const Options& option
 
 QJsonObject RunIdle(const Options& options, Probe& probe)
 {
+    // Every connection is started at once; the console may take its time to
+    // accept them, and the system completes some only after it did.
     struct Idle
     {
-        int fd;
+        Clock::time_point startedAt;
         Clock::time_point openedAt;
+        bool open = false;
     };
+    std::vector<pollfd> fds;
     std::vector<Idle> idle;
-    idle.reserve(static_cast<std::size_t>(options.idle));
+    fds.reserve(static_cast<std::size_t>(options.idle));
     int failed = 0;
     const Clock::time_point started = Clock::now();
-    while (static_cast<int>(idle.size()) + failed < options.idle && Clock::now() < options.deadline) {
-        const int batch = std::min(kConnectBatch, options.idle - static_cast<int>(idle.size()) - failed);
-        std::vector<pollfd> connecting;
-        std::vector<Clock::time_point> openedAt;
-        for (int i = 0; i < batch; ++i) {
-            const int fd = StartConnect(options.console, sockaddr_in{});
-            if (fd < 0) {
-                ++failed;
-                continue;
-            }
-            connecting.push_back(pollfd{fd, POLLOUT, 0});
-            openedAt.push_back(Clock::now());
+    for (int i = 0; i < options.idle; ++i) {
+        const int fd = StartConnect(options.console, sockaddr_in{});
+        if (fd < 0) {
+            ++failed;
+            continue;
         }
-        std::size_t done = 0;
-        const Clock::time_point until = Clock::now() + kStepTimeout;
-        while (done < connecting.size() && Clock::now() < until) {
-            PollWithProbe(connecting, probe, options, 10);
-            for (std::size_t i = 0; i < connecting.size(); ++i) {
-                pollfd& p = connecting[i];
-                if (p.fd < 0 || p.revents == 0) {
-                    continue;
-                }
-                if (ConnectSucceeded(p.fd)) {
-                    idle.push_back(Idle{p.fd, openedAt[i]});
-                } else {
-                    ::close(p.fd);
-                    ++failed;
-                }
-                p.fd = -1; // poll skips it from now on
-                ++done;
-            }
-        }
-        for (pollfd& p : connecting) {
-            if (p.fd >= 0) {
-                ::close(p.fd);
-                ++failed;
-            }
+        fds.push_back(pollfd{fd, POLLOUT, 0});
+        idle.push_back(Idle{Clock::now(), {}, false});
+        if (i % kConnectBatch == 0) {
+            std::vector<pollfd> none;
+            PollWithProbe(none, probe, options, 0);
         }
     }
-    const double openS = std::chrono::duration<double>(Clock::now() - started).count();
-    Print(QStringLiteral("opened %1 idle connections in %2 s, %3 failed")
-              .arg(idle.size())
-              .arg(openS, 0, 'f', 1)
+    Print(QStringLiteral("started %1 connections in %2 s, %3 could not be started")
+              .arg(fds.size())
+              .arg(std::chrono::duration<double>(Clock::now() - started).count(), 0, 'f', 1)
               .arg(failed));
 
-    // Hold them; count the ones the console closes, and how long each lived.
-    std::vector<pollfd> watched;
-    watched.reserve(idle.size());
-    for (const Idle& i : idle) {
-        watched.push_back(pollfd{i.fd, POLLIN | POLLRDHUP, 0});
-    }
+    // Hold them; count the ones that open and the ones the console closes.
+    int opened = 0;
     std::vector<double> lifetimesS;
     const Clock::time_point holdEnd =
         std::min(options.deadline, Clock::now() + std::chrono::seconds(options.holdS));
+    Clock::time_point nextProgress = Clock::now() + 10s;
     while (Clock::now() < holdEnd) {
-        PollWithProbe(watched, probe, options, 20);
-        for (std::size_t i = 0; i < watched.size(); ++i) {
-            pollfd& p = watched[i];
+        PollWithProbe(fds, probe, options, 20);
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            pollfd& p = fds[i];
             if (p.fd < 0 || p.revents == 0) {
+                continue;
+            }
+            if (!idle[i].open) {
+                if (!ConnectSucceeded(p.fd)) {
+                    ++failed;
+                    ::close(p.fd);
+                    p.fd = -1;
+                    continue;
+                }
+                idle[i].open = true;
+                idle[i].openedAt = now;
+                ++opened;
+                p.events = POLLIN | POLLRDHUP;
                 continue;
             }
             char byte = 0;
@@ -338,28 +326,48 @@ QJsonObject RunIdle(const Options& options, Probe& probe)
             if (n > 0 || (n < 0 && errno == EAGAIN)) {
                 continue; // the console never writes first; nothing to count
             }
-            lifetimesS.push_back(std::chrono::duration<double>(Clock::now() - idle[i].openedAt).count());
+            lifetimesS.push_back(std::chrono::duration<double>(now - idle[i].openedAt).count());
             ::close(p.fd);
             p.fd = -1;
         }
-    }
-    for (const pollfd& p : watched) {
-        if (p.fd >= 0) {
-            ::close(p.fd);
+        if (now >= nextProgress) {
+            Print(QStringLiteral("%1 s: %2 opened, %3 closed by the console")
+                      .arg(std::chrono::duration<double>(now - started).count(), 0, 'f', 0)
+                      .arg(opened)
+                      .arg(lifetimesS.size()));
+            nextProgress += 10s;
         }
     }
-    const auto closed = static_cast<double>(lifetimesS.size());
-    Print(
-        QStringLiteral("the console closed %1 of them; lifetime of those: min %2 s, median %3 s, max %4 s")
-            .arg(lifetimesS.size())
-            .arg(lifetimesS.empty() ? -1 : *std::min_element(lifetimesS.begin(), lifetimesS.end()), 0, 'f', 2)
-            .arg(Percentile(lifetimesS, 50), 0, 'f', 2)
-            .arg(lifetimesS.empty() ? -1 : *std::max_element(lifetimesS.begin(), lifetimesS.end()), 0, 'f',
-                 2));
-    return QJsonObject{{QStringLiteral("opened"), static_cast<double>(idle.size())},
+    int stillOpen = 0;
+    int neverOpened = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].fd >= 0) {
+            (idle[i].open ? stillOpen : neverOpened) += 1;
+            ::close(fds[i].fd);
+        }
+    }
+    const auto extreme = [&lifetimesS](bool highest) {
+        if (lifetimesS.empty()) {
+            return -1.0;
+        }
+        return highest ? *std::max_element(lifetimesS.begin(), lifetimesS.end())
+                       : *std::min_element(lifetimesS.begin(), lifetimesS.end());
+    };
+    Print(QStringLiteral("%1 opened (%2 still open at the end), %3 never opened, %4 failed")
+              .arg(opened)
+              .arg(stillOpen)
+              .arg(neverOpened)
+              .arg(failed));
+    Print(QStringLiteral("the console closed %1 of them, after min %2 s, median %3 s, max %4 s")
+              .arg(lifetimesS.size())
+              .arg(extreme(false), 0, 'f', 2)
+              .arg(Percentile(lifetimesS, 50), 0, 'f', 2)
+              .arg(extreme(true), 0, 'f', 2));
+    return QJsonObject{{QStringLiteral("started"), static_cast<double>(fds.size())},
+                       {QStringLiteral("opened"), opened},
+                       {QStringLiteral("never_opened"), neverOpened},
                        {QStringLiteral("failed"), failed},
-                       {QStringLiteral("open_s"), openS},
-                       {QStringLiteral("closed_by_console"), closed},
+                       {QStringLiteral("closed_by_console"), static_cast<double>(lifetimesS.size())},
                        {QStringLiteral("median_lifetime_s"), Percentile(lifetimesS, 50)}};
 }
 
