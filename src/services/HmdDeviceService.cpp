@@ -7,7 +7,6 @@
 #include "services/ILogService.h"
 #include "services/StartupError.h"
 
-#include <QAbstractEventDispatcher>
 #include <QByteArrayView>
 #include <QFuture>
 #include <QMutexLocker>
@@ -21,7 +20,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 // Reads the connection's state each time the system reports it readable,
 // before Qt reads from it. Qt reports a reset like an orderly close and has
@@ -144,11 +142,6 @@ bool HmdDeviceService::Listen(QString& error)
     connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         m_log.LogWarning(QStringLiteral("HMDServer Client Exception: ") + m_server->errorString());
     });
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
-        dispatcher && !m_pacing) {
-        m_pacing = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                           &HmdDeviceService::BetweenTurns, Qt::DirectConnection);
-    }
     m_running = true;
     m_listeningPort = m_server->serverPort();
     m_log.Log(QStringLiteral("HMD Server started on ") +
@@ -201,9 +194,9 @@ void HmdDeviceService::AcceptClientConnect()
             WarnDoorIsFull();
             break;
         }
-        if (m_acceptedThisTurn >= kAcceptsPerTurn) {
-            // The rest after the other sockets had their turn; the server
-            // stops accepting by itself once its pending connections are full.
+        if (m_acceptedInTurn >= kAcceptsPerTurn) {
+            // The rest in a later turn, after the other sockets had theirs; the
+            // server stops accepting by itself once its pending list is full.
             QueueAccept();
             break;
         }
@@ -216,7 +209,7 @@ void HmdDeviceService::AcceptClientConnect()
             socket->deleteLater();
             continue;
         }
-        ++m_acceptedThisTurn;
+        ++m_acceptedInTurn;
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kSocketReadBufferBytes);
@@ -519,21 +512,6 @@ void HmdDeviceService::MarkReported(int clientId)
     }
 }
 
-void HmdDeviceService::BetweenTurns()
-{
-    // Each wake-up of the network thread polls every connected socket, and
-    // with the reports of many headsets spread over the second it would wake
-    // once per report. Waking at most once per interval, one poll serves all
-    // the sockets that became ready meanwhile, at a cost to an answer of at
-    // most that interval. With few headsets a poll is cheap and nobody waits.
-    using Clock = std::chrono::steady_clock;
-    if (m_connections.size() >= kPaceFromConnections) {
-        std::this_thread::sleep_until(m_lastWakeUp + kMinWakeUpInterval);
-    }
-    m_lastWakeUp = Clock::now();
-    m_acceptedThisTurn = 0;
-}
-
 bool HmdDeviceService::DoorIsFull() const
 {
     return m_unreported.size() >= static_cast<std::size_t>(std::max(1, m_options.maxUnreportedConnections));
@@ -553,11 +531,11 @@ void HmdDeviceService::QueueAccept()
 {
     if (!m_acceptQueued) {
         m_acceptQueued = true;
-        // Runs in a later turn, with that turn's share of accepts.
+        // Runs in a later turn of the event loop, with a new share of accepts.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_acceptedThisTurn = 0;
+                m_acceptedInTurn = 0;
                 AcceptClientConnect();
             },
             Qt::QueuedConnection);

@@ -53,12 +53,6 @@ public:
     // for ten of those is no working headset. It is closed, so that idle
     // connections cannot hold the door (or rows of the device list) for long.
     static constexpr std::chrono::milliseconds kUnreportedTimeout{10'000};
-    // With this many connections or more the network thread wakes at most
-    // once per interval (see BetweenTurns). Four milliseconds are little beside
-    // the answer time a headset can notice, and with two thousand headsets
-    // reporting once a second they let one poll serve about eight reports.
-    static constexpr std::size_t kPaceFromConnections = 64;
-    static constexpr std::chrono::milliseconds kMinWakeUpInterval{4};
     // Connections accepted, or strangers closed, per turn of the network
     // thread at most, so that a crowd arriving or timed out together does not
     // hold up the answers to the headsets.
@@ -133,9 +127,6 @@ private:
 
     // The door's bookkeeping of connections without a state report.
     void MarkReported(int clientId);
-    // Network thread, before it waits for events: spaces its wake-ups and
-    // starts the next turn's share of accepts.
-    void BetweenTurns();
     bool DoorIsFull() const;
     void WarnDoorIsFull();
     void QueueAccept();
@@ -157,10 +148,10 @@ private:
     // grow in accept order, so the first is the one that has waited longest.
     std::set<int> m_unreported;
     QTimer* m_unreportedTimer = nullptr;
-    int m_acceptedThisTurn = 0;
+    // Accepted since the last continuation was queued: at most
+    // kAcceptsPerTurn in one turn of the event loop.
+    int m_acceptedInTurn = 0;
     bool m_acceptQueued = false;
-    QMetaObject::Connection m_pacing;
-    std::chrono::steady_clock::time_point m_lastWakeUp;
     QDeadlineTimer m_doorWarning{0};
     QHash<QString, PendingRequest> m_pending;
     std::deque<RPCResponse> m_answers;
