@@ -30,6 +30,9 @@ class QTimer;
 // The TCP server of the venue's headsets: numbers the connections, cuts the
 // byte stream into CR LF lines, answers every headset request, raises state
 // reports and pairs headset answers with the console's pending requests.
+// It guards its door: connections that have not reported their state yet are
+// let in only so many at a time, and closed when they stay silent. A request
+// waits for its answer at least its time-out, never less.
 // The object and its sockets live on the network thread; its signals are
 // emitted there. Public methods may be called from any thread.
 class HmdDeviceService final : public IHmdDeviceService
