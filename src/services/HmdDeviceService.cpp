@@ -233,6 +233,12 @@ void HmdDeviceService::AcceptClientConnect()
         if (socket->bytesAvailable() > 0) {
             AcceptMsg(clientId);
         }
+        // A connection that ended while it waited to be taken announced its
+        // end before anybody listened: it is taken offline here, or it would
+        // stay in the tables for good.
+        if (m_connections.count(clientId) != 0 && socket->state() == QAbstractSocket::UnconnectedState) {
+            OnSocketError(clientId);
+        }
     }
     ArmUnreportedTimer();
 }

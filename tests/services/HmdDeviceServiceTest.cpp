@@ -477,6 +477,27 @@ TEST_F(HmdDeviceServiceTest, AStrangerTimedOutMakesRoomForOneThatWaits)
     EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{2});
 }
 
+TEST_F(HmdDeviceServiceTest, AConnectionThatEndedWhileWaitingIsTakenOffline)
+{
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
+        o.maxUnreportedConnections = 1;
+        o.unreportedTimeout = 60s;
+    });
+    auto silent = Connect(); // 1: the door is full
+    {
+        TestHeadset gone(m_port); // waits, then leaves before it was taken
+    }
+    Settle(100);
+    EXPECT_EQ(m_newDevices.size(), 1u);
+    silent->SendLine("{\"request\":{\"uuid\":\"s\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected == std::vector<int>{2}; }));
+    EXPECT_EQ(m_newDevices.size(), 2u);
+    EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{1});
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 2")));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[INFO] Connection closed by client")), 1);
+}
+
 TEST_F(HmdDeviceServiceTest, ASilentConnectionIsClosedWhenItsTimeIsUpAndAReportingOneStays)
 {
     using Clock = std::chrono::steady_clock;
