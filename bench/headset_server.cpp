@@ -6,6 +6,7 @@
 // connection per iteration, 5 iterations, 30 s limit per iteration.
 // BM_Decode*: nanoseconds per decoded message.
 #include "protocol/HmdMessageCodec.h"
+#include "protocol/HmdRequestBuilder.h"
 #include "services/HmdDeviceService.h"
 #include "services/ILogService.h"
 
@@ -149,9 +150,11 @@ BENCHMARK(BM_DecodeResponse);
 
 void BM_EncodeOpenRequest(benchmark::State& state)
 {
-    const RPCRequest request = HmdMessageCodec::MakeOpenLibraryRequest(
-        QStringLiteral("18f3a2c4b5d60001"), QStringLiteral("com.quvan.game"),
-        QStringLiteral("{\"venueID\":\"1\",\"roomID\":\"2\",\"teamID\":\"3\",\"playerName\":\"玩家\"}"));
+    const RPCRequest request = HmdRequestBuilder::Open(
+        QStringLiteral("18f3a2c4b5d60001"),
+        OpenLibrary{
+            HmdRequestBuilder::kApkType, QStringLiteral("com.quvan.game"), QStringLiteral(""),
+            QStringLiteral("{\"venueID\":\"1\",\"roomID\":\"2\",\"teamID\":\"3\",\"playerName\":\"玩家\"}")});
     for (auto _ : state) {
         benchmark::DoNotOptimize(HmdMessageCodec::Encode(request));
     }

@@ -4,8 +4,10 @@
 // BM_ObjImport_Library, and the halves of ours (reading on all cores and on
 // one, outlining). The Time column is wall-clock time, which is what counts
 // here: the reading runs on several threads (CPU is the calling thread's).
+#include "platform/PageAdvice.h"
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
+#include "protocol/ObjParallel.h"
 #include "services/ILogService.h"
 #include "services/MapLoaderService.h"
 
@@ -222,6 +224,8 @@ int main(int argc, char** argv)
     ::mallopt(M_MMAP_THRESHOLD, kMallocMmapThreshold);
     ::mallopt(M_TRIM_THRESHOLD, 2 * kMallocMmapThreshold);
 #endif
+    // As the console's map loader does: the import with the system's memory hints.
+    ObjParallel::UseMemoryHints({&PageAdvice::UseLargePages, &PageAdvice::PopulateForReading});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

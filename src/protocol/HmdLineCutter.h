@@ -19,7 +19,12 @@ public:
         Overflow,
     };
 
-    explicit HmdLineCutter(qsizetype maxLineBytes) : m_maxLineBytes(maxLineBytes) {}
+    // A headset line is a few hundred bytes; a peer that sends this much
+    // without a line end is broken or hostile and would exhaust memory. The
+    // headset server and its fuzzer both cut with this cap.
+    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+
+    explicit HmdLineCutter(qsizetype maxLineBytes = kMaxLineBytes) : m_maxLineBytes(maxLineBytes) {}
 
     // Appends bytes and adds the non-empty lines they complete, without their
     // CR LF, to lines.

@@ -1,6 +1,5 @@
 #include "protocol/HmdMessageCodec.h"
 
-#include "protocol/HRequestFunction.h"
 #include "protocol/HmdUuidJsonConverter.h"
 #include "protocol/JsonWriter.h"
 
@@ -225,27 +224,6 @@ HmdRequest<HmdState> HmdMessageCodec::ReadStateReport(const Json& root)
         result.request = std::move(r);
     }
     return result;
-}
-
-RPCRequest HmdMessageCodec::MakeOpenLibraryRequest(const QString& uuid, const QString& packageName,
-                                                   const QString& extra)
-{
-    RPCRequestBase r;
-    r.uuid = uuid;
-    r.timeout = kRequestTimeoutSeconds;
-    r.params = OpenLibrary{QString::fromLatin1(kApkLibraryType), packageName, QStringLiteral(""), extra};
-    r.function = HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>().value_or(QString());
-    return RPCRequest{std::move(r)};
-}
-
-RPCRequest HmdMessageCodec::MakeCloseLibraryRequest(const QString& uuid, const QString& packageName)
-{
-    RPCRequestBase r;
-    r.uuid = uuid;
-    r.timeout = kRequestTimeoutSeconds;
-    r.params = CloseLibrary{QString::fromLatin1(kApkLibraryType), packageName};
-    r.function = HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>().value_or(QString());
-    return RPCRequest{std::move(r)};
 }
 
 RPCResponse HmdMessageCodec::MakeAcknowledgement(const std::optional<QString>& uuid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/HmdMessages.h"
+#include "protocol/HRequestFunction.h"
 #include "protocol/JsonReading.h"
 
 #include <QString>
@@ -32,11 +33,6 @@ public:
     static HmdRequest<HmdState> DecodeStateReport(std::string_view utf8);
     static HmdRequest<HmdState> ReadStateReport(const JsonReading::Json& root);
 
-    // The console's two requests: "apk" packages, an empty class name, id 0,
-    // timeout 10, "function" from the request-function registry.
-    static RPCRequest MakeOpenLibraryRequest(const QString& uuid, const QString& packageName,
-                                             const QString& extra);
-    static RPCRequest MakeCloseLibraryRequest(const QString& uuid, const QString& packageName);
     // The console's answer to any headset request: the request's uuid, code 0.
     static RPCResponse MakeAcknowledgement(const std::optional<QString>& uuid);
 
@@ -45,7 +41,5 @@ public:
     static std::string Frame(std::string json);
 
     static constexpr std::string_view kLineEnd = "\r\n";
-    static constexpr const char* kDeviceStatusFunction = "module/deviceStatus";
-    static constexpr const char* kApkLibraryType = "apk";
-    static constexpr std::int32_t kRequestTimeoutSeconds = 10;
+    static constexpr const char* kDeviceStatusFunction = HRequestFunction::kDeviceStatus;
 };

@@ -1,11 +1,8 @@
 #include "protocol/ObjParallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace ObjParallel {
 
@@ -16,7 +13,17 @@ constexpr std::size_t kSmallPageBytes = 4096;
 // Below this many large pages one thread touches them all.
 constexpr std::size_t kMinPagesPerThread = 2;
 
+// Set once at start-up and read by every import thread afterwards.
+std::atomic<MemoryHints::Hint> g_useLargePages{nullptr};
+std::atomic<MemoryHints::Hint> g_populateForReading{nullptr};
+
 } // namespace
+
+void UseMemoryHints(const MemoryHints& hints)
+{
+    g_useLargePages.store(hints.useLargePages, std::memory_order_release);
+    g_populateForReading.store(hints.populateForReading, std::memory_order_release);
+}
 
 unsigned WorkerCount()
 {
@@ -25,34 +32,25 @@ unsigned WorkerCount()
 
 void AdviseLargePages(const void* data, std::size_t bytes)
 {
-#if defined(__linux__)
+    const MemoryHints::Hint useLargePages = g_useLargePages.load(std::memory_order_acquire);
     // Only whole large pages inside the buffer are advised: the advice never
     // reaches memory around it that another owner uses.
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
     const std::uintptr_t last = (begin + bytes) & ~(kLargePageBytes - 1);
-    if (data != nullptr && last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (useLargePages != nullptr && data != nullptr && last > first) {
+        useLargePages(reinterpret_cast<void*>(first), last - first);
     }
-#else
-    (void)data;
-    (void)bytes;
-    (void)kLargePageBytes;
-#endif
 }
 
 void PrepareForReading(const void* data, std::size_t bytes)
 {
-#if defined(__linux__) && defined(MADV_POPULATE_READ)
+    const MemoryHints::Hint populateForReading = g_populateForReading.load(std::memory_order_acquire);
     const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t{kSmallPageBytes - 1};
     const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
-    if (data != nullptr && end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+    if (populateForReading != nullptr && data != nullptr && end > begin) {
+        populateForReading(reinterpret_cast<void*>(begin), end - begin);
     }
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 void TouchPages(void* data, std::size_t bytes)

@@ -59,15 +59,29 @@ template <typename Work> void For(std::size_t count, Work&& work)
 // Size of one large page of memory.
 constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
+// The system's hints about memory, which the import gives through these
+// functions so that it makes no system call of its own. The program installs
+// the platform's hints (PageAdvice) before its first import; without them the
+// import asks nothing, which costs speed, never a different mesh.
+struct MemoryHints
+{
+    using Hint = void (*)(void* data, std::size_t bytes);
+    // Given whole large pages, aligned to their size.
+    Hint useLargePages = nullptr;
+    // Given a range that starts at a small-page boundary.
+    Hint populateForReading = nullptr;
+};
+void UseMemoryHints(const MemoryHints& hints);
+
 // Asks the system to back [data, data + bytes) with large pages where it
 // can. A fresh page costs a fault on first touch; a mesh of a million
 // triangles touches tens of megabytes, and large pages cut those faults by
-// a factor of hundreds. Harmless where unsupported.
+// a factor of hundreds. Harmless where unsupported or not installed.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
 // Maps the pages of [data, data + bytes) that already hold file data (a
 // memory-mapped file in the page cache) in one request, instead of one fault
-// per few pages while reading. Harmless where unsupported.
+// per few pages while reading. Harmless where unsupported or not installed.
 void PrepareForReading(const void* data, std::size_t bytes);
 
 // Touches every page of [data, data + bytes) once, from several threads for

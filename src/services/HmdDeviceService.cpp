@@ -1,8 +1,8 @@
 #include "services/HmdDeviceService.h"
 
 #include "platform/TcpPeerClose.h"
+#include "platform/TcpSend.h"
 #include "protocol/BoundedExcerpt.h"
-#include "protocol/JsonReading.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
 #include "services/StartupError.h"
@@ -18,6 +18,7 @@
 
 #include <qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 // Reads the connection's state each time the system reports it readable,
@@ -182,7 +183,23 @@ void HmdDeviceService::Shutdown()
 
 void HmdDeviceService::AcceptClientConnect()
 {
+    m_acceptQueued = false;
     while (m_server && m_server->hasPendingConnections()) {
+        if (m_running && DoorIsFull()) {
+            // Newcomers wait, connected from their own side, in the server's
+            // few pending connections and then in the system's listen backlog,
+            // until a stranger reports, leaves or is timed out. Nobody is
+            // turned away, and a report sent while waiting lets its headset in
+            // at once.
+            WarnDoorIsFull();
+            break;
+        }
+        if (m_acceptedInTurn >= kAcceptsPerTurn) {
+            // The rest in a later turn, after the other sockets had theirs; the
+            // server stops accepting by itself once its pending list is full.
+            QueueAccept();
+            break;
+        }
         QTcpSocket* socket = m_server->nextPendingConnection();
         if (!socket) {
             break;
@@ -192,11 +209,13 @@ void HmdDeviceService::AcceptClientConnect()
             socket->deleteLater();
             continue;
         }
+        ++m_acceptedInTurn;
         const int clientId = m_nextClientId++;
         const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_connections[clientId] =
-            Connection{socket, endPoint, HmdLineCutter{kMaxLineBytes}, new PeerCloseWatch(socket)};
+        m_connections[clientId] = Connection{socket, endPoint, HmdLineCutter{}, new PeerCloseWatch(socket),
+                                             QDeadlineTimer(m_options.unreportedTimeout)};
+        m_unreported.insert(clientId);
         const HmdSocketClientInfo info{clientId, endPoint};
         {
             QMutexLocker lock(&m_clientsMutex);
@@ -209,11 +228,19 @@ void HmdDeviceService::AcceptClientConnect()
         connect(socket, &QTcpSocket::errorOccurred, this, [this, clientId] { OnSocketError(clientId); });
         connect(socket, &QTcpSocket::disconnected, this, [this, clientId] { OnClientOffline(clientId); });
         Q_EMIT OnNewDevice(info);
-        // Bytes that arrived with the connection do not raise readyRead again.
+        // Bytes that arrived with the connection do not raise readyRead again;
+        // a state report among them lets the headset in before the door counts.
         if (socket->bytesAvailable() > 0) {
             AcceptMsg(clientId);
         }
+        // A connection that ended while it waited to be taken announced its
+        // end before anybody listened: it is taken offline here, or it would
+        // stay in the tables for good.
+        if (m_connections.count(clientId) != 0 && socket->state() == QAbstractSocket::UnconnectedState) {
+            OnSocketError(clientId);
+        }
     }
+    ArmUnreportedTimer();
 }
 
 void HmdDeviceService::AcceptMsg(int clientId)
@@ -233,9 +260,10 @@ void HmdDeviceService::AcceptMsg(int clientId)
         ProcessMessage(clientId, line);
     }
     if (overflow) {
-        m_log.LogError(
-            QString::number(clientId) + QLatin1Char(' ') + endPoint + QStringLiteral(" Exception: ") +
-            QStringLiteral("more than %1 bytes without CR LF; connection closed").arg(kMaxLineBytes));
+        m_log.LogError(QString::number(clientId) + QLatin1Char(' ') + endPoint +
+                       QStringLiteral(" Exception: ") +
+                       QStringLiteral("more than %1 bytes without CR LF; connection closed")
+                           .arg(HmdLineCutter::kMaxLineBytes));
         if (m_connections.count(clientId) != 0) {
             socket->abort();
         }
@@ -272,43 +300,25 @@ void HmdDeviceService::OnSocketError(int clientId)
 
 void HmdDeviceService::ProcessMessage(int clientId, const QByteArray& line)
 {
-    // Bytes that are not UTF-8 become replacement characters, as any text
-    // decoder would make them; the JSON then usually fails and is dropped.
-    const QByteArray utf8 = QByteArrayView(line).isValidUtf8() ? line : QString::fromUtf8(line).toUtf8();
-    try {
-        const JsonReading::Json root = JsonReading::Parse(utf8);
-        if (root.is_null()) {
-            return;
-        }
-        JsonReading::RequireObject(root, "$");
-        const JsonReading::Json* request = JsonReading::Find(root, "request");
-        if (request && !request->is_null()) {
-            const RPCRequest decoded = HmdMessageCodec::ReadRequest(root, m_options.newUuid);
-            if (!decoded.request) {
-                return;
-            }
-            SendResponseAsync(clientId, HmdMessageCodec::MakeAcknowledgement(decoded.request->uuid));
-            if (decoded.request->function == QLatin1String(HmdMessageCodec::kDeviceStatusFunction)) {
-                const HmdRequest<HmdState> report = HmdMessageCodec::ReadStateReport(root);
-                if (report.request && report.request->params) {
-                    Q_EMIT OnDeviceStatusUpdate(clientId, *report.request->params);
-                }
-            }
-            return;
-        }
-        const JsonReading::Json* response = JsonReading::Find(root, "response");
-        if (response && !response->is_null()) {
-            m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
-                      QStringLiteral(" Received response: ") + BoundedExcerpt(QByteArrayView(utf8)));
-            RPCResponse decoded = HmdMessageCodec::ReadResponse(root);
-            if (decoded.response) {
-                m_answers.push_back(std::move(decoded));
-                ProcessResponses();
-            }
-        }
-    } catch (const std::exception& e) {
-        m_log.LogError(QStringLiteral("Error processing message: ") +
-                       BoundedExcerpt(QByteArrayView(e.what())));
+    HmdLineAction action = HmdLineDispatch::Dispatch(line, m_options.newUuid);
+    if (action.acknowledgement) {
+        SendResponseAsync(clientId, *action.acknowledgement);
+    }
+    if (action.answerText) {
+        m_log.Log(QStringLiteral("VRID: ") + QString::number(clientId) +
+                  QStringLiteral(" Received response: ") +
+                  BoundedExcerpt(QByteArrayView(*action.answerText)));
+    }
+    if (action.error) {
+        m_log.LogError(QStringLiteral("Error processing message: ") + *action.error);
+    }
+    if (action.stateReport) {
+        MarkReported(clientId);
+        Q_EMIT OnDeviceStatusUpdate(clientId, *action.stateReport);
+    }
+    if (action.answer) {
+        m_answers.push_back(std::move(*action.answer));
+        ProcessResponses();
     }
 }
 
@@ -380,6 +390,10 @@ void HmdDeviceService::SendOnNetworkThread(int clientId, const RPCRequest& reque
     }
     entry.timer = new QTimer(this);
     entry.timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the wait is a promise to the
+    // operator's flows, so it is measured to the millisecond and checked.
+    entry.timer->setTimerType(Qt::PreciseTimer);
+    entry.due = QDeadlineTimer(m_options.requestTimeout, Qt::PreciseTimer);
     m_pending.insert(uuid, entry);
     try {
         WriteMessage(connection->second.socket, HmdMessageCodec::Encode(request));
@@ -401,6 +415,11 @@ void HmdDeviceService::SetTimeOut(const QString& uuid, QTimer* timer)
 {
     const auto it = m_pending.find(uuid);
     if (it == m_pending.end() || it->timer != timer) {
+        return;
+    }
+    if (!it->due.hasExpired()) {
+        // Woken before the promised time: wait for the rest of it.
+        timer->start(std::chrono::ceil<std::chrono::milliseconds>(it->due.remainingTimeAsDuration()));
         return;
     }
     PendingRequest entry = it.value();
@@ -439,8 +458,21 @@ void HmdDeviceService::SendResponseAsync(int clientId, const RPCResponse& respon
 void HmdDeviceService::WriteMessage(QTcpSocket* socket, const std::string& json)
 {
     const std::string framed = HmdMessageCodec::Frame(json);
-    if (socket->write(framed.data(), static_cast<qint64>(framed.size())) !=
-        static_cast<qint64>(framed.size())) {
+    const auto size = static_cast<qint64>(framed.size());
+    // Straight to the system while nothing waits in the socket's buffer: a
+    // write through the buffer switches the socket's write notifier on and
+    // off, and the event loop Qt runs on Linux walks the notifiers of every
+    // connected headset at each switch. With two thousand headsets answered
+    // once a second that walk was a third of the network thread's time.
+    qint64 sent = 0;
+    if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        sent = std::max<qint64>(0, SendOnTcpSocket(socket->socketDescriptor(), framed.data(), size));
+    }
+    if (sent == size) {
+        return;
+    }
+    // The rest, or a failure, goes the socket's own way and is reported in its terms.
+    if (socket->write(framed.data() + sent, size - sent) != size - sent) {
         throw std::runtime_error(socket->errorString().toStdString());
     }
     // Hand the message to the system now, not at the next turn of the event
@@ -458,6 +490,7 @@ void HmdDeviceService::OnClientOffline(int clientId)
     m_log.Log(QStringLiteral("OnClientOffline ") + QString::number(clientId));
     QTcpSocket* socket = it->second.socket;
     m_connections.erase(it);
+    const bool wasStranger = m_unreported.erase(clientId) != 0;
     {
         QMutexLocker lock(&m_clientsMutex);
         m_clients.remove(clientId);
@@ -470,6 +503,119 @@ void HmdDeviceService::OnClientOffline(int clientId)
     socket->abort();
     socket->deleteLater();
     Q_EMIT OnDeviceDisconnected(clientId);
+    if (wasStranger) {
+        StrangerGone();
+    }
+}
+
+void HmdDeviceService::MarkReported(int clientId)
+{
+    if (m_unreported.erase(clientId) != 0) {
+        if (const auto it = m_connections.find(clientId); it != m_connections.end()) {
+            it->second.reportDue = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
+        StrangerGone();
+    }
+}
+
+bool HmdDeviceService::DoorIsFull() const
+{
+    return m_unreported.size() >= static_cast<std::size_t>(std::max(1, m_options.maxUnreportedConnections));
+}
+
+void HmdDeviceService::WarnDoorIsFull()
+{
+    if (m_doorWarning.hasExpired()) {
+        m_log.LogWarning(
+            QStringLiteral("HMD Server waits to accept: %1 connections have sent no state report")
+                .arg(m_unreported.size()));
+        m_doorWarning = QDeadlineTimer(kDoorWarningInterval);
+    }
+}
+
+void HmdDeviceService::QueueAccept()
+{
+    if (!m_acceptQueued) {
+        m_acceptQueued = true;
+        // Runs in a later turn of the event loop, with a new share of accepts.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_acceptedInTurn = 0;
+                AcceptClientConnect();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void HmdDeviceService::StrangerGone()
+{
+    if (m_running && m_server && m_server->hasPendingConnections() && !DoorIsFull()) {
+        QueueAccept();
+    }
+}
+
+void HmdDeviceService::CloseOverdueUnreported()
+{
+    // Deadlines follow accept order, so the overdue ones are at the front. A
+    // crowd accepted together falls due together; it is closed a share per
+    // turn, so that the sockets of the headsets are read in between.
+    int closed = 0;
+    while (!m_unreported.empty()) {
+        const auto it = m_connections.find(*m_unreported.begin());
+        if (it != m_connections.end() && !it->second.reportDue.hasExpired()) {
+            break;
+        }
+        if (closed == kAcceptsPerTurn) {
+            m_unreportedTimer->start(0);
+            return;
+        }
+        CloseUnreported(*m_unreported.begin(),
+                        QStringLiteral("closed: no state report within %1 s")
+                            .arg(std::chrono::duration<double>(m_options.unreportedTimeout).count()));
+        ++closed;
+    }
+    ArmUnreportedTimer();
+}
+
+void HmdDeviceService::ArmUnreportedTimer()
+{
+    if (m_unreported.empty()) {
+        if (m_unreportedTimer) {
+            m_unreportedTimer->stop();
+        }
+        return;
+    }
+    if (!m_unreportedTimer) {
+        m_unreportedTimer = new QTimer(this);
+        m_unreportedTimer->setSingleShot(true);
+        connect(m_unreportedTimer, &QTimer::timeout, this, &HmdDeviceService::CloseOverdueUnreported);
+    }
+    if (m_unreportedTimer->isActive()) {
+        return; // it wakes for the oldest, or earlier, and re-arms then
+    }
+    const auto it = m_connections.find(*m_unreported.begin());
+    const auto remaining =
+        it == m_connections.end()
+            ? std::chrono::milliseconds(0)
+            : std::chrono::ceil<std::chrono::milliseconds>(it->second.reportDue.remainingTimeAsDuration());
+    m_unreportedTimer->start(remaining);
+}
+
+void HmdDeviceService::CloseUnreported(int clientId, const QString& reason)
+{
+    const auto it = m_connections.find(clientId);
+    if (it == m_connections.end()) {
+        m_unreported.erase(clientId);
+        return;
+    }
+    m_log.LogWarning(QStringLiteral("Client ") + QString::number(clientId) + QLatin1Char(' ') +
+                     it->second.endPoint + QLatin1Char(' ') + reason);
+    QTcpSocket* socket = it->second.socket;
+    socket->abort(); // ends the connection: OnClientOffline follows and makes room
+    if (m_connections.count(clientId) != 0) {
+        OnClientOffline(clientId);
+    }
 }
 
 QList<int> HmdDeviceService::GetConnectedClientIds() const

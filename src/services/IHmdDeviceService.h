@@ -21,7 +21,7 @@ public:
     virtual void StartSocket() = 0;
     virtual void Stop() = 0;
     // Sends a request and waits for its answer; nothing when the headset is
-    // not connected or no answer arrived within 10 s.
+    // not connected or no answer arrived within 10 s (never sooner).
     virtual QCoro::Task<std::optional<RPCResponse>> SendRequest(int clientId, RPCRequest request) = 0;
     virtual QList<int> GetConnectedClientIds() const = 0;
     virtual QList<HmdSocketClientInfo> GetConnectedClients() const = 0;

@@ -1,10 +1,12 @@
 #include "services/MapLoaderService.h"
 
 #include "platform/AppFolderLayout.h"
+#include "platform/PageAdvice.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/MapFileCodec.h"
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
+#include "protocol/ObjParallel.h"
 #include "services/ILogService.h"
 
 #include <QDir>
@@ -87,6 +89,8 @@ MapLoaderService::MapLoaderService(ILogService& log, QString programFolder)
 MapLoaderService::MapLoaderService(ILogService& log, QStringList dataFolders)
     : m_log(log), m_dataFolders(std::move(dataFolders))
 {
+    // The mesh import's buffers get the system's memory hints.
+    ObjParallel::UseMemoryHints({&PageAdvice::UseLargePages, &PageAdvice::PopulateForReading});
 }
 
 std::optional<LoadedMapData> MapLoaderService::LoadMap(const QString& mapPath)

@@ -1,7 +1,7 @@
 #include "viewmodels/GameStartFlow.h"
 
 #include "models/ContentArgsData.h"
-#include "protocol/HRequestFunction.h"
+#include "protocol/HmdRequestBuilder.h"
 #include "protocol/LaunchParameterCodec.h"
 
 #include <QFileInfo>
@@ -94,19 +94,6 @@ QCoro::Task<bool> GameStartFlow::StartApkGame(StartTarget device, TeamLaunch tea
     co_return co_await open;
 }
 
-RPCRequest GameStartFlow::BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
-                                       const std::optional<QString>& function)
-{
-    RPCRequestBase request;
-    request.params = std::move(params);
-    request.id = 0;
-    request.uuid = m_services.ids.NextStringId();
-    request.timeout = kRequestTimeoutSeconds;
-    // An unregistered kind goes out without "function".
-    request.function = function.value_or(QString());
-    return RPCRequest{request};
-}
-
 QCoro::Task<bool> GameStartFlow::OpenApk(int clientId, QString type, QString packageName, QString className,
                                          QString launcherParam, HeadsetStartObserver observer)
 {
@@ -123,14 +110,13 @@ QCoro::Task<bool> GameStartFlow::OpenApk(int clientId, QString type, QString pac
     // whether the close was answered does not matter.
     report(HeadsetStartStep::CloseSent);
     auto close = m_services.hmd.SendRequest(
-        clientId, BuildRequest(CloseLibrary{type, packageName},
-                               HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>()));
+        clientId, HmdRequestBuilder::Close(m_services.ids.NextStringId(), CloseLibrary{type, packageName}));
     co_await close;
 
     report(HeadsetStartStep::OpenSent);
     auto open = m_services.hmd.SendRequest(
-        clientId, BuildRequest(OpenLibrary{type, packageName, className, launcherParam},
-                               HRequestFunction::Shared().GetFunctionName<OpenLibraryRequest>()));
+        clientId, HmdRequestBuilder::Open(m_services.ids.NextStringId(),
+                                          OpenLibrary{type, packageName, className, launcherParam}));
     const auto result = co_await open;
     if (result && result->response) {
         const RPCResponseBase& response = *result->response;

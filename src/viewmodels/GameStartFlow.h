@@ -95,7 +95,6 @@ public:
     static inline const QString kMaxConfigUpdateUrl =
         QStringLiteral("http://127.0.0.1:8000/test/manifest.json");
     static inline const QString kPackageType = QStringLiteral("apk");
-    static constexpr std::int32_t kRequestTimeoutSeconds = 10;
 
     explicit GameStartFlow(Services services, QObject* parent = nullptr);
 
@@ -118,8 +117,6 @@ Q_SIGNALS:
 
 private:
     void ReportFailure(const QString& text);
-    RPCRequest BuildRequest(std::variant<std::monostate, OpenLibrary, CloseLibrary> params,
-                            const std::optional<QString>& function);
 
     Services m_services;
 };

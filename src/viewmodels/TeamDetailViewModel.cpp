@@ -1,7 +1,7 @@
 #include "viewmodels/TeamDetailViewModel.h"
 
-#include "protocol/HRequestFunction.h"
 #include "protocol/HmdMessageCodec.h"
+#include "protocol/HmdRequestBuilder.h"
 #include "services/IBridgeServerService.h"
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
@@ -378,13 +378,8 @@ QStringList TeamDetailViewModel::ClosePackages() const
 
 RPCRequest TeamDetailViewModel::BuildCloseRequest(const QString& packageName)
 {
-    RPCRequestBase request;
-    request.params = CloseLibrary{QStringLiteral("apk"), packageName};
-    request.id = 0;
-    request.uuid = m_services.ids.NextStringId();
-    request.timeout = kCloseRequestTimeoutSeconds;
-    request.function = HRequestFunction::Shared().GetFunctionName<CloseLibraryRequest>().value_or(QString());
-    return RPCRequest{request};
+    return HmdRequestBuilder::Close(m_services.ids.NextStringId(),
+                                    CloseLibrary{HmdRequestBuilder::kApkType, packageName});
 }
 
 QCoro::Task<void> TeamDetailViewModel::Close()
@@ -509,7 +504,7 @@ void TeamDetailViewModel::UpdateCloseSummary()
     }
     if (m_isClosing) {
         // Requests go one after the other, each waiting up to its time-out.
-        const std::int64_t timeoutMs = kCloseRequestTimeoutSeconds * 1000;
+        const std::int64_t timeoutMs = std::int64_t{HmdRequestBuilder::kTimeoutSeconds} * 1000;
         std::int64_t remainingMs = static_cast<std::int64_t>(m_closeRequestsLeft) * timeoutMs;
         if (m_closeRequestSentAt != 0) {
             remainingMs += std::max<std::int64_t>(0, timeoutMs - (m_services.clock() - m_closeRequestSentAt));

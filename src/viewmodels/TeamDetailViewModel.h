@@ -104,7 +104,6 @@ public:
 
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
     static inline const QString kEmptyJson = QStringLiteral("{}");
-    static constexpr std::int32_t kCloseRequestTimeoutSeconds = 10;
     // The member line names this many players at most, each cut to kShownNickChars.
     static constexpr int kShownMembers = 8;
     static constexpr qsizetype kShownNickChars = 24;

@@ -1,5 +1,7 @@
 #include "protocol/HmdMessageCodec.h"
 
+#include "protocol/HmdRequestBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,9 +16,10 @@ QString NoFreshId()
 
 TEST(HmdMessageCodecTest, WritesOpenRequestWithParamsFirstAndNoTypeTag)
 {
-    const RPCRequest request =
-        HmdMessageCodec::MakeOpenLibraryRequest(QStringLiteral("1a2b"), QStringLiteral("com.quvan.game"),
-                                                QStringLiteral("{\"venueID\":1,\"name\":\"\u4E2D\"}"));
+    const RPCRequest request = HmdRequestBuilder::Open(
+        QStringLiteral("1a2b"),
+        OpenLibrary{QStringLiteral("apk"), QStringLiteral("com.quvan.game"), QStringLiteral(""),
+                    QStringLiteral("{\"venueID\":1,\"name\":\"\u4E2D\"}")});
     EXPECT_EQ(HmdMessageCodec::Encode(request),
               "{\"request\":{\"params\":{\"type\":\"apk\",\"name\":\"com.quvan.game\",\"className\":\"\","
               "\"extra\":\"{\\u0022venueID\\u0022:1,\\u0022name\\u0022:\\u0022\\u4E2D\\u0022}\"},"
@@ -25,8 +28,8 @@ TEST(HmdMessageCodecTest, WritesOpenRequestWithParamsFirstAndNoTypeTag)
 
 TEST(HmdMessageCodecTest, WritesCloseRequest)
 {
-    const RPCRequest request =
-        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("ff"), QStringLiteral("com.quvan.game"));
+    const RPCRequest request = HmdRequestBuilder::Close(
+        QStringLiteral("ff"), CloseLibrary{QStringLiteral("apk"), QStringLiteral("com.quvan.game")});
     EXPECT_EQ(HmdMessageCodec::Encode(request),
               "{\"request\":{\"params\":{\"type\":\"apk\",\"name\":\"com.quvan.game\"},"
               "\"id\":0,\"uuid\":\"ff\",\"timeout\":10,\"function\":\"module/closeLibrary\"}}");

@@ -1,7 +1,8 @@
 #include "SimulatedHeadset.h"
 
+#include "protocol/HmdRequestBuilder.h"
 #include "services/HmdDeviceService.h"
-#include "services/HmdRequestBuilder.h"
+#include "services/IDGenerate.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 
@@ -19,6 +20,20 @@ using namespace std::chrono_literals;
 
 constexpr auto kReportInterval = 20ms;
 constexpr auto kRequestTimeout = 500ms;
+
+// The console's requests, with identifiers from the process-wide generator.
+RPCRequest CloseRequest(const QString& package)
+{
+    return HmdRequestBuilder::Close(IDGenerate::Shared().NextStringId(),
+                                    CloseLibrary{HmdRequestBuilder::kApkType, package});
+}
+
+RPCRequest OpenRequest(const QString& package, const QString& extra)
+{
+    return HmdRequestBuilder::Open(
+        IDGenerate::Shared().NextStringId(),
+        OpenLibrary{HmdRequestBuilder::kApkType, package, QStringLiteral(""), extra});
+}
 
 class HeadsetSimulatorIntegrationTest : public ::testing::Test
 {
@@ -100,10 +115,10 @@ TEST_F(HeadsetSimulatorIntegrationTest, HeadsetsReportAndAnswerOpenAndCloseReque
 
     const QString extra = QStringLiteral("{\"venueID\":\"场馆 1\",\"roomID\":7}");
     for (const auto& [id, serial] : serialByClient) {
-        const auto closed = QCoro::waitFor(
-            m_service->SendRequest(id, HmdRequestBuilder::CloseLibrary(QStringLiteral("com.quvan.game"))));
-        const auto opened = QCoro::waitFor(m_service->SendRequest(
-            id, HmdRequestBuilder::OpenLibrary(QStringLiteral("com.quvan.game"), extra)));
+        const auto closed =
+            QCoro::waitFor(m_service->SendRequest(id, CloseRequest(QStringLiteral("com.quvan.game"))));
+        const auto opened =
+            QCoro::waitFor(m_service->SendRequest(id, OpenRequest(QStringLiteral("com.quvan.game"), extra)));
         ASSERT_TRUE(closed && closed->response) << serial.toStdString();
         ASSERT_TRUE(opened && opened->response) << serial.toStdString();
         EXPECT_EQ(opened->response->code, 0);
@@ -138,8 +153,8 @@ TEST_P(HeadsetFaultTest, SendRequestResult)
     o.answerDelay = GetParam().answerDelay;
     SimulatedHeadset& headset = AddHeadset(o);
     ASSERT_TRUE(WaitForStates(1));
-    const auto answer = QCoro::waitFor(m_service->SendRequest(
-        1, HmdRequestBuilder::OpenLibrary(QStringLiteral("com.quvan.game"), QStringLiteral("x"))));
+    const auto answer = QCoro::waitFor(
+        m_service->SendRequest(1, OpenRequest(QStringLiteral("com.quvan.game"), QStringLiteral("x"))));
     EXPECT_EQ(answer.has_value(), GetParam().answered);
     EXPECT_EQ(m_requests[1].size(), 1u);
     // A late answer arrives after the time-out and is dropped quietly.
@@ -176,8 +191,7 @@ TEST_F(HeadsetSimulatorIntegrationTest, DroppedConnectionIsReported)
     ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
     EXPECT_EQ(m_disconnected, std::vector<int>{1});
     EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{2});
-    EXPECT_FALSE(
-        QCoro::waitFor(m_service->SendRequest(1, HmdRequestBuilder::CloseLibrary(QStringLiteral("p")))));
+    EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, CloseRequest(QStringLiteral("p")))));
 }
 
 TEST_F(HeadsetSimulatorIntegrationTest, ReusedSerialNumberArrivesFromTwoConnections)

@@ -1,6 +1,7 @@
 #include "services/HmdDeviceService.h"
 
 #include "protocol/HmdMessageCodec.h"
+#include "protocol/HmdRequestBuilder.h"
 #include "services/StartupError.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
@@ -10,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +58,12 @@ private:
     std::vector<std::string> m_lines;
 };
 
+RPCRequest CloseRequest(const QString& uuid)
+{
+    return HmdRequestBuilder::Close(
+        uuid, CloseLibrary{HmdRequestBuilder::kApkType, QStringLiteral("com.quvan.game")});
+}
+
 std::string Ack(const std::string& uuidToken)
 {
     return "{\"response\":{\"uuid\":" + uuidToken + ",\"code\":0}}";
@@ -74,13 +83,17 @@ protected:
         m_thread.quit();
         m_thread.wait();
     }
-    void Start(const QHostAddress& address)
+    void Start(const QHostAddress& address,
+               const std::function<void(HmdDeviceService::Options&)>& adjust = {})
     {
         HmdDeviceService::Options options;
         options.bindAddress = address;
         options.port = 0;
         options.requestTimeout = 300ms;
         options.newUuid = [] { return QStringLiteral("a7"); };
+        if (adjust) {
+            adjust(options);
+        }
         m_service = std::make_unique<HmdDeviceService>(m_log, &m_thread, options);
         QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, &m_context,
                          [this](const HmdSocketClientInfo& info) { m_newDevices.push_back(info); });
@@ -303,8 +316,9 @@ TEST_F(HmdDeviceServiceTest, SendRequestReturnsTheHeadsetsAnswer)
             headset->SendLine("{\"response\":{\"uuid\":\"c0ffee\",\"code\":7,\"message\":\"ok\"}}");
         }
     });
-    const RPCRequest request = HmdMessageCodec::MakeOpenLibraryRequest(
-        QStringLiteral("c0ffee"), QStringLiteral("com.quvan.game"), QStringLiteral("extra"));
+    const RPCRequest request = HmdRequestBuilder::Open(
+        QStringLiteral("c0ffee"), OpenLibrary{HmdRequestBuilder::kApkType, QStringLiteral("com.quvan.game"),
+                                              QStringLiteral(""), QStringLiteral("extra")});
     auto task = m_service->SendRequest(1, request);
     // The caller's thread is free while the answer is on its way.
     EXPECT_FALSE(task.isReady());
@@ -321,8 +335,7 @@ TEST_F(HmdDeviceServiceTest, SendRequestReturnsTheHeadsetsAnswer)
 
 TEST_F(HmdDeviceServiceTest, SendRequestGivesNothingForAnUnknownClientOrMissingUuid)
 {
-    const RPCRequest request =
-        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("ab"), QStringLiteral("com.quvan.game"));
+    const RPCRequest request = CloseRequest(QStringLiteral("ab"));
     EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(5, request)));
     RPCRequestBase withoutUuid;
     withoutUuid.function = QStringLiteral("module/closeLibrary");
@@ -337,8 +350,7 @@ TEST_F(HmdDeviceServiceTest, SendRequestGivesNothingForAnUnknownClientOrMissingU
 TEST_F(HmdDeviceServiceTest, TimesOutAndDropsLateAndUnmatchedAnswers)
 {
     auto headset = Connect();
-    const RPCRequest request =
-        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("late1"), QStringLiteral("com.quvan.game"));
+    const RPCRequest request = CloseRequest(QStringLiteral("late1"));
     EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, request)));
     headset->SendLine("{\"response\":{\"uuid\":\"late1\",\"code\":0}}");
     headset->SendLine("{\"response\":{\"uuid\":\"nobody\",\"code\":0}}");
@@ -350,8 +362,7 @@ TEST_F(HmdDeviceServiceTest, TimesOutAndDropsLateAndUnmatchedAnswers)
 TEST_F(HmdDeviceServiceTest, PendingRequestOfADisconnectedHeadsetEndsWithNothing)
 {
     auto headset = Connect();
-    const RPCRequest request =
-        HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("gone"), QStringLiteral("com.quvan.game"));
+    const RPCRequest request = CloseRequest(QStringLiteral("gone"));
     QObject::connect(&headset->Socket(), &QTcpSocket::readyRead, &m_context,
                      [&] { headset->Socket().disconnectFromHost(); });
     EXPECT_FALSE(QCoro::waitFor(m_service->SendRequest(1, request)));
@@ -361,8 +372,7 @@ TEST_F(HmdDeviceServiceTest, PendingRequestOfADisconnectedHeadsetEndsWithNothing
 TEST_F(HmdDeviceServiceTest, DestroyingTheServiceEndsPendingRequestsWithNothing)
 {
     auto headset = Connect();
-    auto task = m_service->SendRequest(
-        1, HmdMessageCodec::MakeCloseLibraryRequest(QStringLiteral("bye"), QStringLiteral("com.quvan.game")));
+    auto task = m_service->SendRequest(1, CloseRequest(QStringLiteral("bye")));
     ASSERT_TRUE(headset->WaitForLines(1));
     m_service.reset();
     EXPECT_FALSE(QCoro::waitFor(std::move(task)));
@@ -378,10 +388,150 @@ TEST_F(HmdDeviceServiceTest, StopEndsEveryConnection)
     EXPECT_TRUE(WaitUntil([&] { return first->Socket().state() == QAbstractSocket::UnconnectedState; }));
 }
 
+TEST_F(HmdDeviceServiceTest, ARequestNeverTimesOutBeforeItsWaitIsOver)
+{
+    // Requests started at different phases of the clock: a timer that rounds
+    // its expiry to save wake-ups ends some of them early.
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRequests = 12;
+    auto headset = Connect(); // never answers
+    std::vector<Clock::time_point> started(kRequests);
+    std::vector<Clock::duration> waited(kRequests, Clock::duration::zero());
+    int finished = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        started[i] = Clock::now();
+        QCoro::connect(m_service->SendRequest(1, CloseRequest(QStringLiteral("w%1").arg(i))), &m_context,
+                       [&, i](const std::optional<RPCResponse>& answer) {
+                           EXPECT_FALSE(answer);
+                           waited[i] = Clock::now() - started[i];
+                           ++finished;
+                       });
+        Settle(17);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return finished == kRequests; }));
+    for (int i = 0; i < kRequests; ++i) {
+        EXPECT_GE(waited[i], 300ms) << "request " << i << " ended after "
+                                    << std::chrono::duration<double, std::milli>(waited[i]).count() << " ms";
+    }
+}
+
+TEST_F(HmdDeviceServiceTest, AtTheCapNewConnectionsWaitUntilAStrangerReports)
+{
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
+        o.maxUnreportedConnections = 3;
+        o.unreportedTimeout = 60s;
+    });
+    const std::string report = "{\"request\":{\"uuid\":\"r\",\"function\":\"module/"
+                               "deviceStatus\",\"params\":{\"equipment_sn\":\"SN\"}}}";
+    auto reporting = Connect(); // 1: reports, so it never counts
+    reporting->SendLine(report);
+    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 1; }));
+    std::vector<std::unique_ptr<TestHeadset>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(Connect()); // 2, 3, 4: the cap
+    }
+
+    // The system completes the next connection, but the server takes it only
+    // once there is room, and then at once with what it sent meanwhile.
+    TestHeadset waiting(m_port);
+    ASSERT_EQ(waiting.Socket().state(), QAbstractSocket::ConnectedState);
+    waiting.SendLine(report);
+    Settle(200);
+    EXPECT_EQ(m_newDevices.size(), 4u);
+    EXPECT_EQ(m_reports.size(), 1u);
+    EXPECT_TRUE(waiting.Lines().empty());
+    EXPECT_TRUE(m_log.Contains(
+        QStringLiteral("[WARNING] HMD Server waits to accept: 3 connections have sent no state report")));
+    // The reporting headset is still served while the door waits.
+    reporting->SendLine(kA);
+    ASSERT_TRUE(reporting->WaitForLines(2));
+
+    silent[0]->SendLine(report); // 2 is a stranger no more: room for one
+    ASSERT_TRUE(WaitUntil([&] { return m_newDevices.size() == 5; }));
+    EXPECT_EQ(m_newDevices.back().Id, 5);
+    ASSERT_TRUE(waiting.WaitForLines(1));
+    EXPECT_EQ(waiting.Lines()[0], Ack("\"r\""));
+    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 3; }));
+    EXPECT_TRUE(m_disconnected.empty());
+    // Nobody was turned away, and the warning came once.
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[WARNING] HMD Server waits to accept")), 1);
+}
+
+TEST_F(HmdDeviceServiceTest, AStrangerTimedOutMakesRoomForOneThatWaits)
+{
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
+        o.maxUnreportedConnections = 1;
+        o.unreportedTimeout = 300ms;
+    });
+    auto silent = Connect(); // 1: the door is full
+    TestHeadset waiting(m_port);
+    waiting.SendLine("{\"request\":{\"uuid\":\"w\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    Settle(100);
+    EXPECT_EQ(m_newDevices.size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected == std::vector<int>{1}; }));
+    ASSERT_TRUE(waiting.WaitForLines(1));
+    EXPECT_EQ(waiting.Lines()[0], Ack("\"w\""));
+    EXPECT_EQ(m_newDevices.back().Id, 2);
+    EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{2});
+}
+
+TEST_F(HmdDeviceServiceTest, AConnectionThatEndedWhileWaitingIsTakenOffline)
+{
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
+        o.maxUnreportedConnections = 1;
+        o.unreportedTimeout = 60s;
+    });
+    auto silent = Connect(); // 1: the door is full
+    {
+        TestHeadset gone(m_port); // waits, then leaves before it was taken
+    }
+    Settle(100);
+    EXPECT_EQ(m_newDevices.size(), 1u);
+    silent->SendLine("{\"request\":{\"uuid\":\"s\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected == std::vector<int>{2}; }));
+    EXPECT_EQ(m_newDevices.size(), 2u);
+    EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{1});
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 2")));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[INFO] Connection closed by client")), 1);
+}
+
+TEST_F(HmdDeviceServiceTest, ASilentConnectionIsClosedWhenItsTimeIsUpAndAReportingOneStays)
+{
+    using Clock = std::chrono::steady_clock;
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost), [](HmdDeviceService::Options& o) {
+        o.maxUnreportedConnections = 8;
+        o.unreportedTimeout = 400ms;
+    });
+    auto reporting = Connect(); // 1
+    reporting->SendLine("{\"request\":{\"uuid\":\"r\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 1; }));
+    const Clock::time_point connected = Clock::now();
+    auto silent = Connect(); // 2
+    const quint16 silentPort = silent->Socket().localPort();
+    // A request that is not a state report is answered, but the connection
+    // is still a stranger.
+    silent->SendLine(kA);
+    ASSERT_TRUE(silent->WaitForLines(1));
+
+    ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 1; }));
+    EXPECT_GE(Clock::now() - connected, 400ms);
+    EXPECT_EQ(m_disconnected, std::vector<int>{2});
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[WARNING] Client 2 127.0.0.1:") + QString::number(silentPort) +
+                               QStringLiteral(" closed: no state report within 0.4 s")));
+    // The reporting headset has been connected longer than that and stays.
+    Settle(100);
+    EXPECT_EQ(m_service->GetConnectedClientIds(), QList<int>{1});
+    EXPECT_EQ(reporting->Socket().state(), QAbstractSocket::ConnectedState);
+}
+
 TEST_F(HmdDeviceServiceTest, DisconnectsAPeerThatNeverEndsALine)
 {
     auto headset = Connect();
-    headset->Send(QByteArray(HmdDeviceService::kMaxLineBytes + 1, 'x'));
+    headset->Send(QByteArray(HmdLineCutter::kMaxLineBytes + 1, 'x'));
     ASSERT_TRUE(WaitUntil([&] { return m_disconnected.size() == 1; }));
     EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[ERROR] 1 127.0.0.1:")), 1);
 }

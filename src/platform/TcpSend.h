@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Hands bytes to a connected, non-blocking TCP socket's system send buffer
+// in one call, without waiting and without raising a signal for a peer that
+// is gone. Returns how many bytes the system took (possibly fewer than
+// given), or -1 when it took none: it would have to wait, or the connection
+// failed. The caller then sends the rest by its socket library, which waits
+// for room and reports a failure in its own terms.
+qint64 SendOnTcpSocket(qintptr descriptor, const char* data, qint64 size);
