@@ -7,8 +7,10 @@
 
 // The live map's players as rows: besides the dot itself ("item"), the values
 // a marker shows are roles ("playerName", "coordinateText", "labelCanvasX",
-// "labelCanvasY"), so that a move reaches the view as one
-// dataChanged of the row and the marker's delegate stays in place.
+// "labelCanvasY", "hasPosition", "onScreen", and for the pointer at the
+// map's edge "edgeX", "edgeY", "edgeAngle"), so that the moves of a snapshot
+// reach the view as one dataChanged over the rows that changed, naming only
+// the roles that did, and every delegate stays in place.
 // Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
 class PlayerDotListModel : public ViewModelListModel
 {
@@ -23,6 +25,11 @@ public:
         LabelCanvasXRole,
         LabelCanvasYRole,
         CoordinateTextRole,
+        HasPositionRole,
+        OnScreenRole,
+        EdgeXRole,
+        EdgeYRole,
+        EdgeAngleRole,
     };
 
     using ViewModelListModel::ViewModelListModel;
@@ -31,8 +38,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     PlayerDotViewModel* Dot(int index) const { return static_cast<PlayerDotViewModel*>(At(index)); }
-    // Announces that the dot of the row moved or was renamed.
-    void NotifyRowChanged(int index);
-    // Announces that every dot moved (a new projection).
-    void NotifyAllRowsChanged();
+    // Collects what each dot changed since the last call and announces it:
+    // one dataChanged from the first to the last changed row, with the roles
+    // of every change among them. Nothing when no dot changed.
+    void NotifyChangedRows();
 };

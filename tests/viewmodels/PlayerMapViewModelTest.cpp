@@ -376,6 +376,18 @@ TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
     SignalCounter removed(rows, &QAbstractItemModel::rowsRemoved);
     SignalCounter reset(rows, &QAbstractItemModel::modelReset);
     SignalCounter changed(rows, &QAbstractItemModel::dataChanged);
+    // Each notice: first row, last row, roles.
+    struct Notice
+    {
+        int first;
+        int last;
+        QList<int> roles;
+    };
+    std::vector<Notice> notices;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                         notices.push_back({first.row(), last.row(), roles});
+                     });
     SignalCounter count(map.get(), &PlayerMapViewModel::PlayerCountChanged);
     SignalCounter has(map.get(), &PlayerMapViewModel::HasPlayersChanged);
 
@@ -389,15 +401,24 @@ TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
     EXPECT_EQ(Dot(2)->PlayerName(), QStringLiteral("Cleo"));
     PlayerDotViewModel* bob = Dot(1);
 
-    // Everyone moves, Bob is renamed: changed rows, nothing inserted or removed.
+    // Everyone moves, Bob is renamed: one notice over the changed rows,
+    // naming what changed; nothing inserted or removed.
     const int changedBefore = changed.count();
+    notices.clear();
     map->UpdatePlayersCore(
         Snapshot({{{"p1", "Alice", std::pair{1.5f, 1.0f}}, {"p2", "Bobby", std::pair{2.5f, 2.0f}}},
                   {{"p3", "Cleo", std::pair{3.5f, 3.0f}}}}));
     EXPECT_EQ(inserted.count(), 3);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
-    EXPECT_EQ(changed.count() - changedBefore, 3);
+    EXPECT_EQ(changed.count() - changedBefore, 1);
+    ASSERT_EQ(notices.size(), 1U);
+    EXPECT_EQ(notices[0].first, 0);
+    EXPECT_EQ(notices[0].last, 2);
+    for (const int role : {PlayerDotListModel::LabelCanvasXRole, PlayerDotListModel::LabelCanvasYRole,
+                           PlayerDotListModel::CoordinateTextRole, PlayerDotListModel::PlayerNameRole}) {
+        EXPECT_TRUE(notices[0].roles.contains(role)) << role;
+    }
     EXPECT_EQ(count.count(), 1);
     EXPECT_EQ(Dot(1), bob);
     EXPECT_EQ(bob->PlayerName(), QStringLiteral("Bobby"));
