@@ -1,6 +1,7 @@
 #include "protocol/MapDrawing.h"
 
-#include <QHash>
+#include "protocol/LabelThinning.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -144,40 +145,13 @@ QList<PlacedSideLabel> PlaceSideLabels(const MapDrawing& drawing, const MapProje
     if (cap <= 0) {
         return placed;
     }
-    // Chosen boxes by grid cell of one box spacing: an overlapping box lies
-    // in the same cell or a neighbouring one.
-    QHash<quint64, QList<QPointF>> cells;
-    const auto cellOf = [](QPointF p) {
-        return std::pair{static_cast<qint64>(std::floor(p.x() / SideLabelBox::kSpacingX)),
-                         static_cast<qint64>(std::floor(p.y() / SideLabelBox::kSpacingY))};
-    };
-    const auto key = [](qint64 x, qint64 y) {
-        return (static_cast<quint64>(static_cast<quint32>(x)) << 32) | static_cast<quint32>(y);
-    };
+    LabelThinning thinning(QSizeF(SideLabelBox::kSpacingX, SideLabelBox::kSpacingY));
     for (const int index : drawing.LabelPriority) {
         const MapSideLabel& label = drawing.SideLabels.at(index);
         const QPointF topLeft = SideLabelBox::TopLeft(projection.ToCanvas(label.MidX, label.MidZ), canvas);
-        const auto [cx, cy] = cellOf(topLeft);
-        bool free = true;
-        for (qint64 x = cx - 1; x <= cx + 1 && free; ++x) {
-            for (qint64 y = cy - 1; y <= cy + 1 && free; ++y) {
-                const auto found = cells.constFind(key(x, y));
-                if (found == cells.cend()) {
-                    continue;
-                }
-                for (const QPointF& other : *found) {
-                    if (std::abs(other.x() - topLeft.x()) < SideLabelBox::kSpacingX &&
-                        std::abs(other.y() - topLeft.y()) < SideLabelBox::kSpacingY) {
-                        free = false;
-                        break;
-                    }
-                }
-            }
-        }
-        if (!free) {
+        if (!thinning.Offer(topLeft)) {
             continue;
         }
-        cells[key(cx, cy)].append(topLeft);
         placed.append({index, topLeft});
         if (placed.size() == cap) {
             break;

@@ -1,30 +1,28 @@
 #include "viewmodels/PlayerDotListModel.h"
 
+#include <array>
 #include <limits>
 
 namespace {
 
-QList<int> RolesOf(unsigned changes)
+// Each group of changes and the roles it names.
+struct ChangeRoles
 {
+    unsigned change;
     QList<int> roles;
-    if (changes & PlayerDotViewModel::PositionChange) {
-        roles << PlayerDotListModel::LabelCanvasXRole << PlayerDotListModel::LabelCanvasYRole;
-    }
-    if (changes & PlayerDotViewModel::CoordinateTextChange) {
-        roles << PlayerDotListModel::CoordinateTextRole;
-    }
-    if (changes & PlayerDotViewModel::NameChange) {
-        roles << PlayerDotListModel::PlayerNameRole;
-    }
-    if (changes & PlayerDotViewModel::PresenceChange) {
-        roles << PlayerDotListModel::HasPositionRole << PlayerDotListModel::OnScreenRole;
-    }
-    if (changes & PlayerDotViewModel::EdgeChange) {
-        roles << PlayerDotListModel::EdgeXRole << PlayerDotListModel::EdgeYRole
-              << PlayerDotListModel::EdgeAngleRole;
-    }
-    return roles;
-}
+};
+
+const std::array<ChangeRoles, 5> kChangeRoles = {{
+    {PlayerDotViewModel::PositionChange,
+     {PlayerDotListModel::LabelCanvasXRole, PlayerDotListModel::LabelCanvasYRole}},
+    {PlayerDotViewModel::CoordinateTextChange, {PlayerDotListModel::CoordinateTextRole}},
+    {PlayerDotViewModel::NameChange, {PlayerDotListModel::PlayerNameRole}},
+    {PlayerDotViewModel::PresenceChange,
+     {PlayerDotListModel::HasPositionRole, PlayerDotListModel::OnScreenRole,
+      PlayerDotListModel::LabelShownRole, PlayerDotListModel::PointerShownRole}},
+    {PlayerDotViewModel::EdgeChange,
+     {PlayerDotListModel::EdgeXRole, PlayerDotListModel::EdgeYRole, PlayerDotListModel::EdgeAngleRole}},
+}};
 
 } // namespace
 
@@ -55,6 +53,10 @@ QVariant PlayerDotListModel::data(const QModelIndex& index, int role) const
         return dot->Edge().At.y();
     case EdgeAngleRole:
         return dot->Edge().AngleDegrees;
+    case LabelShownRole:
+        return dot->LabelShown();
+    case PointerShownRole:
+        return dot->PointerShown();
     default:
         return ViewModelListModel::data(index, role);
     }
@@ -73,22 +75,45 @@ QHash<int, QByteArray> PlayerDotListModel::roleNames() const
     names.insert(EdgeXRole, QByteArrayLiteral("edgeX"));
     names.insert(EdgeYRole, QByteArrayLiteral("edgeY"));
     names.insert(EdgeAngleRole, QByteArrayLiteral("edgeAngle"));
+    names.insert(LabelShownRole, QByteArrayLiteral("labelShown"));
+    names.insert(PointerShownRole, QByteArrayLiteral("pointerShown"));
     return names;
 }
 
 void PlayerDotListModel::NotifyChangedRows()
 {
-    int first = std::numeric_limits<int>::max();
-    int last = -1;
-    unsigned changes = PlayerDotViewModel::NoChange;
+    std::array<int, kChangeRoles.size()> first;
+    std::array<int, kChangeRoles.size()> last;
+    first.fill(std::numeric_limits<int>::max());
+    last.fill(-1);
     for (int row = 0; row < Count(); ++row) {
-        if (const unsigned rowChanges = Dot(row)->TakeChanges()) {
-            first = std::min(first, row);
-            last = row;
-            changes |= rowChanges;
+        PlayerDotViewModel* dot = Dot(row);
+        unsigned changes = dot->TakeChanges();
+        if (changes & PlayerDotViewModel::PresenceChange) {
+            // Shown or hidden: whatever shows next gets its values fresh.
+            changes |= PlayerDotViewModel::PositionChange | PlayerDotViewModel::EdgeChange;
+        } else {
+            // A hidden marker or pointer need not follow its player.
+            if (!dot->IsOnScreen()) {
+                changes &= ~PlayerDotViewModel::PositionChange;
+            }
+            if (!dot->PointerShown()) {
+                changes &= ~PlayerDotViewModel::EdgeChange;
+            }
+        }
+        if (changes == PlayerDotViewModel::NoChange) {
+            continue;
+        }
+        for (std::size_t group = 0; group < kChangeRoles.size(); ++group) {
+            if (changes & kChangeRoles[group].change) {
+                first[group] = std::min(first[group], row);
+                last[group] = row;
+            }
         }
     }
-    if (last >= 0) {
-        Q_EMIT dataChanged(index(first), index(last), RolesOf(changes));
+    for (std::size_t group = 0; group < kChangeRoles.size(); ++group) {
+        if (last[group] >= 0) {
+            Q_EMIT dataChanged(index(first[group]), index(last[group]), kChangeRoles[group].roles);
+        }
     }
 }

@@ -96,6 +96,14 @@ public:
     EdgePointer Edge() const { return m_edge; }
     void SetEdge(const EdgePointer& value);
     bool IsOnScreen() const { return m_hasPosition && m_edge.Inside; }
+    // The marker shows its name and coordinates: they cover no label of a
+    // player shown before it (the dot is always shown).
+    bool LabelShown() const { return m_labelShown; }
+    void SetLabelShown(bool value) { SetFlag(m_labelShown, value); }
+    // The pointer at the edge is drawn: the dot is off screen and its
+    // pointer covers none drawn before it.
+    bool PointerShown() const { return m_pointerShown; }
+    void SetPointerShown(bool value) { SetFlag(m_pointerShown, value); }
 
     // The changes since the last call, cleared.
     unsigned TakeChanges() { return std::exchange(m_changes, NoChange); }
@@ -113,6 +121,14 @@ Q_SIGNALS:
     void HasPositionChanged();
 
 private:
+    void SetFlag(bool& flag, bool value)
+    {
+        if (flag != value) {
+            flag = value;
+            m_changes |= PresenceChange;
+        }
+    }
+
     QString m_playerId = QStringLiteral("");
     QString m_playerName = QStringLiteral("");
     double m_canvasX = 0;
@@ -122,6 +138,8 @@ private:
     QString m_coordinateText;
     bool m_hasPosition = true;
     EdgePointer m_edge;
+    bool m_labelShown = true;
+    bool m_pointerShown = false;
     QDateTime m_lastUpdate;
     unsigned m_changes = NoChange;
 };

@@ -1,5 +1,6 @@
 #include "viewmodels/PlayerMapViewModel.h"
 
+#include "protocol/LabelThinning.h"
 #include "services/IMapLoaderService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/MapPolygonViewModel.h"
@@ -448,6 +449,8 @@ void PlayerMapViewModel::UpdatePlayersCore(const ContentSnapshot& content)
             PlaceDot(*dot);
             if (isNew) {
                 // The new row carries its values; it needs no change notice.
+                dot->SetLabelShown(false);
+                dot->SetPointerShown(false);
                 dot->TakeChanges();
                 m_players->Append(dot);
                 m_playersById.insert(id, dot);
@@ -478,8 +481,23 @@ void PlayerMapViewModel::PlaceDot(PlayerDotViewModel& dot) const
     dot.SetEdge(PointFromEdge(markerDot, QSizeF(m_mapWidth, m_mapHeight), kEdgeMargin));
 }
 
+void PlayerMapViewModel::ThinPlayerLabels()
+{
+    // Labels in the content's own pixels (zoom scales labels and distances
+    // alike); pointers in the map area's.
+    LabelThinning labels(QSizeF(kMarkerLabelWidth, kMarkerLabelHeight));
+    LabelThinning pointers(QSizeF(kPointerSize, kPointerSize));
+    for (int i = 0; i < m_players->Count(); ++i) {
+        PlayerDotViewModel* dot = m_players->Dot(i);
+        dot->SetLabelShown(dot->IsOnScreen() &&
+                           labels.Offer(QPointF(dot->LabelCanvasX(), dot->LabelCanvasY())));
+        dot->SetPointerShown(dot->HasPosition() && !dot->IsOnScreen() && pointers.Offer(dot->Edge().At));
+    }
+}
+
 void PlayerMapViewModel::NotifyPlayers()
 {
+    ThinPlayerLabels();
     m_players->NotifyChangedRows();
     int offScreen = 0;
     int unpositioned = 0;

@@ -42,7 +42,9 @@ class PlayerDotViewModel;
 //
 // Players whose position is not a finite number are counted and named apart
 // (they have no place on the map); players outside the visible area are
-// pointed at from its edge.
+// pointed at from its edge. Where markers crowd, a marker whose name and
+// coordinates would cover those of a player shown before it shows its dot
+// alone, and of pointers that would cover each other one is drawn.
 class PlayerMapViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -119,6 +121,11 @@ public:
     static constexpr int kMaxListedNameChars = 16;
     // A pointer at the edge stands this far inside it.
     static constexpr double kEdgeMargin = 14;
+    // A marker's name and coordinate badge: the top 116 x 38 of its group.
+    static constexpr double kMarkerLabelWidth = 116;
+    static constexpr double kMarkerLabelHeight = 38;
+    // Pointers at the edge closer than this (across and down) are drawn once.
+    static constexpr double kPointerSize = 12;
 
     PlayerMapViewModel(ISettingsService& settings, IMapLoaderService& mapLoader, Clock clock = {},
                        QObject* parent = nullptr);
@@ -228,6 +235,7 @@ private:
     void RecalculateObstacles();
     void PlaceDot(PlayerDotViewModel& dot) const;
     void NotifyPlayers();
+    void ThinPlayerLabels();
     void SetHasMapBoundary(bool value);
     void SetMapStatus(const QString& value);
     void SetExperienceAreaPoints(QList<QPointF> value);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -401,8 +402,8 @@ TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
     EXPECT_EQ(Dot(2)->PlayerName(), QStringLiteral("Cleo"));
     PlayerDotViewModel* bob = Dot(1);
 
-    // Everyone moves, Bob is renamed: one notice over the changed rows,
-    // naming what changed; nothing inserted or removed.
+    // Everyone moves, Bob is renamed: a notice per group of roles over the
+    // rows where it changed; nothing inserted or removed.
     const int changedBefore = changed.count();
     notices.clear();
     map->UpdatePlayersCore(
@@ -411,14 +412,18 @@ TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
     EXPECT_EQ(inserted.count(), 3);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
-    EXPECT_EQ(changed.count() - changedBefore, 1);
-    ASSERT_EQ(notices.size(), 1U);
-    EXPECT_EQ(notices[0].first, 0);
-    EXPECT_EQ(notices[0].last, 2);
-    for (const int role : {PlayerDotListModel::LabelCanvasXRole, PlayerDotListModel::LabelCanvasYRole,
-                           PlayerDotListModel::CoordinateTextRole, PlayerDotListModel::PlayerNameRole}) {
-        EXPECT_TRUE(notices[0].roles.contains(role)) << role;
-    }
+    const auto noticeOf = [&](int role) {
+        const auto found = std::find_if(notices.begin(), notices.end(),
+                                        [role](const Notice& notice) { return notice.roles.contains(role); });
+        return found == notices.end() ? std::pair{-1, -1} : std::pair{found->first, found->last};
+    };
+    EXPECT_EQ(noticeOf(PlayerDotListModel::LabelCanvasXRole), (std::pair{0, 2}));
+    EXPECT_EQ(noticeOf(PlayerDotListModel::LabelCanvasYRole), (std::pair{0, 2}));
+    EXPECT_EQ(noticeOf(PlayerDotListModel::CoordinateTextRole), (std::pair{0, 2}));
+    EXPECT_EQ(noticeOf(PlayerDotListModel::PlayerNameRole), (std::pair{1, 1}));
+    // A few notices, never one per row.
+    EXPECT_EQ(changed.count() - changedBefore, static_cast<int>(notices.size()));
+    EXPECT_LE(notices.size(), 5U);
     EXPECT_EQ(count.count(), 1);
     EXPECT_EQ(Dot(1), bob);
     EXPECT_EQ(bob->PlayerName(), QStringLiteral("Bobby"));

@@ -337,10 +337,11 @@ Item {
                     Item {
                         id: marker
                         required property string playerName
-                        required property string coordinateText
+                        required property PlayerDotViewModel item
                         required property real labelCanvasX
                         required property real labelCanvasY
                         required property bool onScreen
+                        required property bool labelShown
                         objectName: "playerMarker"
                         visible: onScreen
                         x: labelCanvasX
@@ -348,7 +349,11 @@ Item {
                         width: 116
                         height: 74
 
+                        // Name and coordinates, unless they would cover
+                        // those of a player shown before.
                         StyledText {
+                            objectName: "playerName"
+                            visible: marker.labelShown
                             width: 116
                             height: 18
                             horizontalAlignment: Text.AlignHCenter
@@ -360,6 +365,8 @@ Item {
                             elide: Text.ElideRight
                         }
                         Rectangle {
+                            objectName: "coordinateBadge"
+                            visible: marker.labelShown
                             x: (116 - width) / 2
                             y: 18
                             width: 96
@@ -374,7 +381,9 @@ Item {
                                 anchors.bottomMargin: 1
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                text: marker.coordinateText
+                                // Read from the dot, and only while shown: a
+                                // hidden badge neither lays out nor follows it.
+                                text: marker.labelShown ? marker.item.CoordinateText : ""
                                 textFormat: Text.PlainText
                                 font.pixelSize: 10
                                 font.weight: Font.DemiBold
@@ -414,26 +423,27 @@ Item {
                 model: root.viewModel.Players
                 Item {
                     id: pointer
-                    required property bool hasPosition
-                    required property bool onScreen
+                    required property bool pointerShown
                     required property real edgeX
                     required property real edgeY
                     required property real edgeAngle
                     objectName: "edgePointer"
-                    visible: hasPosition && !onScreen
+                    visible: pointerShown
                     x: edgeX
                     y: edgeY
-                    rotation: edgeAngle
                     // The tip, beyond the round head, toward the player.
-                    Rectangle {
-                        x: 4 - width / 2
-                        y: -height / 2
-                        width: 10
-                        height: 10
-                        rotation: 45
-                        color: Theme.map.playerDot
-                        border.color: Theme.map.playerDotBorder
-                        border.width: 2
+                    Item {
+                        rotation: pointer.edgeAngle
+                        Rectangle {
+                            x: 4 - width / 2
+                            y: -height / 2
+                            width: 10
+                            height: 10
+                            rotation: 45
+                            color: Theme.map.playerDot
+                            border.color: Theme.map.playerDotBorder
+                            border.width: 2
+                        }
                     }
                     Rectangle {
                         objectName: "edgePointerHead"
