@@ -351,6 +351,7 @@ int main(int argc, char* argv[])
     qint64 loadEndNs = -1;
     double maxSwapGapDuringLoadMs = 0;
     int swapsDuringLoad = 0;
+    int swapsMeasured = 0;
     bool measuring = false;
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window,
@@ -370,6 +371,9 @@ int main(int argc, char* argv[])
                 ++swapsDuringLoad;
             }
             lastSwapNs = now;
+            if (measuring) {
+                ++swapsMeasured;
+            }
             if (syncedSeq <= shownSeq) {
                 return;
             }
@@ -582,6 +586,8 @@ int main(int argc, char* argv[])
                 sent.Count());
     Percentiles::Print("arrival -> swapped frame with the moved markers, per shown snapshot", shownLatency);
     Percentiles::Print("arrival -> first swapped frame at least this new, per sent snapshot", staleness);
+    std::printf("frames swapped while measuring: %d (%.1f per second)\n", swapsMeasured,
+                swapsMeasured / static_cast<double>(options.seconds));
     if (options.loadMap.isEmpty()) {
         return 0;
     }

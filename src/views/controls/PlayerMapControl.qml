@@ -54,9 +54,11 @@ Item {
     }
 
     // A load shows itself only when it takes more than a moment.
+    readonly property bool mapLoading: root.viewModel.MapLoading
     property bool loadingShown: false
+    onMapLoadingChanged: followLoading()
     function followLoading() {
-        if (root.viewModel.MapLoading) {
+        if (root.mapLoading) {
             loadingDelay.restart();
         } else {
             loadingDelay.stop();
@@ -66,11 +68,7 @@ Item {
     Timer {
         id: loadingDelay
         interval: 300
-        onTriggered: root.loadingShown = root.viewModel.MapLoading
-    }
-    Connections {
-        target: root.viewModel
-        function onMapLoadingChanged() { root.followLoading(); }
+        onTriggered: root.loadingShown = root.mapLoading
     }
 
     onViewModelChanged: updateMapSize()
