@@ -48,7 +48,18 @@ void VenuePicture::setZoom(double zoom)
     }
     m_zoom = zoom;
     Q_EMIT zoomChanged();
+    update();
     Repaint();
+}
+
+void VenuePicture::setPan(QPointF pan)
+{
+    if (m_pan == pan) {
+        return;
+    }
+    m_pan = pan;
+    Q_EMIT panChanged();
+    update();
 }
 
 void VenuePicture::setBoundaryColor(const QColor& color)
@@ -217,7 +228,18 @@ QSGNode* VenuePicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data)
         node->setTexture(window()->createTextureFromImage(m_arrived));
         m_arrived = QImage();
     }
-    node->setRect(ShownRect());
+    const QRectF canvas = ShownRect();
+    QRectF shown(canvas.topLeft() * m_zoom + m_pan, canvas.size() * m_zoom);
+    // A picture made for this scale is shown pixel for pixel: at a whole
+    // pixel and at the texture's own size, which the software renderer
+    // copies instead of resampling.
+    const double ratio = window()->effectiveDevicePixelRatio();
+    const QSizeF texture = QSizeF(node->texture()->textureSize()) / ratio;
+    if (std::abs(shown.width() - texture.width()) < 1 && std::abs(shown.height() - texture.height()) < 1) {
+        shown =
+            QRectF(QPointF(std::round(shown.x() * ratio), std::round(shown.y() * ratio)) / ratio, texture);
+    }
+    node->setRect(shown);
     node->setSourceRect(QRectF(QPointF(0, 0), node->texture()->textureSize()));
     return node;
 }

@@ -18,17 +18,20 @@
 // The UI thread never walks the venue's geometry: a new map, a new canvas
 // size, a new zoom or a new look starts a new picture (and cancels the one
 // being made); until it is ready, the last picture is shown where the
-// current projection puts it, stretched if the scale changed. Pans cost
-// nothing here: the item moves with the map's content.
+// current projection, zoom and pan put it, stretched if the scale changed.
+// A pan only moves the picture.
 //
-// The picture has the zoom's resolution (pixels per canvas pixel), within
-// kMaxPicturePixels, so that it stays sharp when zoomed in.
+// The item is not zoomed with the map's content: it fills the map area and
+// zooms and pans its picture itself. The picture has the zoom's resolution
+// (within kMaxPicturePixels), so that it is shown pixel for pixel, sharp and
+// without a scaled copy in every frame.
 class VenuePicture : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(PlayerMapViewModel* map READ map WRITE setMap NOTIFY mapChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+    Q_PROPERTY(QPointF pan READ pan WRITE setPan NOTIFY panChanged)
     Q_PROPERTY(QColor boundaryColor READ boundaryColor WRITE setBoundaryColor NOTIFY styleChanged)
     Q_PROPERTY(double boundaryWidth READ boundaryWidth WRITE setBoundaryWidth NOTIFY styleChanged)
     Q_PROPERTY(QColor obstacleFill READ obstacleFill WRITE setObstacleFill NOTIFY styleChanged)
@@ -51,6 +54,8 @@ public:
     void setMap(PlayerMapViewModel* map);
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
+    QPointF pan() const { return m_pan; }
+    void setPan(QPointF pan);
     QColor boundaryColor() const { return m_style.Boundary; }
     void setBoundaryColor(const QColor& color);
     double boundaryWidth() const { return m_style.BoundaryWidth; }
@@ -68,12 +73,13 @@ public:
     VenuePlacement WantedPlacement() const;
     // Where the shown picture was made for.
     VenuePlacement ShownPlacement() const { return m_shown; }
-    // The rectangle of this item the shown picture covers now.
+    // The rectangle of the map's canvas the shown picture covers now (before zoom and pan).
     QRectF ShownRect() const;
 
 Q_SIGNALS:
     void mapChanged();
     void zoomChanged();
+    void panChanged();
     void styleChanged();
     void paintingChanged();
     void picturesChanged();
@@ -91,6 +97,7 @@ private:
     QMetaObject::Connection m_drawingConnection;
     QMetaObject::Connection m_transformConnection;
     double m_zoom = 1;
+    QPointF m_pan;
     VenueStyle m_style;
     bool m_painting = false;
     bool m_repaintQueued = false;

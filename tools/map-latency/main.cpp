@@ -24,9 +24,11 @@
 // --resizes N then resizes the window N times between two sizes, turns the
 // mouse wheel N times over the map and drags it N steps, each once the frame
 // before has been swapped, and reports per action the time from the action
-// to the swapped frame that shows it and the longest pause of the UI-thread
-// timer meanwhile; and the console's resident memory before the load and
-// after the actions. --json adds one line of JSON with these figures.
+// to the swapped frame that shows it, the longest pause of the UI-thread
+// timer meanwhile and, for resizes and wheel steps, the time until the venue
+// picture made for it (painted off the UI thread) is there; and the
+// console's resident memory before the load and after the actions. --json
+// adds one line of JSON with these figures.
 //
 // It binds the headset port and broadcasts like the console: run it inside
 // the private network namespace (netns-run), offscreen or under Xvfb.
@@ -423,6 +425,8 @@ int main(int argc, char* argv[])
     {
         std::vector<double> toFrameMs;
         std::vector<double> pauseMs;
+        // Until the venue's picture made for the action is there.
+        std::vector<double> toPictureMs;
     };
     enum Kind
     {
@@ -442,21 +446,44 @@ int main(int argc, char* argv[])
     double rssAfterMb = -1;
     QQuickItem* mapBorder = nullptr;
     std::function<void()> runNextAction;
+    std::function<void()> waitForPicture;
+    qint64 finishedStartNs = -1;
+    int picturesAtStart = 0;
+    const auto venuePicture = [&] { return window->findChild<QQuickItem*>(QStringLiteral("venuePicture")); };
+    // The venue is painted off the UI thread: the frame after an action may
+    // show the last picture stretched; the picture made for the action follows.
+    waitForPicture = [&] {
+        QQuickItem* picture = venuePicture();
+        const Kind kind = actions[nextAction - 1].first;
+        const bool arrived = picture != nullptr && picture->property("pictures").toInt() > picturesAtStart &&
+                             !picture->property("painting").toBool();
+        const bool waiting = kind != Drag && picture != nullptr && !arrived &&
+                             NowNs() - finishedStartNs < qint64{kActionTimeoutMs} * 1000000;
+        if (waiting) {
+            QTimer::singleShot(2, waitForPicture);
+            return;
+        }
+        if (kind != Drag && arrived) {
+            figures[kind].toPictureMs.push_back((NowNs() - finishedStartNs) / 1e6);
+        }
+        QTimer::singleShot(kActionGapMs, runNextAction);
+    };
     const auto finishAction = [&](double toFrameMs) {
         // Under frameMutex.
         // The pause is taken when the next action starts: a stalled timer
         // reports its gap only after the stall, often after the frame.
         figures[actions[nextAction].first].toFrameMs.push_back(toFrameMs);
+        finishedStartNs = actionStartNs;
         awaitingFrame = false;
         actionStartNs = -1;
         ++nextAction;
         QMetaObject::invokeMethod(
-            &application, [&] { QTimer::singleShot(kActionGapMs, runNextAction); }, Qt::QueuedConnection);
+            &application, [&] { waitForPicture(); }, Qt::QueuedConnection);
     };
     const auto pointInMap = [&](double dx, double dy) {
         // The map tab is made when first shown.
         if (mapBorder == nullptr) {
-            mapBorder = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("MapBorder"));
+            mapBorder = window->findChild<QQuickItem*>(QStringLiteral("MapBorder"));
         }
         if (mapBorder == nullptr) {
             return QPointF(window->width() / 2.0 + dx, window->height() / 2.0 + dy);
@@ -481,6 +508,9 @@ int main(int argc, char* argv[])
             return;
         }
         const std::size_t index = nextAction;
+        if (QQuickItem* picture = venuePicture()) {
+            picturesAtStart = picture->property("pictures").toInt();
+        }
         {
             std::lock_guard lock(frameMutex);
             actionPauseMs = 0;
@@ -603,9 +633,11 @@ int main(int argc, char* argv[])
                 uiLostDuringLoadMs);
     for (int kind = 0; kind < KindCount; ++kind) {
         if (!figures[kind].toFrameMs.empty()) {
-            std::printf("%s: to the swapped frame median %.1f max %.1f ms; longest UI-thread pause %.1f ms\n",
+            std::printf("%s: to the swapped frame median %.1f max %.1f ms; longest UI-thread pause %.1f ms; "
+                        "to the venue picture made for it median %.1f max %.1f ms\n",
                         kKindNames[kind], Median(figures[kind].toFrameMs), Max(figures[kind].toFrameMs),
-                        Max(figures[kind].pauseMs));
+                        Max(figures[kind].pauseMs), Median(figures[kind].toPictureMs),
+                        Max(figures[kind].toPictureMs));
         }
     }
     std::printf("resident memory: %.0f MB before the load, %.0f MB at the end\n", rssBeforeMb, rssAfterMb);
@@ -614,9 +646,11 @@ int main(int argc, char* argv[])
                     qPrintable(QFileInfo(options.loadMap).fileName()), (loadEndNs - loadStartNs) / 1e6,
                     uiLostDuringLoadMs, maxProbeGapDuringLoadMs);
         for (int kind = 0; kind < KindCount; ++kind) {
-            std::printf(",\"%s_frame_ms\":%.1f,\"%s_frame_max_ms\":%.1f,\"%s_pause_max_ms\":%.1f",
+            std::printf(",\"%s_frame_ms\":%.1f,\"%s_frame_max_ms\":%.1f,\"%s_pause_max_ms\":%.1f,"
+                        "\"%s_picture_ms\":%.1f",
                         kKindNames[kind], Median(figures[kind].toFrameMs), kKindNames[kind],
-                        Max(figures[kind].toFrameMs), kKindNames[kind], Max(figures[kind].pauseMs));
+                        Max(figures[kind].toFrameMs), kKindNames[kind], Max(figures[kind].pauseMs),
+                        kKindNames[kind], Median(figures[kind].toPictureMs));
         }
         std::printf(",\"rss_before_mb\":%.1f,\"rss_after_mb\":%.1f}\n", rssBeforeMb, rssAfterMb);
     }

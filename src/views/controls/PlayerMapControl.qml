@@ -192,6 +192,22 @@ Item {
                 }
             }
 
+            // The venue, one picture made off the UI thread. It zooms and
+            // pans itself, so that it is shown pixel for pixel.
+            VenuePicture {
+                objectName: "venuePicture"
+                anchors.fill: parent
+                visible: root.viewModel.HasMapBoundary
+                map: root.viewModel
+                zoom: root.zoom
+                pan: Qt.point(root.panX, root.panY)
+                boundaryColor: Theme.map.boundary
+                boundaryWidth: Theme.map.boundaryWidth
+                obstacleFill: Theme.map.areaFill
+                obstacleStroke: Theme.map.areaStroke
+                obstacleStrokeWidth: Theme.map.areaStrokeWidth
+            }
+
             Item {
                 id: mapContent
                 objectName: "MapContent"
@@ -203,25 +219,12 @@ Item {
                 x: root.panX
                 y: root.panY
 
-                // The venue, one picture made off the UI thread; its side
-                // labels on top.
+                // The venue's side labels, over its picture.
                 Item {
                     id: venueLayer
                     objectName: "venueLayer"
                     anchors.fill: parent
                     visible: root.viewModel.HasMapBoundary
-
-                    VenuePicture {
-                        objectName: "venuePicture"
-                        anchors.fill: parent
-                        map: root.viewModel
-                        zoom: root.zoom
-                        boundaryColor: Theme.map.boundary
-                        boundaryWidth: Theme.map.boundaryWidth
-                        obstacleFill: Theme.map.areaFill
-                        obstacleStroke: Theme.map.areaStroke
-                        obstacleStrokeWidth: Theme.map.areaStrokeWidth
-                    }
 
                     // As many labels as fit without covering each other;
                     // made once per map, given texts and places on a resize.
