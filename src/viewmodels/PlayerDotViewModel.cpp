@@ -65,4 +65,5 @@ void PlayerDotViewModel::SetEdge(const EdgePointer& value)
     }
     m_edge = value;
     m_changes |= EdgeChange;
+    Q_EMIT EdgeChanged();
 }

@@ -29,6 +29,11 @@ class PlayerDotViewModel final : public ObservableObject
     Q_PROPERTY(double LabelCanvasY READ LabelCanvasY NOTIFY LabelCanvasYChanged)
     Q_PROPERTY(QString CoordinateText READ CoordinateText NOTIFY CoordinateTextChanged)
     Q_PROPERTY(bool HasPosition READ HasPosition NOTIFY HasPositionChanged)
+    // The pointer at the map's edge: where it stands in the map area and
+    // which way it points (degrees, clockwise from +x).
+    Q_PROPERTY(double EdgeX READ EdgeX NOTIFY EdgeChanged)
+    Q_PROPERTY(double EdgeY READ EdgeY NOTIFY EdgeChanged)
+    Q_PROPERTY(double EdgeAngle READ EdgeAngle NOTIFY EdgeChanged)
 public:
     // The marker group is 116 wide; its dot sits 47 below its top.
     static constexpr double kLabelOffsetX = 58;
@@ -94,6 +99,9 @@ public:
     // Where the map's edge points at the dot while it lies outside the
     // visible area; Inside otherwise, and for a dot without a position.
     EdgePointer Edge() const { return m_edge; }
+    double EdgeX() const { return m_edge.At.x(); }
+    double EdgeY() const { return m_edge.At.y(); }
+    double EdgeAngle() const { return m_edge.AngleDegrees; }
     void SetEdge(const EdgePointer& value);
     bool IsOnScreen() const { return m_hasPosition && m_edge.Inside; }
     // The marker shows its name and coordinates: they cover no label of a
@@ -119,6 +127,7 @@ Q_SIGNALS:
     void LabelCanvasYChanged();
     void CoordinateTextChanged();
     void HasPositionChanged();
+    void EdgeChanged();
 
 private:
     void SetFlag(bool& flag, bool value)

@@ -117,8 +117,9 @@ VenuePlacement VenuePicture::WantedPlacement() const
     }
     const double area = std::max(1.0, width() * height());
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    placement.Detail =
-        std::clamp(m_zoom * ratio, kMinDetail, std::max(kMinDetail, std::sqrt(kMaxPicturePixels / area)));
+    const double most =
+        std::min(std::sqrt(kMaxPicturePixels / area), kMaxPictureSide / std::max({1.0, width(), height()}));
+    placement.Detail = std::clamp(m_zoom * ratio, kMinDetail, std::max(kMinDetail, most));
     return placement;
 }
 

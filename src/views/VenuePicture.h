@@ -43,8 +43,10 @@ class VenuePicture : public QQuickItem
     // Pictures made and shown so far.
     Q_PROPERTY(int pictures READ pictures NOTIFY picturesChanged)
 public:
-    // About 32 MB of picture at most.
+    // About 32 MB of picture at most, and no side longer than textures
+    // commonly may be.
     static constexpr double kMaxPicturePixels = 8'000'000;
+    static constexpr double kMaxPictureSide = 8192;
     static constexpr double kMinDetail = 0.5;
 
     explicit VenuePicture(QQuickItem* parent = nullptr);

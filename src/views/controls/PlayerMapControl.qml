@@ -339,14 +339,14 @@ Item {
                         id: marker
                         required property string playerName
                         required property PlayerDotViewModel item
-                        required property real labelCanvasX
-                        required property real labelCanvasY
                         required property bool onScreen
                         required property bool labelShown
                         objectName: "playerMarker"
                         visible: onScreen
-                        x: labelCanvasX
-                        y: labelCanvasY
+                        // Followed from the dot, and only while shown: a
+                        // marker out of view does not move with its player.
+                        x: onScreen ? item.LabelCanvasX : 0
+                        y: onScreen ? item.LabelCanvasY : 0
                         width: 116
                         height: 74
 
@@ -391,16 +391,16 @@ Item {
                                 color: Theme.map.badgeText
                             }
                         }
+                        // The halo: its outline is its fill's colour, so it
+                        // is one translucent disc, drawn without an opacity
+                        // layer of its own.
                         Rectangle {
                             x: (116 - width) / 2
                             y: 38
                             width: 28
                             height: 28
                             radius: 14
-                            opacity: Theme.map.haloOpacity
-                            color: Theme.map.playerDot
-                            border.color: Theme.map.playerDot
-                            border.width: 1
+                            color: Qt.alpha(Theme.map.playerDot, Theme.map.haloOpacity)
                         }
                         Rectangle {
                             objectName: "playerDot"
@@ -424,17 +424,16 @@ Item {
                 model: root.viewModel.Players
                 Item {
                     id: pointer
+                    required property PlayerDotViewModel item
                     required property bool pointerShown
-                    required property real edgeX
-                    required property real edgeY
-                    required property real edgeAngle
                     objectName: "edgePointer"
                     visible: pointerShown
-                    x: edgeX
-                    y: edgeY
+                    // Followed from the dot, and only while drawn.
+                    x: pointerShown ? item.EdgeX : 0
+                    y: pointerShown ? item.EdgeY : 0
                     // The tip, beyond the round head, toward the player.
                     Item {
-                        rotation: pointer.edgeAngle
+                        rotation: pointer.pointerShown ? pointer.item.EdgeAngle : 0
                         Rectangle {
                             x: 4 - width / 2
                             y: -height / 2
