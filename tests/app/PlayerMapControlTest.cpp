@@ -458,6 +458,9 @@ TEST_F(PlayerMapControlTest, APlayerWithoutAPositionIsNamedInTheHeaderNotDrawn)
     for (const QPointF corner : {QPointF(5, 5), QPointF(0, 0), QPointF(53, 47)}) {
         EXPECT_FALSE(Near(PixelAt(image, corner), kDotRed, 40));
     }
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/player-map-unpositioned.png"));
+    }
 
     map->UpdatePlayersCore(OnePlayerAt(2, 3, "p1", "Alice"));
     Settle();

@@ -435,14 +435,12 @@ Item {
                     Item {
                         rotation: pointer.pointerShown ? pointer.item.EdgeAngle : 0
                         Rectangle {
-                            x: 4 - width / 2
+                            x: 6 - width / 2
                             y: -height / 2
                             width: 10
                             height: 10
                             rotation: 45
                             color: Theme.map.playerDot
-                            border.color: Theme.map.playerDotBorder
-                            border.width: 2
                         }
                     }
                     Rectangle {
