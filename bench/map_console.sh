@@ -7,8 +7,9 @@
 #       they move, then 2.5 s and 4.5 s after the bridge has stopped.
 #   bench/map_console.sh cpu [RATE_HZ] [TEAMS] [PLAYERS] [WINDOW_S]
 #       whole-process CPU of the console (user + system ticks of /proc/PID/stat)
-#       over the window, default 60 snapshots/s of 10 x 10 over 60 s; MAP=PATH
-#       chooses the map as below.
+#       over the window, default 60 snapshots/s of 10 x 10 over 60 s, and its
+#       resident memory at the window's start, every 10 s and at its end;
+#       MAP=PATH chooses the map as below.
 #
 # MAP_PATH is written into setting.json beside the console for the run (relative
 # paths are taken from the program folder); the file is restored afterwards.
@@ -57,6 +58,7 @@ trap restore EXIT
   set -euo pipefail
   cd "$BUILD/src/app"   # the console writes its logs folder into the working folder
   ticks() { awk "{print \$14 + \$15}" "/proc/$1/stat"; }
+  rss_mb() { awk "/^VmRSS:/ {printf \"%.0f\", \$2 / 1024}" "/proc/$1/status"; }
   show_map_tab() {
     local wid
     wid=$(xdotool search --sync --name "QUVAN播控模拟器" | head -1)
@@ -107,10 +109,18 @@ trap restore EXIT
     if [ "${SHOW_MAP:-1}" = 1 ]; then show_map_tab; fi
     sleep 6   # connected (2 s wait) and drawing players
     c0=$(ticks $console); s0=$(ticks $sim); t0=$(date +%s.%N)
-    sleep "$WINDOW"
+    rss="$(rss_mb $console)"
+    left=$WINDOW
+    while [ "$left" -gt 0 ]; do
+      step=$(( left < 10 ? left : 10 ))
+      sleep "$step"
+      left=$(( left - step ))
+      rss="$rss $(rss_mb $console)"
+    done
     c1=$(ticks $console); s1=$(ticks $sim); t1=$(date +%s.%N)
     if [ -n "$CPU_SHOT" ]; then import -window root "$CPU_SHOT" || true; fi
     hz=$(getconf CLK_TCK)
+    echo "console RSS (MB), every 10 s: $rss"
     awk -v c=$((c1 - c0)) -v s=$((s1 - s0)) -v t0="$t0" -v t1="$t1" -v hz="$hz" \
         -v rate="$RATE" -v teams="$TEAMS" -v players="$PLAYERS" "BEGIN {
       wall = t1 - t0;

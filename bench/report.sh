@@ -2,7 +2,8 @@
 # Runs every performance check of the console and prints one table: each
 # hot path with ours, the library it is held against (same run), the
 # ratio, the goal and whether it is met; then the headset answer time under
-# a bridge flood and the start-up times.
+# a bridge flood, the start-up times, and the live map with large venues
+# beside the sample venue (bench/map_venues.sh).
 #
 # Benchmark programs are build/bench/bench_*; every case named
 # <Name>_Ours[/<args>] is paired with <Name>_Library[/<args>] of the same
@@ -11,7 +12,9 @@
 # Usage: bench/report.sh   (from anywhere, after a Release build)
 # Environment: BUILD_DIR (build), REPETITIONS (5; the median is compared),
 #   FLOOD_SECONDS (20), STARTUP_RUNS (5), STARTUP_PLATFORMS ("offscreen",
-#   plus "xvfb" when Xvfb is installed), KEEP_RESULTS=DIR keeps the raw files.
+#   plus "xvfb" when Xvfb is installed), MAP_ACTIONS (6 resizes, wheel and
+#   drag steps per venue; 0 leaves the map venues out), KEEP_RESULTS=DIR keeps
+#   the raw files.
 # Exit status: 0 when every goal is met, 1 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +22,7 @@ BUILD="${BUILD_DIR:-build}"
 REPETITIONS="${REPETITIONS:-5}"
 FLOOD_SECONDS="${FLOOD_SECONDS:-20}"
 STARTUP_RUNS="${STARTUP_RUNS:-5}"
+MAP_ACTIONS="${MAP_ACTIONS:-6}"
 if [ -z "${STARTUP_PLATFORMS:-}" ]; then
   STARTUP_PLATFORMS=offscreen
   command -v Xvfb > /dev/null && STARTUP_PLATFORMS="offscreen xvfb"
@@ -52,6 +56,12 @@ for platform in $STARTUP_PLATFORMS; do
   bench/startup_time.sh "$STARTUP_RUNS" "$platform" > "$RESULTS/startup-$platform.txt" 2>&1 \
     || echo "start-up run ($platform) failed: $(tail -n 3 "$RESULTS/startup-$platform.txt")" >&2
 done
+
+if [ "$MAP_ACTIONS" -gt 0 ] && command -v xvfb-run > /dev/null; then
+  echo "running the live map with large venues ..." >&2
+  bench/map_venues.sh "$MAP_ACTIONS" > "$RESULTS/map-venues.txt" 2> "$RESULTS/map-venues.err" \
+    || echo "map venue run failed: $(tail -n 3 "$RESULTS/map-venues.err")" >&2
+fi
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(git rev-parse --short HEAD 2> /dev/null || echo '?'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 exec python3 bench/report_table.py "$RESULTS"

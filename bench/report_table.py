@@ -5,8 +5,9 @@ Usage: report_table.py RESULT_DIR
 
 RESULT_DIR holds bench_*.json (Google Benchmark --benchmark_out, JSON),
 flood.txt (the output of headset_latency_under_flood.sh) and
-startup-<platform>.txt (the output of startup_time.sh); missing files are
-reported as rows that were not measured. Benchmark cases are paired by
+startup-<platform>.txt (the output of startup_time.sh) and map-venues.txt
+(the output of map_venues.sh); missing files are reported as rows that were
+not measured. Benchmark cases are paired by
 name: <Name>_Ours[/<args>] with <Name>_Library[/<args>] from the same run.
 Prints one table; exits 1 when a goal is not met or a goal's pair is missing.
 """
@@ -32,6 +33,13 @@ FLOORS = {
 }
 FLOOD_P99_MS = 50.0
 FLOOD_MIN_FRAMES = 20000
+# The live map with a large venue: what applying it may cost the UI thread,
+# how soon a resize, a wheel step or a drag step is on screen (one frame at
+# 60 Hz; the median of the run), and how much memory the venue may hold.
+MAP_APPLY_MS = 300.0
+MAP_FRAME_MS = 1000.0 / 60
+MAP_MEMORY_MB = 300.0
+MAP_SAMPLE = "sample.map"
 PAIR = re.compile(r"^(?:BM_)?(?P<name>.+?)_(?P<side>Ours|Library)(?P<args>/.*)?$")
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 OPS = {">=": lambda a, b: a >= b, "<=": lambda a, b: a <= b, "<": lambda a, b: a < b, ">": lambda a, b: a > b}
@@ -182,13 +190,65 @@ def startup_rows(result_dir):
     return rows or [["Start-up", "", "", "", "measured", "NOT RUN"]]
 
 
+def map_rows(result_dir):
+    """One row per large venue and measure, the sample venue beside it."""
+    venues = {}
+    try:
+        with open(os.path.join(result_dir, "map-venues.txt"), encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("{"):
+                    try:
+                        v = json.loads(line)
+                    except ValueError:
+                        continue
+                    venues[v.get("map", "?")] = v
+    except OSError:
+        pass
+    if not venues:
+        return [["Map venues", "", "", "", "measured", "NOT RUN"]]
+    sample = venues.get(MAP_SAMPLE, {})
+    rows = []
+
+    def cell(v, key, fmt):
+        return fmt % v[key] if key in v and not v.get("failed") else "-"
+
+    measures = [
+        ("apply, UI thread lost", "ui_lost_ms", "%.0f ms", MAP_APPLY_MS, "<= %g ms" % MAP_APPLY_MS),
+        ("resize to frame, median", "resize_frame_ms", "%.1f ms", MAP_FRAME_MS, "<= %.1f ms (a frame)" % MAP_FRAME_MS),
+        ("wheel step to frame, median", "wheel_frame_ms", "%.1f ms", MAP_FRAME_MS, "<= %.1f ms (a frame)" % MAP_FRAME_MS),
+        ("drag step to frame, median", "drag_frame_ms", "%.1f ms", MAP_FRAME_MS, "<= %.1f ms (a frame)" % MAP_FRAME_MS),
+        # Painted off the UI thread: until then the last picture is shown stretched.
+        ("resize to its sharp picture, median", "resize_picture_ms", "%.0f ms", None, "measured"),
+        ("wheel step to its sharp picture, median", "wheel_picture_ms", "%.0f ms", None, "measured"),
+    ]
+    for name in sorted(venues, key=lambda n: (n != MAP_SAMPLE, n)):
+        v = venues[name]
+        if v.get("failed"):
+            rows.append(["Map %s" % name, "failed", "-", "-", "measured", "NO"])
+            continue
+        for label, key, fmt, bound, goal in measures:
+            ours = v.get(key, float("inf"))
+            beside = cell(sample, key, fmt) if name != MAP_SAMPLE else "-"
+            ratio = "%.2f" % (ours / sample[key]) if name != MAP_SAMPLE and sample.get(key) else "-"
+            met = "-" if bound is None else ("yes" if ours <= bound else "NO")
+            rows.append(["Map %s: %s" % (name, label), fmt % ours, "sample venue " + beside if beside != "-" else "-",
+                         ratio, goal, met])
+        grown = v.get("rss_after_mb", 0) - v.get("rss_before_mb", 0)
+        sample_grown = sample.get("rss_after_mb", 0) - sample.get("rss_before_mb", 0)
+        rows.append(["Map %s: memory held" % name, "+%.0f MB (RSS %.0f MB)" % (grown, v.get("rss_after_mb", 0)),
+                     "sample venue +%.0f MB" % sample_grown if name != MAP_SAMPLE and sample else "-", "-",
+                     "<= %g MB" % MAP_MEMORY_MB, "yes" if grown <= MAP_MEMORY_MB else "NO"])
+    return rows
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     result_dir = sys.argv[1]
     header = ["hot path", "ours", "library (same run)", "ratio", "goal", "met"]
     runs = benchmark_runs(result_dir)
-    rows = pair_rows(runs) + flood_rows(result_dir, runs) + startup_rows(result_dir)
+    rows = pair_rows(runs) + flood_rows(result_dir, runs) + startup_rows(result_dir) + map_rows(result_dir)
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
 
     def line(cells):

@@ -1,10 +1,28 @@
 #include "viewmodels/PlayerDotListModel.h"
 
+#include <array>
+#include <limits>
+
 namespace {
 
-const QList<int> kMarkerRoles = {PlayerDotListModel::PlayerNameRole, PlayerDotListModel::LabelCanvasXRole,
-                                 PlayerDotListModel::LabelCanvasYRole,
-                                 PlayerDotListModel::CoordinateTextRole};
+// Each group of changes and the roles it names.
+struct ChangeRoles
+{
+    unsigned change;
+    QList<int> roles;
+};
+
+const std::array<ChangeRoles, 5> kChangeRoles = {{
+    {PlayerDotViewModel::PositionChange,
+     {PlayerDotListModel::LabelCanvasXRole, PlayerDotListModel::LabelCanvasYRole}},
+    {PlayerDotViewModel::CoordinateTextChange, {PlayerDotListModel::CoordinateTextRole}},
+    {PlayerDotViewModel::NameChange, {PlayerDotListModel::PlayerNameRole}},
+    {PlayerDotViewModel::PresenceChange,
+     {PlayerDotListModel::HasPositionRole, PlayerDotListModel::OnScreenRole,
+      PlayerDotListModel::LabelShownRole, PlayerDotListModel::PointerShownRole}},
+    {PlayerDotViewModel::EdgeChange,
+     {PlayerDotListModel::EdgeXRole, PlayerDotListModel::EdgeYRole, PlayerDotListModel::EdgeAngleRole}},
+}};
 
 } // namespace
 
@@ -25,6 +43,20 @@ QVariant PlayerDotListModel::data(const QModelIndex& index, int role) const
         return dot->LabelCanvasY();
     case CoordinateTextRole:
         return dot->CoordinateText();
+    case HasPositionRole:
+        return dot->HasPosition();
+    case OnScreenRole:
+        return dot->IsOnScreen();
+    case EdgeXRole:
+        return dot->Edge().At.x();
+    case EdgeYRole:
+        return dot->Edge().At.y();
+    case EdgeAngleRole:
+        return dot->Edge().AngleDegrees;
+    case LabelShownRole:
+        return dot->LabelShown();
+    case PointerShownRole:
+        return dot->PointerShown();
     default:
         return ViewModelListModel::data(index, role);
     }
@@ -38,18 +70,50 @@ QHash<int, QByteArray> PlayerDotListModel::roleNames() const
     names.insert(LabelCanvasXRole, QByteArrayLiteral("labelCanvasX"));
     names.insert(LabelCanvasYRole, QByteArrayLiteral("labelCanvasY"));
     names.insert(CoordinateTextRole, QByteArrayLiteral("coordinateText"));
+    names.insert(HasPositionRole, QByteArrayLiteral("hasPosition"));
+    names.insert(OnScreenRole, QByteArrayLiteral("onScreen"));
+    names.insert(EdgeXRole, QByteArrayLiteral("edgeX"));
+    names.insert(EdgeYRole, QByteArrayLiteral("edgeY"));
+    names.insert(EdgeAngleRole, QByteArrayLiteral("edgeAngle"));
+    names.insert(LabelShownRole, QByteArrayLiteral("labelShown"));
+    names.insert(PointerShownRole, QByteArrayLiteral("pointerShown"));
     return names;
 }
 
-void PlayerDotListModel::NotifyRowChanged(int index)
+void PlayerDotListModel::NotifyChangedRows()
 {
-    const QModelIndex row = this->index(index);
-    Q_EMIT dataChanged(row, row, kMarkerRoles);
-}
-
-void PlayerDotListModel::NotifyAllRowsChanged()
-{
-    if (Count() > 0) {
-        Q_EMIT dataChanged(index(0), index(Count() - 1), kMarkerRoles);
+    std::array<int, kChangeRoles.size()> first;
+    std::array<int, kChangeRoles.size()> last;
+    first.fill(std::numeric_limits<int>::max());
+    last.fill(-1);
+    for (int row = 0; row < Count(); ++row) {
+        PlayerDotViewModel* dot = Dot(row);
+        unsigned changes = dot->TakeChanges();
+        if (changes & PlayerDotViewModel::PresenceChange) {
+            // Shown or hidden: whatever shows next gets its values fresh.
+            changes |= PlayerDotViewModel::PositionChange | PlayerDotViewModel::EdgeChange;
+        } else {
+            // A hidden marker or pointer need not follow its player.
+            if (!dot->IsOnScreen()) {
+                changes &= ~PlayerDotViewModel::PositionChange;
+            }
+            if (!dot->PointerShown()) {
+                changes &= ~PlayerDotViewModel::EdgeChange;
+            }
+        }
+        if (changes == PlayerDotViewModel::NoChange) {
+            continue;
+        }
+        for (std::size_t group = 0; group < kChangeRoles.size(); ++group) {
+            if (changes & kChangeRoles[group].change) {
+                first[group] = std::min(first[group], row);
+                last[group] = row;
+            }
+        }
+    }
+    for (std::size_t group = 0; group < kChangeRoles.size(); ++group) {
+        if (last[group] >= 0) {
+            Q_EMIT dataChanged(index(first[group]), index(last[group]), kChangeRoles[group].roles);
+        }
     }
 }

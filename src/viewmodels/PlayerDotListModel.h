@@ -7,8 +7,11 @@
 
 // The live map's players as rows: besides the dot itself ("item"), the values
 // a marker shows are roles ("playerName", "coordinateText", "labelCanvasX",
-// "labelCanvasY"), so that a move reaches the view as one
-// dataChanged of the row and the marker's delegate stays in place.
+// "labelCanvasY", "hasPosition", "onScreen", "labelShown", and for the
+// pointer at the map's edge "pointerShown", "edgeX", "edgeY", "edgeAngle"),
+// so that the changes of a snapshot reach the view as a few dataChanged
+// notices, one per group of roles over the rows where that group changed,
+// and every delegate stays in place.
 // Not final: Qt 6.4 registers a default-constructible QML type by deriving from it.
 class PlayerDotListModel : public ViewModelListModel
 {
@@ -23,6 +26,13 @@ public:
         LabelCanvasXRole,
         LabelCanvasYRole,
         CoordinateTextRole,
+        HasPositionRole,
+        OnScreenRole,
+        EdgeXRole,
+        EdgeYRole,
+        EdgeAngleRole,
+        LabelShownRole,
+        PointerShownRole,
     };
 
     using ViewModelListModel::ViewModelListModel;
@@ -31,8 +41,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     PlayerDotViewModel* Dot(int index) const { return static_cast<PlayerDotViewModel*>(At(index)); }
-    // Announces that the dot of the row moved or was renamed.
-    void NotifyRowChanged(int index);
-    // Announces that every dot moved (a new projection).
-    void NotifyAllRowsChanged();
+    // Collects what each dot changed since the last call and announces it:
+    // for each group of roles that changed, one dataChanged from the first
+    // to the last row where it did. (A view walks its every delegate for
+    // each notice, so a notice per row would cost it rows squared.) The
+    // moves of a marker that is not shown, or of a pointer that is not
+    // drawn, are left out; showing either announces its values again.
+    void NotifyChangedRows();
 };

@@ -2,13 +2,68 @@
 
 #include "viewmodels/MapTextFormat.h"
 
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Equal, or the same bits: a NaN kept from one snapshot to the next is no change.
+bool Same(float a, float b)
+{
+    return a == b || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString CoordinateTextOf(float x, float z)
+{
+    return QStringLiteral("X ") + MapTextFormat::OneDecimal(x) + QStringLiteral("  Z ") +
+           MapTextFormat::OneDecimal(z) + QStringLiteral("m");
+}
+
+} // namespace
+
 PlayerDotViewModel::PlayerDotViewModel(QDateTime created, QObject* parent)
-    : ObservableObject(parent), m_lastUpdate(std::move(created))
+    : ObservableObject(parent), m_coordinateText(CoordinateTextOf(0, 0)), m_lastUpdate(std::move(created))
 {
 }
 
-QString PlayerDotViewModel::CoordinateText() const
+void PlayerDotViewModel::SetWorld(float x, float z)
 {
-    return QStringLiteral("X ") + MapTextFormat::OneDecimal(m_worldX) + QStringLiteral("  Z ") +
-           MapTextFormat::OneDecimal(m_worldZ) + QStringLiteral("m");
+    const bool xChanged = !Same(m_worldX, x);
+    const bool zChanged = !Same(m_worldZ, z);
+    if (!xChanged && !zChanged) {
+        return;
+    }
+    m_worldX = x;
+    m_worldZ = z;
+    if (xChanged) {
+        Q_EMIT WorldXChanged();
+    }
+    if (zChanged) {
+        Q_EMIT WorldZChanged();
+    }
+    QString text = CoordinateTextOf(x, z);
+    if (text != m_coordinateText) {
+        m_coordinateText = std::move(text);
+        m_changes |= CoordinateTextChange;
+        Q_EMIT CoordinateTextChanged();
+    }
+    const bool hasPosition = std::isfinite(x) && std::isfinite(z);
+    if (hasPosition != m_hasPosition) {
+        m_hasPosition = hasPosition;
+        m_changes |= PresenceChange;
+        Q_EMIT HasPositionChanged();
+    }
+}
+
+void PlayerDotViewModel::SetEdge(const EdgePointer& value)
+{
+    if (value == m_edge) {
+        return;
+    }
+    if (value.Inside != m_edge.Inside) {
+        m_changes |= PresenceChange;
+    }
+    m_edge = value;
+    m_changes |= EdgeChange;
+    Q_EMIT EdgeChanged();
 }

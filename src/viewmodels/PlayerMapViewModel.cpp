@@ -1,5 +1,6 @@
 #include "viewmodels/PlayerMapViewModel.h"
 
+#include "protocol/LabelThinning.h"
 #include "services/IMapLoaderService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/MapPolygonViewModel.h"
@@ -8,37 +9,36 @@
 #include "viewmodels/PlayerDotViewModel.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
-#include <numbers>
+#include <utility>
 
 namespace {
 
 const QString kNoMapStatus = QStringLiteral("未加载地图");
 const QString kMapStatusPrefix = QStringLiteral("地图: ");
 
-// A projection never divides by a span below 1 cm.
-constexpr double kMinSpan = 0.01;
-// Side labels are about 54 x 20 pixels and stay 2 pixels inside the canvas.
-constexpr double kLabelHalfWidth = 27;
-constexpr double kLabelHalfHeight = 10;
-constexpr double kLabelInset = 2;
-constexpr double kLabelRightReserve = 56;
-constexpr double kLabelBottomReserve = 22;
 // The locate arrow: 2 m ahead in the map's direction, or 80 pixels to the
 // right without one; its head is 14 pixels long and 12 wide.
 constexpr double kLocateArrowMetres = 2;
 constexpr double kLocateArrowPixels = 80;
 constexpr double kArrowHeadLength = 14;
 constexpr double kArrowHeadHalfWidth = 6;
-// A player's dot is drawn 5 pixels up and left of its projected point.
+// A player's dot is drawn 5 pixels up and left of its projected point, and
+// the marker's dot 4 pixels above that.
 constexpr double kDotOffset = 5;
+constexpr double kMarkerDotRise = 4;
 
 bool SameSize(double a, double b)
 {
     return std::abs(a - b) < 0.1;
+}
+
+QString SideLabelText(double length)
+{
+    return MapTextFormat::UpToOneDecimal(length) + QStringLiteral("m");
 }
 
 } // namespace
@@ -48,7 +48,8 @@ PlayerMapViewModel::PlayerMapViewModel(ISettingsService& settings, IMapLoaderSer
     : ObservableObject(parent), m_settings(settings), m_mapLoader(mapLoader),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
       m_players(new PlayerDotListModel(this)), m_segmentLabels(new ViewModelListModel(this)),
-      m_obstacles(new ViewModelListModel(this)), m_mapStatus(kNoMapStatus)
+      m_shownLabels(new ViewModelListModel(this)), m_obstacles(new ViewModelListModel(this)),
+      m_mapStatus(kNoMapStatus)
 {
     if (const ContentControlSetting* setting = m_settings.Setting()) {
         m_gameLength = setting->GameLength;
@@ -74,29 +75,44 @@ void PlayerMapViewModel::LoadMap(const std::optional<QString>& path)
         mapPath = setting->MapFilePath;
     }
     const quint64 generation = ++m_loadGeneration;
+    SET_PROPERTY(m_mapLoading, true, &PlayerMapViewModel::MapLoadingChanged);
     // The result is posted back to the UI thread; a view model being
     // destroyed waits for the pool first, and Qt drops what it posted.
     m_loadPool.start([this, &loader = m_mapLoader, mapPath, generation] {
         std::optional<LoadedMapData> map = loader.LoadMap(mapPath);
+        // The drawing is as much work as the map is large: it is made here too.
+        MapDrawing drawing = map ? MapDrawing::Build(*map) : MapDrawing{};
         QMetaObject::invokeMethod(
             this,
-            [this, generation, map = std::move(map)]() mutable {
+            [this, generation, map = std::move(map), drawing = std::move(drawing)]() mutable {
                 if (generation == m_loadGeneration) {
-                    ApplyLoadedMap(std::move(map));
+                    ApplyLoadedMap(std::move(map), std::move(drawing));
                 }
             },
             Qt::QueuedConnection);
     });
 }
 
-void PlayerMapViewModel::ApplyLoadedMap(std::optional<LoadedMapData> map)
+void PlayerMapViewModel::ApplyLoadedMap(std::optional<LoadedMapData> map, MapDrawing drawing)
 {
     m_map = std::move(map);
+    m_drawing = std::make_shared<const MapDrawing>(std::move(drawing));
     SetHasMapBoundary(m_map && m_map->HasBoundary());
     SetMapStatus(m_hasMapBoundary ? kMapStatusPrefix + QFileInfo(m_map->SourcePath).fileName()
                                   : kNoMapStatus);
+    RebuildSideLabels();
+    m_obstacles->Clear();
+    if (m_hasMapBoundary) {
+        for (const QList<MapPoint2>& obstacle : m_map->Obstacles) {
+            if (obstacle.size() >= 3) {
+                m_obstacles->Append(new MapPolygonViewModel);
+            }
+        }
+    }
+    Q_EMIT VenueDrawingChanged();
     RecalculateMapProjection();
     RecalculateAllPlayerPositions();
+    SET_PROPERTY(m_mapLoading, false, &PlayerMapViewModel::MapLoadingChanged);
     Q_EMIT MapLoadFinished();
 }
 
@@ -108,6 +124,24 @@ void PlayerMapViewModel::SetMapSize(double width, double height)
     SET_PROPERTY(m_mapWidth, width, &PlayerMapViewModel::MapWidthChanged);
     SET_PROPERTY(m_mapHeight, height, &PlayerMapViewModel::MapHeightChanged);
     RecalculateMapProjection();
+    RecalculateAllPlayerPositions();
+}
+
+void PlayerMapViewModel::ZoomBy(double x, double y, double factor)
+{
+    if (m_viewport.ZoomAt(QPointF(x, y), m_viewport.Zoom() * factor)) {
+        Q_EMIT ViewportChanged();
+        RecalculateAllPlayerPositions();
+    }
+}
+
+void PlayerMapViewModel::PanBy(double dx, double dy)
+{
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    m_viewport.PanBy(QPointF(dx, dy));
+    Q_EMIT ViewportChanged();
     RecalculateAllPlayerPositions();
 }
 
@@ -139,9 +173,12 @@ void PlayerMapViewModel::SetMapStatus(const QString& value)
     SET_PROPERTY(m_mapStatus, value, &PlayerMapViewModel::MapStatusChanged);
 }
 
-void PlayerMapViewModel::SetBoundaryPoints(QList<QPointF> value)
+QList<QPointF> PlayerMapViewModel::BoundaryPoints() const
 {
-    SET_PROPERTY(m_boundaryPoints, std::move(value), &PlayerMapViewModel::BoundaryPointsChanged);
+    if (!m_boundaryPoints) {
+        m_boundaryPoints = m_map && m_map->HasBoundary() ? ToCanvasPoints(m_map->Boundary) : QList<QPointF>();
+    }
+    return *m_boundaryPoints;
 }
 
 void PlayerMapViewModel::SetExperienceAreaPoints(QList<QPointF> value)
@@ -159,45 +196,23 @@ void PlayerMapViewModel::RecalculateMapProjection()
     } else {
         CalculateFallbackProjection();
     }
+    Q_EMIT DrawingTransformChanged();
     RecalculateMapShapes();
 }
 
 void PlayerMapViewModel::CalculateLoadedMapProjection()
 {
-    double minX = std::numeric_limits<double>::max();
-    double maxX = std::numeric_limits<double>::lowest();
-    double minZ = minX;
-    double maxZ = maxX;
-    const auto widen = [&](const QList<MapPoint2>& points) {
-        for (const MapPoint2& p : points) {
-            minX = std::min(minX, double{p.X});
-            maxX = std::max(maxX, double{p.X});
-            minZ = std::min(minZ, double{p.Z});
-            maxZ = std::max(maxZ, double{p.Z});
-        }
-    };
-    widen(m_map->Boundary);
-    for (const QList<MapPoint2>& obstacle : m_map->Obstacles) {
-        widen(obstacle);
-    }
-    const double scaleX = m_mapWidth / std::max(kMinSpan, maxX - minX);
-    const double scaleZ = m_mapHeight / std::max(kMinSpan, maxZ - minZ);
-    m_scale = std::min(scaleX, scaleZ);
-    m_offsetX = (m_mapWidth / m_scale) * 0.5 - (maxX + minX) * 0.5;
-    m_offsetZ = (m_mapHeight / m_scale) * 0.5 - (maxZ + minZ) * 0.5;
+    m_projection = MapProjection::Fit(m_drawing->Bounds, QSizeF(m_mapWidth, m_mapHeight));
 }
 
 void PlayerMapViewModel::CalculateFallbackProjection()
 {
-    m_scale = std::min(m_mapWidth / std::max(kMinSpan, 2 * m_gameLength),
-                       m_mapHeight / std::max(kMinSpan, 2 * m_gameWidth));
-    m_offsetX = (m_mapWidth / m_scale) * 0.5;
-    m_offsetZ = (m_mapHeight / m_scale) * 0.5;
+    m_projection = MapProjection::AroundOrigin(m_gameLength, m_gameWidth, QSizeF(m_mapWidth, m_mapHeight));
 }
 
 QPointF PlayerMapViewModel::WorldToCanvasPoint(double x, double z) const
 {
-    return {(x + m_offsetX) * m_scale, m_mapHeight - m_scale * (z + m_offsetZ)};
+    return m_projection.ToCanvas(x, z);
 }
 
 QPointF PlayerMapViewModel::WorldToCanvas(double x, double z) const
@@ -217,75 +232,94 @@ QList<QPointF> PlayerMapViewModel::ToCanvasPoints(const QList<MapPoint2>& points
 
 void PlayerMapViewModel::RecalculateMapShapes()
 {
+    const bool hadBoundaryPoints = !m_boundaryPoints || !m_boundaryPoints->isEmpty();
+    m_boundaryPoints.reset();
     if (m_map && m_map->HasBoundary()) {
-        SetBoundaryPoints(ToCanvasPoints(m_map->Boundary));
-        RecalculateBoundarySegmentLabels();
-        m_obstacles->Clear();
-        for (const QList<MapPoint2>& obstacle : m_map->Obstacles) {
-            if (obstacle.size() < 3) {
-                continue;
-            }
-            auto* polygon = new MapPolygonViewModel;
-            polygon->SetPoints(ToCanvasPoints(obstacle));
-            m_obstacles->Append(polygon);
-        }
+        Q_EMIT BoundaryPointsChanged();
+        PlaceBoundarySegmentLabels();
+        RecalculateObstacles();
     } else {
-        SetBoundaryPoints({});
-        m_segmentLabels->Clear();
-        m_obstacles->Clear();
+        m_boundaryPoints.emplace();
+        if (hadBoundaryPoints) {
+            Q_EMIT BoundaryPointsChanged();
+        }
     }
+    PlaceShownSideLabels();
     RecalculateExperienceArea();
     RecalculateLocatePoint();
 }
 
-void PlayerMapViewModel::RecalculateBoundarySegmentLabels()
+void PlayerMapViewModel::RecalculateObstacles()
+{
+    // The rows were made with the map; a new size only moves their points.
+    int row = 0;
+    for (const QList<MapPoint2>& obstacle : m_map->Obstacles) {
+        if (obstacle.size() >= 3 && row < m_obstacles->Count()) {
+            static_cast<MapPolygonViewModel*>(m_obstacles->At(row++))->SetPoints(ToCanvasPoints(obstacle));
+        }
+    }
+}
+
+void PlayerMapViewModel::RebuildSideLabels()
 {
     m_segmentLabels->Clear();
-    const QList<MapPoint2>& boundary = m_map->Boundary;
-    for (qsizetype i = 0; i < boundary.size(); ++i) {
-        const MapPoint2& a = boundary.at(i);
-        const MapPoint2& b = boundary.at((i + 1) % boundary.size());
-        const double dx = double{b.X} - a.X;
-        const double dz = double{b.Z} - a.Z;
-        const double length = std::sqrt(dx * dx + dz * dz);
-        if (length < kMinLabelledSideMetres) {
-            continue;
-        }
-        const QPointF c = WorldToCanvasPoint((double{a.X} + b.X) * 0.5, (double{a.Z} + b.Z) * 0.5);
+    m_shownLabels->Clear();
+    for (const MapSideLabel& side : std::as_const(m_drawing->SideLabels)) {
         auto* label = new MapSegmentLabelViewModel;
-        label->SetText(MapTextFormat::UpToOneDecimal(length) + QStringLiteral("m"));
-        label->SetX(std::clamp(c.x() - kLabelHalfWidth, kLabelInset,
-                               std::max(kLabelInset, m_mapWidth - kLabelRightReserve)));
-        label->SetY(std::clamp(c.y() - kLabelHalfHeight, kLabelInset,
-                               std::max(kLabelInset, m_mapHeight - kLabelBottomReserve)));
+        label->SetText(SideLabelText(side.Length));
         m_segmentLabels->Append(label);
+    }
+    const qsizetype shown = std::min<qsizetype>(kMaxShownSideLabels, m_drawing->SideLabels.size());
+    for (qsizetype i = 0; i < shown; ++i) {
+        m_shownLabels->Append(new MapSegmentLabelViewModel);
+    }
+}
+
+void PlayerMapViewModel::PlaceBoundarySegmentLabels()
+{
+    const QSizeF canvas(m_mapWidth, m_mapHeight);
+    for (qsizetype i = 0; i < m_drawing->SideLabels.size() && i < m_segmentLabels->Count(); ++i) {
+        const MapSideLabel& side = m_drawing->SideLabels.at(i);
+        const QPointF topLeft = SideLabelBox::TopLeft(m_projection.ToCanvas(side.MidX, side.MidZ), canvas);
+        auto* label = static_cast<MapSegmentLabelViewModel*>(m_segmentLabels->At(static_cast<int>(i)));
+        label->SetX(topLeft.x());
+        label->SetY(topLeft.y());
+    }
+}
+
+void PlayerMapViewModel::PlaceShownSideLabels()
+{
+    const QList<PlacedSideLabel> placed = PlaceSideLabels(
+        *m_drawing, m_projection, QSizeF(m_mapWidth, m_mapHeight), static_cast<int>(m_shownLabels->Count()));
+    for (int row = 0; row < m_shownLabels->Count(); ++row) {
+        auto* slot = static_cast<MapSegmentLabelViewModel*>(m_shownLabels->At(row));
+        if (row < placed.size()) {
+            const PlacedSideLabel& label = placed.at(row);
+            slot->SetText(static_cast<MapSegmentLabelViewModel*>(m_segmentLabels->At(label.Label))->Text());
+            slot->SetX(label.TopLeft.x());
+            slot->SetY(label.TopLeft.y());
+        } else {
+            slot->SetText(QStringLiteral(""));
+        }
     }
 }
 
 void PlayerMapViewModel::RecalculateExperienceArea()
 {
-    double originX = 0;
-    double originZ = 0;
-    double rotationDegrees = 0;
+    FloorFrame frame;
     if (const ContentControlSetting* setting = m_settings.Setting()) {
         SetGameLength(setting->GameLength);
         SetGameWidth(setting->GameWidth);
-        originX = setting->OriginX;
-        originZ = setting->OriginY;
-        rotationDegrees = setting->OriginRotation;
+        frame = {setting->OriginX, setting->OriginY, setting->OriginRotation};
     }
-    const double r = rotationDegrees * std::numbers::pi / 180.0;
-    const double cosR = std::cos(r);
-    const double sinR = std::sin(r);
     const double halfL = m_gameLength / 2;
     const double halfW = m_gameWidth / 2;
     const QPointF corners[] = {{-halfL, -halfW}, {halfL, -halfW}, {halfL, halfW}, {-halfL, halfW}};
     QList<QPointF> area;
     area.reserve(4);
     for (const QPointF& corner : corners) {
-        const double t = corner.x();
-        const double u = corner.y();
-        area.append(WorldToCanvasPoint(originX + t * cosR - u * sinR, originZ + t * sinR + u * cosR));
+        const QPointF world = frame.ToWorld(corner.x(), corner.y());
+        area.append(WorldToCanvasPoint(world.x(), world.y()));
     }
     SetExperienceAreaPoints(std::move(area));
 }
@@ -403,40 +437,97 @@ void PlayerMapViewModel::UpdatePlayersCore(const ContentSnapshot& content)
     for (const TeamSnapshot& team : content.Teams) {
         for (const PlayerSnapshot& player : team.Players) {
             const QString& id = player.Id;
-            const QString& nick = player.PlayerNick;
-            const float x = player.X;
-            const float z = player.Z;
-            const QPointF canvas = WorldToCanvas(x, z);
             PlayerDotViewModel* dot = m_playersById.value(id);
             const bool isNew = dot == nullptr;
             if (isNew) {
                 dot = new PlayerDotViewModel(now);
                 dot->SetPlayerId(id);
-                dot->SetPlayerName(nick);
             }
-            const bool moved = dot->WorldX() != x || dot->WorldZ() != z || dot->CanvasX() != canvas.x() ||
-                               dot->CanvasY() != canvas.y() || dot->PlayerName() != nick;
-            dot->SetCanvasX(canvas.x());
-            dot->SetCanvasY(canvas.y());
-            dot->SetWorldX(x);
-            dot->SetWorldZ(z);
-            dot->NotifyCoordinateText();
+            dot->SetPlayerName(player.PlayerNick);
+            dot->SetWorld(player.X, player.Z);
             dot->SetLastUpdate(now);
-            dot->SetPlayerName(nick);
+            PlaceDot(*dot);
             if (isNew) {
-                // The new row carries its position; it needs no change notice.
+                // The new row carries its values; it needs no change notice.
+                dot->SetLabelShown(false);
+                dot->SetPointerShown(false);
+                dot->TakeChanges();
                 m_players->Append(dot);
                 m_playersById.insert(id, dot);
                 added = true;
-            } else if (moved) {
-                // A player standing still costs the view nothing.
-                m_players->NotifyRowChanged(static_cast<int>(m_players->Items().indexOf(dot)));
             }
         }
     }
+    // A player standing still costs the view nothing; the moves of all the
+    // others reach it as one notice.
+    NotifyPlayers();
     if (added) {
         Q_EMIT PlayerCountChanged();
         Q_EMIT HasPlayersChanged();
+    }
+}
+
+void PlayerMapViewModel::PlaceDot(PlayerDotViewModel& dot) const
+{
+    if (!dot.HasPosition()) {
+        // Nowhere on the map: the marker stays hidden where it was.
+        dot.SetEdge({});
+        return;
+    }
+    const QPointF canvas = WorldToCanvas(dot.WorldX(), dot.WorldZ());
+    dot.SetCanvasX(canvas.x());
+    dot.SetCanvasY(canvas.y());
+    const QPointF markerDot = m_viewport.ToView(canvas - QPointF(0, kMarkerDotRise));
+    dot.SetEdge(PointFromEdge(markerDot, QSizeF(m_mapWidth, m_mapHeight), kEdgeMargin));
+}
+
+void PlayerMapViewModel::ThinPlayerLabels()
+{
+    // Labels in the content's own pixels (zoom scales labels and distances
+    // alike); pointers in the map area's.
+    LabelThinning labels(QSizeF(kMarkerLabelWidth, kMarkerLabelHeight));
+    LabelThinning pointers(QSizeF(kPointerSize, kPointerSize));
+    for (int i = 0; i < m_players->Count(); ++i) {
+        PlayerDotViewModel* dot = m_players->Dot(i);
+        dot->SetLabelShown(dot->IsOnScreen() &&
+                           labels.Offer(QPointF(dot->LabelCanvasX(), dot->LabelCanvasY())));
+        dot->SetPointerShown(dot->HasPosition() && !dot->IsOnScreen() && pointers.Offer(dot->Edge().At));
+    }
+}
+
+void PlayerMapViewModel::NotifyPlayers()
+{
+    ThinPlayerLabels();
+    m_players->NotifyChangedRows();
+    int offScreen = 0;
+    int unpositioned = 0;
+    QStringList names;
+    for (int i = 0; i < m_players->Count(); ++i) {
+        const PlayerDotViewModel* dot = m_players->Dot(i);
+        if (!dot->HasPosition()) {
+            if (++unpositioned <= kMaxListedUnpositioned) {
+                QString name = dot->PlayerName();
+                if (name.size() > kMaxListedNameChars) {
+                    name = name.left(kMaxListedNameChars) + QStringLiteral("…");
+                }
+                names.append(name);
+            }
+        } else if (!dot->IsOnScreen()) {
+            ++offScreen;
+        }
+    }
+    SET_PROPERTY(m_offScreenCount, offScreen, &PlayerMapViewModel::OffScreenCountChanged);
+    QString text;
+    if (unpositioned > 0) {
+        text = tr("无位置 %1: %2").arg(unpositioned).arg(names.join(QStringLiteral("、")));
+        if (unpositioned > names.size()) {
+            text += tr(" 等");
+        }
+    }
+    if (unpositioned != m_unpositionedCount || text != m_unpositionedText) {
+        m_unpositionedCount = unpositioned;
+        m_unpositionedText = std::move(text);
+        Q_EMIT UnpositionedChanged();
     }
 }
 
@@ -453,6 +544,7 @@ void PlayerMapViewModel::CleanupExpiredPlayers()
         }
     }
     if (removed) {
+        NotifyPlayers();
         Q_EMIT PlayerCountChanged();
         Q_EMIT HasPlayersChanged();
     }
@@ -461,10 +553,7 @@ void PlayerMapViewModel::CleanupExpiredPlayers()
 void PlayerMapViewModel::RecalculateAllPlayerPositions()
 {
     for (int i = 0; i < m_players->Count(); ++i) {
-        PlayerDotViewModel* dot = m_players->Dot(i);
-        const QPointF canvas = WorldToCanvas(dot->WorldX(), dot->WorldZ());
-        dot->SetCanvasX(canvas.x());
-        dot->SetCanvasY(canvas.y());
+        PlaceDot(*m_players->Dot(i));
     }
-    m_players->NotifyAllRowsChanged();
+    NotifyPlayers();
 }

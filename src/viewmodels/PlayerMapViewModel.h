@@ -4,6 +4,9 @@
 
 #include "models/ContentSnapshot.h"
 #include "models/LoadedMapData.h"
+#include "protocol/MapDrawing.h"
+#include "protocol/MapProjection.h"
+#include "protocol/MapViewport.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/PlayerDotListModel.h"
 #include "viewmodels/ViewModelListModel.h"
@@ -17,6 +20,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class IMapLoaderService;
@@ -29,9 +33,18 @@ class PlayerDotViewModel;
 // map the world origin sits at the canvas centre. Players silent for more
 // than 3 s are dropped by a 1 s timer.
 //
-// Maps are read on a background thread (a venue mesh may take seconds); the
-// result is applied here, on the UI thread. A newer load supersedes an older
-// one still in flight.
+// Maps are read on a background thread (a venue mesh may take seconds),
+// together with their drawing: outlines in world metres and the side labels,
+// made once per map. The result is applied here, on the UI thread. A newer
+// load supersedes an older one still in flight. A resize changes only the
+// projection that places that drawing; zoom and pan (the viewport) only the
+// transform on top of it.
+//
+// Players whose position is not a finite number are counted and named apart
+// (they have no place on the map); players outside the visible area are
+// pointed at from its edge. Where markers crowd, a marker whose name and
+// coordinates would cover those of a player shown before it shows its dot
+// alone, and of pointers that would cover each other one is drawn.
 class PlayerMapViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -68,6 +81,29 @@ class PlayerMapViewModel final : public ObservableObject
     Q_PROPERTY(QPointF LocateVectorEnd READ LocateVectorEnd NOTIFY LocateVectorEndChanged)
     Q_PROPERTY(QList<QPointF> LocateArrowPoints READ LocateArrowPoints NOTIFY LocateArrowPointsChanged)
     Q_PROPERTY(QString MapStatus READ MapStatus NOTIFY MapStatusChanged)
+    // A map is being read; the view says so when it takes more than a moment.
+    Q_PROPERTY(bool MapLoading READ MapLoading NOTIFY MapLoadingChanged)
+    // Drawing() is the venue as drawn, in world metres, made once per map
+    // (VenueDrawingChanged); DrawingScale and DrawingOrigin place it on the
+    // canvas: x = DrawingScale * X + DrawingOriginX, y = DrawingOriginY -
+    // DrawingScale * Z.
+    Q_PROPERTY(double DrawingScale READ DrawingScale NOTIFY DrawingTransformChanged)
+    Q_PROPERTY(double DrawingOriginX READ DrawingOriginX NOTIFY DrawingTransformChanged)
+    Q_PROPERTY(double DrawingOriginY READ DrawingOriginY NOTIFY DrawingTransformChanged)
+    // The side labels drawn: at most kMaxShownSideLabels rows, made once per
+    // map; a resize gives them other texts and places. A row with an empty
+    // text is not shown.
+    Q_PROPERTY(ViewModelListModel* ShownSideLabels READ ShownSideLabels CONSTANT)
+    // The operator's zoom and pan: a canvas point c is shown at c * Zoom + Pan.
+    Q_PROPERTY(double Zoom READ Zoom NOTIFY ViewportChanged)
+    Q_PROPERTY(double PanX READ PanX NOTIFY ViewportChanged)
+    Q_PROPERTY(double PanY READ PanY NOTIFY ViewportChanged)
+    // Players with a position outside the visible area (pointed at from its edge).
+    Q_PROPERTY(int OffScreenCount READ OffScreenCount NOTIFY OffScreenCountChanged)
+    // Players whose position is not a finite number; the header names the
+    // first of them ("无位置 2: Alice、Bob"; empty when there is none).
+    Q_PROPERTY(int UnpositionedCount READ UnpositionedCount NOTIFY UnpositionedChanged)
+    Q_PROPERTY(QString UnpositionedText READ UnpositionedText NOTIFY UnpositionedChanged)
 
 public:
     // Local time now; tests pass a fake.
@@ -76,7 +112,20 @@ public:
     static constexpr int kCleanupIntervalMs = 1000;
     static constexpr qint64 kPlayerExpiryMs = 3000;
     // Sides shorter than this get no length label.
-    static constexpr double kMinLabelledSideMetres = 0.5;
+    static constexpr double kMinLabelledSideMetres = MapDrawing::kMinLabelledSide;
+    // More labels than this would not fit around any venue on a screen.
+    static constexpr int kMaxShownSideLabels = 200;
+    // The header names this many players without a position, each cut to
+    // kMaxListedNameChars characters.
+    static constexpr int kMaxListedUnpositioned = 3;
+    static constexpr int kMaxListedNameChars = 16;
+    // A pointer at the edge stands this far inside it.
+    static constexpr double kEdgeMargin = 14;
+    // A marker's name and coordinate badge: the top 116 x 38 of its group.
+    static constexpr double kMarkerLabelWidth = 116;
+    static constexpr double kMarkerLabelHeight = 38;
+    // Pointers at the edge closer than this (across and down) are drawn once.
+    static constexpr double kPointerSize = 12;
 
     PlayerMapViewModel(ISettingsService& settings, IMapLoaderService& mapLoader, Clock clock = {},
                        QObject* parent = nullptr);
@@ -92,6 +141,10 @@ public:
     void UpdatePlayersCore(const ContentSnapshot& content);
     // The 1 s timer's work: drops players silent for more than 3 s.
     void CleanupExpiredPlayers();
+    // Zooms by factor about a point of the map area (zoom clamped to
+    // [0.5, 4]), keeping the point under it in place.
+    Q_INVOKABLE void ZoomBy(double x, double y, double factor);
+    Q_INVOKABLE void PanBy(double dx, double dy);
 
     PlayerDotListModel* Players() const { return m_players; }
     int PlayerCount() const { return m_players->Count(); }
@@ -103,7 +156,9 @@ public:
     double GameWidth() const { return m_gameWidth; }
     void SetGameWidth(double value);
     QString SizeLabelText() const;
-    QList<QPointF> BoundaryPoints() const { return m_boundaryPoints; }
+    // Made when read: the view draws the venue from Drawing(), and a
+    // boundary may hold hundreds of thousands of points.
+    QList<QPointF> BoundaryPoints() const;
     ViewModelListModel* BoundarySegmentLabels() const { return m_segmentLabels; }
     ViewModelListModel* Obstacles() const { return m_obstacles; }
     bool HasMapBoundary() const { return m_hasMapBoundary; }
@@ -124,6 +179,19 @@ public:
     // The arrow head at the tip of the locate vector, built anew on each read.
     QList<QPointF> LocateArrowPoints() const;
     QString MapStatus() const { return m_mapStatus; }
+    bool MapLoading() const { return m_mapLoading; }
+    std::shared_ptr<const MapDrawing> Drawing() const { return m_drawing; }
+    double DrawingScale() const { return m_projection.Scale(); }
+    double DrawingOriginX() const { return m_projection.CanvasOrigin().x(); }
+    double DrawingOriginY() const { return m_projection.CanvasOrigin().y(); }
+    ViewModelListModel* ShownSideLabels() const { return m_shownLabels; }
+    double Zoom() const { return m_viewport.Zoom(); }
+    double PanX() const { return m_viewport.Pan().x(); }
+    double PanY() const { return m_viewport.Pan().y(); }
+    int OffScreenCount() const { return m_offScreenCount; }
+    int UnpositionedCount() const { return m_unpositionedCount; }
+    QString UnpositionedText() const { return m_unpositionedText; }
+    const MapProjection& Projection() const { return m_projection; }
 
 Q_SIGNALS:
     void PlayerCountChanged();
@@ -151,21 +219,32 @@ Q_SIGNALS:
     void LocateVectorEndChanged();
     void LocateArrowPointsChanged();
     void MapStatusChanged();
+    void MapLoadingChanged();
+    void VenueDrawingChanged();
+    void DrawingTransformChanged();
+    void ViewportChanged();
+    void OffScreenCountChanged();
+    void UnpositionedChanged();
     // A LoadMap call's result has been applied (a map or none).
     void MapLoadFinished();
 
 private:
-    void ApplyLoadedMap(std::optional<LoadedMapData> map);
+    void ApplyLoadedMap(std::optional<LoadedMapData> map, MapDrawing drawing);
+    void RebuildSideLabels();
+    void PlaceShownSideLabels();
+    void RecalculateObstacles();
+    void PlaceDot(PlayerDotViewModel& dot) const;
+    void NotifyPlayers();
+    void ThinPlayerLabels();
     void SetHasMapBoundary(bool value);
     void SetMapStatus(const QString& value);
-    void SetBoundaryPoints(QList<QPointF> value);
     void SetExperienceAreaPoints(QList<QPointF> value);
     void RecalculateMapProjection();
     void CalculateLoadedMapProjection();
     void CalculateFallbackProjection();
     void RecalculateMapShapes();
     QList<QPointF> ToCanvasPoints(const QList<MapPoint2>& points) const;
-    void RecalculateBoundarySegmentLabels();
+    void PlaceBoundarySegmentLabels();
     void RecalculateExperienceArea();
     void RecalculateLocatePoint();
     void OnLocatePropertiesChanged();
@@ -183,6 +262,7 @@ private:
 
     PlayerDotListModel* m_players;
     ViewModelListModel* m_segmentLabels;
+    ViewModelListModel* m_shownLabels;
     ViewModelListModel* m_obstacles;
     QHash<QString, PlayerDotViewModel*> m_playersById;
 
@@ -190,7 +270,8 @@ private:
     double m_mapHeight = 300;
     double m_gameLength = 10;
     double m_gameWidth = 10;
-    QList<QPointF> m_boundaryPoints;
+    // The canvas boundary of the current projection, once read.
+    mutable std::optional<QList<QPointF>> m_boundaryPoints;
     bool m_hasMapBoundary = false;
     QList<QPointF> m_experienceAreaPoints;
     std::optional<double> m_locatePointCanvasX;
@@ -198,11 +279,16 @@ private:
     std::optional<double> m_locateForwardCanvasX;
     std::optional<double> m_locateForwardCanvasY;
     QString m_mapStatus;
+    bool m_mapLoading = false;
+    int m_offScreenCount = 0;
+    int m_unpositionedCount = 0;
+    QString m_unpositionedText;
 
     std::optional<LoadedMapData> m_map;
-    double m_scale = 1;
-    double m_offsetX = 0;
-    double m_offsetZ = 0;
+    // Never null; shared with the pictures made of it on other threads.
+    std::shared_ptr<const MapDrawing> m_drawing = std::make_shared<const MapDrawing>();
+    MapProjection m_projection;
+    MapViewport m_viewport;
 
     QTimer m_cleanupTimer;
     // Each LoadMap call takes the next number; only the newest call's result

@@ -5,7 +5,9 @@
 #include "support/launch/FakeSettingsService.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
+#include "views/VenuePicture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -15,10 +17,12 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -58,11 +62,11 @@ const QByteArray kHallMap = R"({
 
 const QColor kDotRed(0xFF, 0x3B, 0x30);
 
-ContentSnapshot OnePlayerAt(float x, float z, const char* id = "p1")
+ContentSnapshot OnePlayerAt(float x, float z, const char* id = "p1", const char* nick = "Alice")
 {
     PlayerSnapshot player;
     player.Id = QString::fromLatin1(id);
-    player.PlayerNick = QStringLiteral("Alice");
+    player.PlayerNick = QString::fromUtf8(nick);
     player.HasPosition = true;
     player.X = x;
     player.Z = z;
@@ -184,6 +188,34 @@ protected:
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
         }
+    }
+
+    QQuickItem* Named(const char* name) const
+    {
+        return control->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+
+    // Waits until the venue's picture for the current size and zoom is shown.
+    bool WaitForVenuePicture() const
+    {
+        QQuickItem* picture = Named("venuePicture");
+        return picture && WaitUntil([&] {
+                   Settle();
+                   return picture->property("pictures").toInt() > 0 &&
+                          !picture->property("painting").toBool();
+               });
+    }
+
+    QSet<QQuickItem*> AllItems() const
+    {
+        QSet<QQuickItem*> items;
+        QList<QQuickItem*> pending{control};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            items.insert(item);
+            pending.append(item->childItems());
+        }
+        return items;
     }
 
     QTemporaryDir folder;
@@ -360,6 +392,220 @@ TEST_F(PlayerMapControlTest, UnreadableMapShowsTheFallback)
     EXPECT_EQ(status->property("text").toString(), QStringLiteral("未加载地图"));
     EXPECT_FALSE(venue->isVisible());
     EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR] Failed to load map: ") + mapPath), 1);
+}
+
+TEST_F(PlayerMapControlTest, TheVenueIsDrawnWhereTheProjectionPutsItAndFollowsAResize)
+{
+    ASSERT_TRUE(WaitForVenuePicture());
+    const QColor boundary(0xDC, 0xE6, 0xF1);
+    // The hall's left side: world x = 0.
+    const auto leftSide = [&] {
+        const double w = mapBorder->width();
+        const double h = mapBorder->height();
+        const double scale = std::min(w / 10.0, h / 8.0);
+        // A quarter of the way down: clear of the side's length label.
+        return QPointF((w / scale * 0.5 - 5.0) * scale, h / 4);
+    };
+    QImage image = window.grabWindow();
+    EXPECT_TRUE(Near(PixelAt(image, leftSide()), boundary, 30))
+        << PixelAt(image, leftSide()).name().toStdString();
+    EXPECT_FALSE(Near(PixelAt(image, leftSide() + QPointF(20, 0)), boundary, 30));
+
+    const int pictures = Named("venuePicture")->property("pictures").toInt();
+    harness->setSize(QSizeF(700, 620));
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return Named("venuePicture")->property("pictures").toInt() > pictures;
+    }));
+    ASSERT_TRUE(WaitForVenuePicture());
+    image = window.grabWindow();
+    EXPECT_TRUE(Near(PixelAt(image, leftSide()), boundary, 30))
+        << PixelAt(image, leftSide()).name().toStdString();
+}
+
+TEST_F(PlayerMapControlTest, ResizeZoomAndPanMakeNoItemAgain)
+{
+    map->UpdatePlayersCore(OnePlayerAt(2, 3));
+    ASSERT_TRUE(WaitForVenuePicture());
+    const QSet<QQuickItem*> before = AllItems();
+    harness->setSize(QSizeF(800, 560));
+    Settle();
+    Wheel(QPointF(100, 50), 120);
+    Wheel(QPointF(300, 200), -120);
+    Mouse(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(260, 240), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(260, 240), Qt::LeftButton);
+    harness->setSize(QSizeF(900, 620));
+    ASSERT_TRUE(WaitForVenuePicture());
+    EXPECT_EQ(AllItems(), before);
+}
+
+TEST_F(PlayerMapControlTest, APlayerWithoutAPositionIsNamedInTheHeaderNotDrawn)
+{
+    map->UpdatePlayersCore(OnePlayerAt(std::numeric_limits<float>::quiet_NaN(), 1, "p1", "Alice"));
+    Settle();
+    auto* count = Named("playerCountText");
+    auto* unpositioned = Named("unpositionedText");
+    ASSERT_TRUE(count && unpositioned);
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("玩家 1"));
+    EXPECT_TRUE(unpositioned->isVisible());
+    EXPECT_EQ(unpositioned->property("text").toString(), QStringLiteral("无位置 1: Alice"));
+    ASSERT_EQ(Markers().size(), 1);
+    EXPECT_FALSE(Markers().constFirst()->isVisible());
+    // Nothing red where a marker at the corner would be.
+    const QImage image = window.grabWindow();
+    for (const QPointF corner : {QPointF(5, 5), QPointF(0, 0), QPointF(53, 47)}) {
+        EXPECT_FALSE(Near(PixelAt(image, corner), kDotRed, 40));
+    }
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/player-map-unpositioned.png"));
+    }
+
+    map->UpdatePlayersCore(OnePlayerAt(2, 3, "p1", "Alice"));
+    Settle();
+    EXPECT_FALSE(unpositioned->isVisible());
+    EXPECT_TRUE(Markers().constFirst()->isVisible());
+}
+
+TEST_F(PlayerMapControlTest, APlayerOutOfViewIsPointedAtFromTheEdge)
+{
+    map->UpdatePlayersCore(OnePlayerAt(1000, 4));
+    Settle();
+    auto* offScreen = Named("offScreenText");
+    ASSERT_NE(offScreen, nullptr);
+    EXPECT_TRUE(offScreen->isVisible());
+    EXPECT_EQ(offScreen->property("text").toString(), QStringLiteral("视野外 1"));
+    EXPECT_FALSE(Markers().constFirst()->isVisible());
+    const QPointF at = map->Players()->Dot(0)->Edge().At;
+    EXPECT_NEAR(at.x(), mapBorder->width() - PlayerMapViewModel::kEdgeMargin, 1e-9);
+    const QImage image = window.grabWindow();
+    EXPECT_TRUE(Near(PixelAt(image, at + QPointF(6, 0)), kDotRed, 40))
+        << PixelAt(image, at).name().toStdString();
+
+    // Dragged into view, the marker is drawn and the pointer goes.
+    const double dx = at.x() - map->Players()->Dot(0)->CanvasX() - 50;
+    map->PanBy(dx, 0);
+    Settle();
+    EXPECT_TRUE(Markers().constFirst()->isVisible());
+    EXPECT_FALSE(offScreen->isVisible());
+}
+
+TEST_F(PlayerMapControlTest, CrowdedPlayersShowOneNameWhereTheyWouldCoverEachOther)
+{
+    PlayerSnapshot a;
+    a.Id = QStringLiteral("a");
+    a.PlayerNick = QStringLiteral("Alice");
+    a.HasPosition = true;
+    a.X = 5;
+    a.Z = 4;
+    PlayerSnapshot b = a;
+    b.Id = QStringLiteral("b");
+    b.PlayerNick = QStringLiteral("Bob");
+    b.X = 5.1f;
+    TeamSnapshot team;
+    team.Players = {a, b};
+    ContentSnapshot content;
+    content.Teams = {team};
+    map->UpdatePlayersCore(content);
+    Settle();
+    const QList<QQuickItem*> markers = Markers();
+    ASSERT_EQ(markers.size(), 2);
+    int names = 0;
+    for (QQuickItem* marker : markers) {
+        EXPECT_TRUE(marker->isVisible());
+        names += marker->findChild<QQuickItem*>(QStringLiteral("playerName"))->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(names, 1);
+}
+
+TEST_F(PlayerMapControlTest, ADragMovesTheVenuePictureAndAResizeStretchesItUntilTheNextIsMade)
+{
+    ASSERT_TRUE(WaitForVenuePicture());
+    auto* picture = qobject_cast<VenuePicture*>(Named("venuePicture"));
+    ASSERT_NE(picture, nullptr);
+    const int pictures = picture->pictures();
+    Mouse(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPointF(260, 240), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPointF(260, 240), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(picture->painting());
+    EXPECT_EQ(picture->pictures(), pictures);
+    EXPECT_EQ(picture->pan(), QPointF(60, 40));
+
+    // Right after a resize the last picture is placed by the new projection:
+    // its canvas scaled by the change of scale about the new origin.
+    const QRectF before = picture->ShownRect();
+    const double scaleBefore = map->DrawingScale();
+    harness->setSize(QSizeF(600, 500));
+    Settle();
+    ASSERT_NE(map->DrawingScale(), scaleBefore);
+    const double k = map->DrawingScale() / scaleBefore;
+    const QRectF stretched = picture->ShownRect();
+    if (picture->pictures() == pictures) {
+        EXPECT_NEAR(stretched.width(), before.width() * k, 1e-6);
+        EXPECT_NEAR(stretched.height(), before.height() * k, 1e-6);
+    }
+    ASSERT_TRUE(WaitForVenuePicture());
+    EXPECT_GT(picture->pictures(), pictures);
+    EXPECT_EQ(picture->ShownRect(), QRectF(QPointF(0, 0), mapBorder->size()));
+}
+
+} // namespace
+
+// A map whose reading can be held, for the loading hint.
+#include "viewmodels/FakeMapLoaderService.h"
+
+namespace {
+
+TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    FakeSettingsService settings;
+    FakeMapLoaderService loader;
+    LoadedMapData hall;
+    hall.Boundary = {{0, 0}, {10, 0}, {10, 8}, {0, 8}};
+    loader.Add(QStringLiteral("/hall.map"), hall);
+    PlayerMapViewModel map(settings, loader);
+    ASSERT_TRUE(WaitUntil([&] { return !map.MapLoading(); }));
+    QQmlEngine engine;
+    PrepareQmlEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quvan/controls/PlayerMapControl.qml")));
+    std::unique_ptr<QQuickItem> control(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&map)}})));
+    ASSERT_NE(control, nullptr) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(900, 620);
+    control->setSize(QSizeF(900, 620));
+    control->setParentItem(window.contentItem());
+    window.show();
+    auto* hint = control->findChild<QQuickItem*>(QStringLiteral("mapLoadingHint"));
+    ASSERT_NE(hint, nullptr);
+
+    // A load done within the moment never shows it (the fake answers at
+    // once; the check holds whenever the load was that quick).
+    bool shown = false;
+    QObject::connect(hint, &QQuickItem::visibleChanged, [&] { shown = shown || hint->isVisible(); });
+    QElapsedTimer quick;
+    quick.start();
+    map.LoadMap(QStringLiteral("/hall.map"));
+    ASSERT_TRUE(WaitUntil([&] { return !map.MapLoading(); }));
+    const bool withinTheMoment = quick.elapsed() < 300;
+    Settle(400);
+    if (withinTheMoment) {
+        EXPECT_FALSE(shown);
+    }
+
+    // A slow one shows it after a moment, until it is done.
+    loader.Hold();
+    map.LoadMap(QStringLiteral("/hall.map"));
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return hint->isVisible(); }));
+    EXPECT_TRUE(loader.IsHolding());
+    loader.Release();
+    EXPECT_TRUE(WaitUntil([&] { return !hint->isVisible(); }));
+    EXPECT_FALSE(map.MapLoading());
 }
 
 } // namespace

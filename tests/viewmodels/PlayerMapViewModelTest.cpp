@@ -10,8 +10,13 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -376,6 +381,18 @@ TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
     SignalCounter removed(rows, &QAbstractItemModel::rowsRemoved);
     SignalCounter reset(rows, &QAbstractItemModel::modelReset);
     SignalCounter changed(rows, &QAbstractItemModel::dataChanged);
+    // Each notice: first row, last row, roles.
+    struct Notice
+    {
+        int first;
+        int last;
+        QList<int> roles;
+    };
+    std::vector<Notice> notices;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                         notices.push_back({first.row(), last.row(), roles});
+                     });
     SignalCounter count(map.get(), &PlayerMapViewModel::PlayerCountChanged);
     SignalCounter has(map.get(), &PlayerMapViewModel::HasPlayersChanged);
 
@@ -389,15 +406,28 @@ TEST_F(PlayerMapViewModelTest, PlayersAppearInOrderAndMoveInPlace)
     EXPECT_EQ(Dot(2)->PlayerName(), QStringLiteral("Cleo"));
     PlayerDotViewModel* bob = Dot(1);
 
-    // Everyone moves, Bob is renamed: changed rows, nothing inserted or removed.
+    // Everyone moves, Bob is renamed: a notice per group of roles over the
+    // rows where it changed; nothing inserted or removed.
     const int changedBefore = changed.count();
+    notices.clear();
     map->UpdatePlayersCore(
         Snapshot({{{"p1", "Alice", std::pair{1.5f, 1.0f}}, {"p2", "Bobby", std::pair{2.5f, 2.0f}}},
                   {{"p3", "Cleo", std::pair{3.5f, 3.0f}}}}));
     EXPECT_EQ(inserted.count(), 3);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
-    EXPECT_EQ(changed.count() - changedBefore, 3);
+    const auto noticeOf = [&](int role) {
+        const auto found = std::find_if(notices.begin(), notices.end(),
+                                        [role](const Notice& notice) { return notice.roles.contains(role); });
+        return found == notices.end() ? std::pair{-1, -1} : std::pair{found->first, found->last};
+    };
+    EXPECT_EQ(noticeOf(PlayerDotListModel::LabelCanvasXRole), (std::pair{0, 2}));
+    EXPECT_EQ(noticeOf(PlayerDotListModel::LabelCanvasYRole), (std::pair{0, 2}));
+    EXPECT_EQ(noticeOf(PlayerDotListModel::CoordinateTextRole), (std::pair{0, 2}));
+    EXPECT_EQ(noticeOf(PlayerDotListModel::PlayerNameRole), (std::pair{1, 1}));
+    // A few notices, never one per row.
+    EXPECT_EQ(changed.count() - changedBefore, static_cast<int>(notices.size()));
+    EXPECT_LE(notices.size(), 5U);
     EXPECT_EQ(count.count(), 1);
     EXPECT_EQ(Dot(1), bob);
     EXPECT_EQ(bob->PlayerName(), QStringLiteral("Bobby"));
@@ -544,6 +574,275 @@ TEST_F(PlayerMapViewModelTest, TimerDropsSilentPlayers)
     now = now.addSecs(5);
     // The real 1 s timer runs the cleanup; the limit only guards against a hang.
     EXPECT_TRUE(WaitUntil([&] { return !map->HasPlayers(); }, 5000));
+}
+
+// Bridge positions that are not finite numbers.
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct UnplacedCase
+{
+    const char* name;
+    std::vector<PlayerAt> players;
+    int count;
+    const char* text;
+};
+
+void PrintTo(const UnplacedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnpositionedPlayersTest : public PlayerMapViewModelTest,
+                                public ::testing::WithParamInterface<UnplacedCase>
+{
+};
+
+TEST_P(UnpositionedPlayersTest, AreCountedAndNamedInsteadOfDrawn)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({GetParam().players}));
+    EXPECT_EQ(map->PlayerCount(), static_cast<int>(GetParam().players.size()));
+    EXPECT_EQ(map->UnpositionedCount(), GetParam().count);
+    EXPECT_EQ(map->UnpositionedText(), QString::fromUtf8(GetParam().text));
+    QAbstractItemModel* rows = map->Players();
+    int drawn = 0;
+    for (int i = 0; i < map->PlayerCount(); ++i) {
+        const bool has = rows->data(rows->index(i, 0), PlayerDotListModel::HasPositionRole).toBool();
+        const bool onScreen = rows->data(rows->index(i, 0), PlayerDotListModel::OnScreenRole).toBool();
+        EXPECT_EQ(has, Dot(i)->HasPosition());
+        // Never drawn at the corner, never pointed at from the edge.
+        if (!has) {
+            EXPECT_FALSE(onScreen) << i;
+            EXPECT_FALSE(rows->data(rows->index(i, 0), PlayerDotListModel::PointerShownRole).toBool()) << i;
+        }
+        drawn += onScreen ? 1 : 0;
+    }
+    EXPECT_EQ(drawn + map->OffScreenCount() + map->UnpositionedCount(), map->PlayerCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, UnpositionedPlayersTest,
+    ::testing::Values(
+        UnplacedCase{"all placed", {{"p1", "Alice", std::pair{1.0f, 1.0f}}}, 0, ""},
+        UnplacedCase{"x not a number", {{"p1", "Alice", std::pair{kNaN, 1.0f}}}, 1, "无位置 1: Alice"},
+        UnplacedCase{"z infinite",
+                     {{"p1", "Alice", std::pair{1.0f, 1.0f}}, {"p2", "Bob", std::pair{2.0f, -kInf}}},
+                     1,
+                     "无位置 1: Bob"},
+        UnplacedCase{"more than are named",
+                     {{"p1", "A", std::pair{kNaN, kNaN}},
+                      {"p2", "B", std::pair{kInf, 0.0f}},
+                      {"p3", "C", std::pair{0.0f, kNaN}},
+                      {"p4", "D", std::pair{kNaN, 0.0f}},
+                      {"p5", "E", std::pair{1.0f, 0.0f}}},
+                     4,
+                     "无位置 4: A、B、C 等"},
+        UnplacedCase{"long name",
+                     {{"p1", "Abcdefghijklmnopqrstuvwxyz", std::pair{kNaN, 0.0f}}},
+                     1,
+                     "无位置 1: Abcdefghijklmnop…"}),
+    [](const ::testing::TestParamInfo<UnplacedCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(PlayerMapViewModelTest, APlayerFoundAgainIsDrawnAgain)
+{
+    Create();
+    SignalCounter changed(map.get(), &PlayerMapViewModel::UnpositionedChanged);
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{kNaN, 1.0f}}}}));
+    ASSERT_EQ(map->UnpositionedCount(), 1);
+    // The same non-number again changes nothing.
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{kNaN, 1.0f}}}}));
+    EXPECT_EQ(changed.count(), 1);
+    map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{2.0f, 1.0f}}}}));
+    EXPECT_EQ(map->UnpositionedCount(), 0);
+    EXPECT_EQ(map->UnpositionedText(), QString());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(Dot(0)->IsOnScreen());
+    EXPECT_DOUBLE_EQ(Dot(0)->CanvasX(), 200 + 30 - 5);
+}
+
+TEST_F(PlayerMapViewModelTest, PlayersOutOfViewArePointedAtFromTheEdge)
+{
+    Create();
+    // Without a map: 15 pixels a metre, the origin at (200, 150) of 400 x 300.
+    map->UpdatePlayersCore(
+        Snapshot({{{"near", "A", std::pair{1.0f, 0.0f}}, {"far", "B", std::pair{100.0f, 0.0f}}}}));
+    EXPECT_EQ(map->OffScreenCount(), 1);
+    EXPECT_TRUE(Dot(0)->IsOnScreen());
+    EXPECT_FALSE(Dot(1)->IsOnScreen());
+    EXPECT_TRUE(Dot(1)->PointerShown());
+    // The marker's dot is drawn 5 left of and 9 above the projected point:
+    // at (1695, 141); the pointer stands on the right edge, 14 inside.
+    const EdgePointer edge = Dot(1)->Edge();
+    EXPECT_NEAR(edge.At.x(), 386, 1e-9);
+    EXPECT_NEAR(edge.At.y(), 150 - 9.0 * 186 / 1495, 1e-9);
+    EXPECT_NEAR(edge.AngleDegrees, std::atan2(-9.0, 1495.0) * 180 / std::numbers::pi, 1e-9);
+
+    // Panned to it, the far player is in view and the near one is not.
+    SignalCounter offScreen(map.get(), &PlayerMapViewModel::OffScreenCountChanged);
+    map->PanBy(-1500, 0);
+    EXPECT_TRUE(Dot(1)->IsOnScreen());
+    EXPECT_FALSE(Dot(1)->PointerShown());
+    EXPECT_FALSE(Dot(0)->IsOnScreen());
+    EXPECT_EQ(map->OffScreenCount(), 1);
+    EXPECT_EQ(offScreen.count(), 0);
+    map->PanBy(1500, 0);
+    map->ZoomBy(200, 150, 1 / 1.12);
+    EXPECT_EQ(map->OffScreenCount(), 1);
+}
+
+TEST_F(PlayerMapViewModelTest, ZoomingAboutAPointKeepsItAndMovesWhoIsInView)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{10.0f, 0.0f}}}}));
+    ASSERT_EQ(map->OffScreenCount(), 0);
+    SignalCounter viewport(map.get(), &PlayerMapViewModel::ViewportChanged);
+    map->ZoomBy(100, 50, 1.12);
+    EXPECT_NEAR(map->Zoom(), 1.12, 1e-12);
+    EXPECT_NEAR(map->PanX(), -12, 1e-9);
+    EXPECT_NEAR(map->PanY(), -6, 1e-9);
+    EXPECT_EQ(viewport.count(), 1);
+    // Zoomed in about the left edge, the player 10 m right of the centre leaves the view.
+    for (int i = 0; i < 12; ++i) {
+        map->ZoomBy(0, 150, 1.12);
+    }
+    EXPECT_DOUBLE_EQ(map->Zoom(), 4);
+    EXPECT_EQ(map->OffScreenCount(), 1);
+    const int steps = viewport.count();
+    map->ZoomBy(0, 150, 1.12);
+    EXPECT_EQ(viewport.count(), steps);
+}
+
+TEST_F(PlayerMapViewModelTest, CrowdedMarkersShowTheirDotAlone)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{0.0f, 0.0f}},
+                                      {"p2", "B", std::pair{0.5f, 0.5f}},
+                                      {"p3", "C", std::pair{-9.0f, 5.0f}}}}));
+    EXPECT_TRUE(Dot(0)->LabelShown());
+    EXPECT_FALSE(Dot(1)->LabelShown());
+    EXPECT_TRUE(Dot(2)->LabelShown());
+    QAbstractItemModel* rows = map->Players();
+    EXPECT_FALSE(rows->data(rows->index(1, 0), PlayerDotListModel::LabelShownRole).toBool());
+    // Moved away, B shows its name again.
+    map->UpdatePlayersCore(Snapshot({{{"p2", "B", std::pair{8.0f, -5.0f}}}}));
+    EXPECT_TRUE(Dot(1)->LabelShown());
+    EXPECT_TRUE(rows->data(rows->index(1, 0), PlayerDotListModel::LabelShownRole).toBool());
+}
+
+TEST_F(PlayerMapViewModelTest, OneMoverIsAnnouncedAlone)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{-6.0f, 0.0f}},
+                                      {"p2", "B", std::pair{0.0f, 0.0f}},
+                                      {"p3", "C", std::pair{6.0f, 0.0f}}}}));
+    std::vector<std::pair<int, int>> ranges;
+    QObject::connect(map->Players(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                         if (roles.contains(PlayerDotListModel::LabelCanvasXRole)) {
+                             ranges.emplace_back(first.row(), last.row());
+                         }
+                     });
+    map->UpdatePlayersCore(Snapshot({{{"p2", "B", std::pair{0.0f, 1.0f}}}}));
+    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
+TEST_F(PlayerMapViewModelTest, LoadingLastsUntilTheNewestResultIsApplied)
+{
+    loader.Add(QStringLiteral("/a.map"), RectangleMap(10, 8));
+    loader.Add(QStringLiteral("/b.map"), RectangleMap(20, 8));
+    Create();
+    EXPECT_FALSE(map->MapLoading());
+    SignalCounter loading(map.get(), &PlayerMapViewModel::MapLoadingChanged);
+    loader.Hold();
+    map->LoadMap(QStringLiteral("/a.map"));
+    map->LoadMap(QStringLiteral("/b.map"));
+    EXPECT_TRUE(map->MapLoading());
+    EXPECT_EQ(loading.count(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return loader.IsHolding(); }));
+    loader.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !map->MapLoading(); }));
+    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: b.map"));
+    EXPECT_EQ(loading.count(), 2);
+}
+
+TEST_F(PlayerMapViewModelTest, TheDrawingIsMadeOncePerMapAndOnlyPlacedByAResize)
+{
+    LoadedMapData venue = RectangleMap(10, 8);
+    venue.Obstacles = {{{1, 1}, {2, 1}, {2, 2}}};
+    loader.Add(QStringLiteral("/venue.map"), venue);
+    Create();
+    Load(QStringLiteral("/venue.map"));
+    const std::shared_ptr<const MapDrawing> drawing = map->Drawing();
+    EXPECT_EQ(drawing->Boundary, (QList<QPointF>{{0, 0}, {10, 0}, {10, 8}, {0, 8}, {0, 0}}));
+    EXPECT_EQ(drawing->Obstacles.size(), 1);
+    EXPECT_DOUBLE_EQ(map->DrawingScale(), 37.5);
+    EXPECT_NEAR(map->DrawingOriginX(), 12.5, 1e-9);
+    EXPECT_NEAR(map->DrawingOriginY(), 300, 1e-9);
+
+    SignalCounter drawingChanged(map.get(), &PlayerMapViewModel::VenueDrawingChanged);
+    SignalCounter placed(map.get(), &PlayerMapViewModel::DrawingTransformChanged);
+    SignalCounter obstacleRows(map->Obstacles(), &QAbstractItemModel::rowsInserted);
+    const QObject* obstacle = map->Obstacles()->At(0);
+    map->SetMapSize(800, 600);
+    EXPECT_EQ(map->Drawing(), drawing);
+    EXPECT_EQ(drawingChanged.count(), 0);
+    EXPECT_EQ(placed.count(), 1);
+    EXPECT_DOUBLE_EQ(map->DrawingScale(), 75);
+    // The obstacle's canvas outline is moved in place, not made again.
+    EXPECT_EQ(obstacleRows.count(), 0);
+    EXPECT_EQ(map->Obstacles()->At(0), obstacle);
+    EXPECT_EQ(qobject_cast<MapPolygonViewModel*>(map->Obstacles()->At(0))->Points().constFirst(),
+              QPointF(100, 525));
+}
+
+TEST_F(PlayerMapViewModelTest, DrawnSideLabelsAreThinnedAndKeptAcrossResizes)
+{
+    // 1,000 sides of about 5 m around a star 200 m across.
+    LoadedMapData star;
+    for (int i = 0; i < 1000; ++i) {
+        const double r = i % 2 ? 95 : 100;
+        const double t = 2 * std::numbers::pi * i / 1000;
+        star.Boundary.append({static_cast<float>(r * std::cos(t)), static_cast<float>(r * std::sin(t))});
+    }
+    loader.Add(QStringLiteral("/star.map"), star);
+    Create();
+    Load(QStringLiteral("/star.map"));
+    EXPECT_EQ(map->BoundarySegmentLabels()->Count(), 1000);
+    ViewModelListModel* shown = map->ShownSideLabels();
+    ASSERT_EQ(shown->Count(), PlayerMapViewModel::kMaxShownSideLabels);
+    const auto shownLabels = [&] {
+        QList<QPointF> places;
+        for (QObject* item : shown->Items()) {
+            const auto* label = qobject_cast<MapSegmentLabelViewModel*>(item);
+            if (!label->Text().isEmpty()) {
+                places.append(QPointF(label->X(), label->Y()));
+            }
+        }
+        return places;
+    };
+    const QList<QPointF> small = shownLabels();
+    EXPECT_GT(small.size(), 4);
+    EXPECT_LT(small.size(), shown->Count());
+    for (qsizetype i = 0; i < small.size(); ++i) {
+        for (qsizetype j = i + 1; j < small.size(); ++j) {
+            EXPECT_FALSE(std::abs(small[i].x() - small[j].x()) < 54 &&
+                         std::abs(small[i].y() - small[j].y()) < 20);
+        }
+    }
+    SignalCounter inserted(shown, &QAbstractItemModel::rowsInserted);
+    SignalCounter removed(shown, &QAbstractItemModel::rowsRemoved);
+    const QObject* first = shown->At(0);
+    map->SetMapSize(1600, 1200);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(shown->At(0), first);
+    // A larger canvas has room for more.
+    EXPECT_GT(shownLabels().size(), small.size());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Measures the live map in the console's own window and object graph.
 //
-//   map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] [--load-map FILE]
+//   map-latency [--seconds S] [--rate HZ] [--teams K] [--players P]
+//               [--load-map FILE [--resizes N] [--json]]
 //
 // An in-process bridge on its own thread listens where the settings point the
 // console (127.0.0.1:7799 by default) and sends K x P player snapshots at HZ.
@@ -16,7 +17,18 @@
 //
 // --load-map FILE loads that map 3 s into the run, as the configuration panel
 // would, and reports the longest pause between swapped frames and of a 10 ms
-// UI-thread timer while it loads.
+// UI-thread timer while it loads, and the UI thread's time lost to it: the
+// lateness of that timer added up from the load's start until a second after
+// the first frame that shows the map.
+//
+// --resizes N then resizes the window N times between two sizes, turns the
+// mouse wheel N times over the map and drags it N steps, each once the frame
+// before has been swapped, and reports per action the time from the action
+// to the swapped frame that shows it, the longest pause of the UI-thread
+// timer meanwhile and, for resizes and wheel steps, the time until the venue
+// picture made for it (painted off the UI thread) is there; and the
+// console's resident memory before the load and after the actions. --json
+// adds one line of JSON with these figures.
 //
 // It binds the headset port and broadcasts like the console: run it inside
 // the private network namespace (netns-run), offscreen or under Xvfb.
@@ -28,21 +40,27 @@
 #include "viewmodels/PlayerMapViewModel.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,6 +69,15 @@ constexpr std::int32_t kSnapshotMessageId = 501;
 constexpr quint16 kBridgePort = 7799;
 constexpr int kLoadAtMs = 3000;
 constexpr int kProbeIntervalMs = 10;
+// Timer lateness below this is the system's jitter, not the console's work.
+constexpr double kProbeSlackMs = 2;
+constexpr qint64 kSettleNs = 1'000'000'000;
+// Between one measured action and the next, and how long one may wait for
+// its frame.
+constexpr int kActionGapMs = 150;
+constexpr int kActionTimeoutMs = 5000;
+constexpr QSize kResizeStep(200, 120);
+constexpr double kDragStep = 40;
 // The first player's X is the snapshot number / 1000 (exact in a float up to
 // well beyond a run's snapshots).
 constexpr double kSequenceScale = 1000.0;
@@ -69,12 +96,18 @@ struct Options
     int teams = 10;
     int players = 10;
     QString loadMap;
+    int resizes = 0;
+    bool json = false;
 };
 
 bool Parse(const QStringList& args, Options& o)
 {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
+        if (a == QLatin1String("--json")) {
+            o.json = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             return false;
         }
@@ -89,11 +122,41 @@ bool Parse(const QStringList& args, Options& o)
             o.players = v.toInt();
         } else if (a == QLatin1String("--load-map")) {
             o.loadMap = v;
+        } else if (a == QLatin1String("--resizes")) {
+            o.resizes = v.toInt();
         } else {
             return false;
         }
     }
-    return o.seconds > 0 && o.rate > 0 && o.teams > 0 && o.players > 0;
+    return o.seconds > 0 && o.rate > 0 && o.teams > 0 && o.players > 0 && o.resizes >= 0 &&
+           (o.resizes == 0 || !o.loadMap.isEmpty());
+}
+
+double ResidentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2) {
+        return -1;
+    }
+    return fields.at(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Max(const std::vector<double>& values)
+{
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
 // Arrival times by snapshot number, written by the bridge thread.
@@ -226,7 +289,7 @@ struct Percentiles
 
 constexpr const char* kUsage =
     "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
-    "[--load-map FILE]\n"
+    "[--load-map FILE [--resizes N] [--json]]\n"
     "Feeds the console's own window a bridge in the same process and prints how long "
     "a snapshot takes from arrival to moved markers on screen.\n"
     "Exit codes: 0 measured, 1 the window or the map could not be set up, 2 wrong command line.\n";
@@ -291,6 +354,7 @@ int main(int argc, char* argv[])
     qint64 loadEndNs = -1;
     double maxSwapGapDuringLoadMs = 0;
     int swapsDuringLoad = 0;
+    int swapsMeasured = 0;
     bool measuring = false;
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window,
@@ -310,6 +374,9 @@ int main(int argc, char* argv[])
                 ++swapsDuringLoad;
             }
             lastSwapNs = now;
+            if (measuring) {
+                ++swapsMeasured;
+            }
             if (syncedSeq <= shownSeq) {
                 return;
             }
@@ -331,15 +398,161 @@ int main(int argc, char* argv[])
     probe.setInterval(kProbeIntervalMs);
     qint64 lastProbeNs = 0;
     double maxProbeGapDuringLoadMs = 0;
+    // The UI thread's time lost to the load: the timer's lateness beyond
+    // kProbeSlackMs, added up from the load's start until a second after
+    // the first frame that shows the map.
+    double uiLostDuringLoadMs = 0;
+    qint64 firstMapFrameNs = -1;
+    double actionPauseMs = 0;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = NowNs();
         std::lock_guard lock(frameMutex);
-        if (loadStartNs >= 0 && loadEndNs < 0 && lastProbeNs > 0) {
-            maxProbeGapDuringLoadMs = std::max(maxProbeGapDuringLoadMs, (now - lastProbeNs) / 1e6);
+        const double gapMs = lastProbeNs > 0 ? (now - lastProbeNs) / 1e6 : 0;
+        if (loadStartNs >= 0 && loadEndNs < 0) {
+            maxProbeGapDuringLoadMs = std::max(maxProbeGapDuringLoadMs, gapMs);
         }
+        const bool settling = firstMapFrameNs < 0 || now < firstMapFrameNs + kSettleNs;
+        if (loadStartNs >= 0 && settling && gapMs > kProbeIntervalMs + kProbeSlackMs) {
+            uiLostDuringLoadMs += gapMs - kProbeIntervalMs;
+        }
+        actionPauseMs = std::max(actionPauseMs, gapMs);
         lastProbeNs = now;
     });
     probe.start();
+
+    // Resizes, wheel steps and drag steps, one at a time: each waits for the
+    // frame that shows it.
+    struct ActionFigures
+    {
+        std::vector<double> toFrameMs;
+        std::vector<double> pauseMs;
+        // Until the venue's picture made for the action is there.
+        std::vector<double> toPictureMs;
+    };
+    enum Kind
+    {
+        Resize,
+        Wheel,
+        Drag,
+        KindCount
+    };
+    static constexpr const char* kKindNames[KindCount] = {"resize", "wheel", "drag"};
+    ActionFigures figures[KindCount];
+    std::vector<std::pair<Kind, std::function<void()>>> actions;
+    std::size_t nextAction = 0;
+    qint64 actionStartNs = -1;
+    bool awaitingFrame = false;
+    bool awaitingResize = false;
+    double rssBeforeMb = -1;
+    double rssAfterMb = -1;
+    QQuickItem* mapBorder = nullptr;
+    std::function<void()> runNextAction;
+    std::function<void()> waitForPicture;
+    qint64 finishedStartNs = -1;
+    int picturesAtStart = 0;
+    const auto venuePicture = [&] { return window->findChild<QQuickItem*>(QStringLiteral("venuePicture")); };
+    // The venue is painted off the UI thread: the frame after an action may
+    // show the last picture stretched; the picture made for the action follows.
+    waitForPicture = [&] {
+        QQuickItem* picture = venuePicture();
+        const Kind kind = actions[nextAction - 1].first;
+        const bool arrived = picture != nullptr && picture->property("pictures").toInt() > picturesAtStart &&
+                             !picture->property("painting").toBool();
+        const bool waiting = kind != Drag && picture != nullptr && !arrived &&
+                             NowNs() - finishedStartNs < qint64{kActionTimeoutMs} * 1000000;
+        if (waiting) {
+            QTimer::singleShot(2, waitForPicture);
+            return;
+        }
+        if (kind != Drag && arrived) {
+            figures[kind].toPictureMs.push_back((NowNs() - finishedStartNs) / 1e6);
+        }
+        QTimer::singleShot(kActionGapMs, runNextAction);
+    };
+    const auto finishAction = [&](double toFrameMs) {
+        // Under frameMutex.
+        // The pause is taken when the next action starts: a stalled timer
+        // reports its gap only after the stall, often after the frame.
+        figures[actions[nextAction].first].toFrameMs.push_back(toFrameMs);
+        finishedStartNs = actionStartNs;
+        awaitingFrame = false;
+        actionStartNs = -1;
+        ++nextAction;
+        QMetaObject::invokeMethod(
+            &application, [&] { waitForPicture(); }, Qt::QueuedConnection);
+    };
+    const auto pointInMap = [&](double dx, double dy) {
+        // The map tab is made when first shown.
+        if (mapBorder == nullptr) {
+            mapBorder = window->findChild<QQuickItem*>(QStringLiteral("MapBorder"));
+        }
+        if (mapBorder == nullptr) {
+            return QPointF(window->width() / 2.0 + dx, window->height() / 2.0 + dy);
+        }
+        const QPointF centre(mapBorder->width() / 2 + dx, mapBorder->height() / 2 + dy);
+        return mapBorder->mapToScene(centre);
+    };
+    const auto sendMouse = [&](QEvent::Type type, QPointF scene) {
+        QMouseEvent event(type, scene, scene, scene,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    runNextAction = [&] {
+        if (nextAction > 0) {
+            std::lock_guard lock(frameMutex);
+            figures[actions[nextAction - 1].first].pauseMs.push_back(actionPauseMs);
+        }
+        if (nextAction >= actions.size()) {
+            rssAfterMb = ResidentMegabytes();
+            QGuiApplication::quit();
+            return;
+        }
+        const std::size_t index = nextAction;
+        if (QQuickItem* picture = venuePicture()) {
+            picturesAtStart = picture->property("pictures").toInt();
+        }
+        {
+            std::lock_guard lock(frameMutex);
+            actionPauseMs = 0;
+            awaitingFrame = true;
+            awaitingResize = actions[index].first == Resize;
+            actionStartNs = awaitingResize ? -1 : NowNs();
+        }
+        actions[index].second();
+        // A frame that never comes counts as the watchdog's wait.
+        QTimer::singleShot(kActionTimeoutMs, &application, [&, index] {
+            std::lock_guard lock(frameMutex);
+            if (nextAction == index && awaitingFrame) {
+                finishAction(kActionTimeoutMs);
+            }
+        });
+    };
+    QObject::connect(window, &QWindow::widthChanged, window, [&] {
+        std::lock_guard lock(frameMutex);
+        if (awaitingResize) {
+            awaitingResize = false;
+            actionStartNs = NowNs();
+        }
+    });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            const qint64 now = NowNs();
+            std::lock_guard lock(frameMutex);
+            if (loadEndNs >= 0 && firstMapFrameNs < 0) {
+                firstMapFrameNs = now;
+                if (options.resizes > 0) {
+                    QMetaObject::invokeMethod(
+                        &application, [&] { QTimer::singleShot(kSettleNs / 1000000, runNextAction); },
+                        Qt::QueuedConnection);
+                }
+            }
+            if (awaitingFrame && actionStartNs >= 0 && now > actionStartNs) {
+                finishAction((now - actionStartNs) / 1e6);
+            }
+        },
+        Qt::DirectConnection);
 
     // Measure once the console is connected and drawing (it waits 2 s first).
     QTimer::singleShot(4000, [&] {
@@ -347,6 +560,30 @@ int main(int argc, char* argv[])
         measuring = true;
     });
     if (!options.loadMap.isEmpty()) {
+        const QSize first = window->size();
+        const QSize second(first.width() - kResizeStep.width(), first.height() - kResizeStep.height());
+        for (int i = 0; i < options.resizes; ++i) {
+            actions.emplace_back(Resize, [&, size = i % 2 == 0 ? second : first] { window->resize(size); });
+        }
+        for (int i = 0; i < options.resizes; ++i) {
+            actions.emplace_back(Wheel, [&, delta = i % 2 == 0 ? 120 : -120] {
+                const QPointF scene = pointInMap(0, 0);
+                QWheelEvent event(scene, scene, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(window, &event);
+            });
+        }
+        for (int i = 0; i < options.resizes; ++i) {
+            actions.emplace_back(Drag, [&, i] {
+                if (i == 0) {
+                    sendMouse(QEvent::MouseButtonPress, pointInMap(0, 0));
+                }
+                sendMouse(QEvent::MouseMove, pointInMap(i % 2 == 0 ? kDragStep : 0, 0));
+                if (i + 1 == options.resizes) {
+                    sendMouse(QEvent::MouseButtonRelease, pointInMap(i % 2 == 0 ? kDragStep : 0, 0));
+                }
+            });
+        }
         QObject::connect(map, &PlayerMapViewModel::MapLoadFinished, [&] {
             std::lock_guard lock(frameMutex);
             if (loadStartNs >= 0 && loadEndNs < 0) {
@@ -354,6 +591,7 @@ int main(int argc, char* argv[])
             }
         });
         QTimer::singleShot(4000 + kLoadAtMs, [&] {
+            rssBeforeMb = ResidentMegabytes();
             {
                 std::lock_guard lock(frameMutex);
                 loadStartNs = NowNs();
@@ -363,6 +601,9 @@ int main(int argc, char* argv[])
     }
     QTimer::singleShot(4000 + options.seconds * 1000, &application, &QGuiApplication::quit);
     QGuiApplication::exec();
+    if (rssAfterMb < 0) {
+        rssAfterMb = ResidentMegabytes();
+    }
 
     QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
         bridge.Stop();
@@ -376,15 +617,43 @@ int main(int argc, char* argv[])
                 sent.Count());
     Percentiles::Print("arrival -> swapped frame with the moved markers, per shown snapshot", shownLatency);
     Percentiles::Print("arrival -> first swapped frame at least this new, per sent snapshot", staleness);
-    if (!options.loadMap.isEmpty()) {
-        if (loadEndNs < 0) {
-            std::printf("map load of %s did not finish within the run\n", qPrintable(options.loadMap));
-        } else {
-            std::printf("map load: %.0f ms (%s); meanwhile %d frames swapped, longest pause between frames "
-                        "%.1f ms, longest pause of a 10 ms UI-thread timer %.1f ms\n",
-                        (loadEndNs - loadStartNs) / 1e6, qPrintable(map->MapStatus()), swapsDuringLoad,
-                        maxSwapGapDuringLoadMs, maxProbeGapDuringLoadMs);
+    std::printf("frames swapped while measuring: %d (%.1f per second)\n", swapsMeasured,
+                swapsMeasured / static_cast<double>(options.seconds));
+    if (options.loadMap.isEmpty()) {
+        return 0;
+    }
+    if (loadEndNs < 0) {
+        std::printf("map load of %s did not finish within the run\n", qPrintable(options.loadMap));
+        return 1;
+    }
+    std::printf("map load: %.0f ms (%s); meanwhile %d frames swapped, longest pause between frames "
+                "%.1f ms, longest pause of a 10 ms UI-thread timer %.1f ms\n",
+                (loadEndNs - loadStartNs) / 1e6, qPrintable(map->MapStatus()), swapsDuringLoad,
+                maxSwapGapDuringLoadMs, maxProbeGapDuringLoadMs);
+    std::printf("UI thread lost to the load, until 1 s after the first frame with the map: %.0f ms\n",
+                uiLostDuringLoadMs);
+    for (int kind = 0; kind < KindCount; ++kind) {
+        if (!figures[kind].toFrameMs.empty()) {
+            std::printf("%s: to the swapped frame median %.1f max %.1f ms; longest UI-thread pause %.1f ms; "
+                        "to the venue picture made for it median %.1f max %.1f ms\n",
+                        kKindNames[kind], Median(figures[kind].toFrameMs), Max(figures[kind].toFrameMs),
+                        Max(figures[kind].pauseMs), Median(figures[kind].toPictureMs),
+                        Max(figures[kind].toPictureMs));
         }
+    }
+    std::printf("resident memory: %.0f MB before the load, %.0f MB at the end\n", rssBeforeMb, rssAfterMb);
+    if (options.json) {
+        std::printf("{\"map\":\"%s\",\"load_ms\":%.1f,\"ui_lost_ms\":%.1f,\"load_longest_pause_ms\":%.1f",
+                    qPrintable(QFileInfo(options.loadMap).fileName()), (loadEndNs - loadStartNs) / 1e6,
+                    uiLostDuringLoadMs, maxProbeGapDuringLoadMs);
+        for (int kind = 0; kind < KindCount; ++kind) {
+            std::printf(",\"%s_frame_ms\":%.1f,\"%s_frame_max_ms\":%.1f,\"%s_pause_max_ms\":%.1f,"
+                        "\"%s_picture_ms\":%.1f",
+                        kKindNames[kind], Median(figures[kind].toFrameMs), kKindNames[kind],
+                        Max(figures[kind].toFrameMs), kKindNames[kind], Max(figures[kind].pauseMs),
+                        kKindNames[kind], Median(figures[kind].toPictureMs));
+        }
+        std::printf(",\"rss_before_mb\":%.1f,\"rss_after_mb\":%.1f}\n", rssBeforeMb, rssAfterMb);
     }
     return 0;
 }

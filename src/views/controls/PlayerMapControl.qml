@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Quvan
@@ -11,6 +12,13 @@ import Quvan.ViewModels
 // view model projects everything into the size of "MapBorder"; zoom and pan
 // are one transform on "MapContent" on top, so a snapshot moves markers
 // without redrawing the venue.
+//
+// The venue (boundary and obstacles) is one picture, made off the UI thread
+// from a drawing made once per map and placed by the projection: a resize, a
+// zoom or a pan makes no item again, and moving players never draw the venue
+// again. Side labels are as many as fit without covering each other. Players
+// outside the visible area are pointed at from its edge; players without a
+// position are counted and named in the header.
 Item {
     id: root
 
@@ -18,10 +26,11 @@ Item {
     // taken from the main view model.
     required property PlayerMapViewModel viewModel
 
-    // The content's scale and translation; never reset by reloads or resizes.
-    property real zoom: 1.0
-    property real panX: 0
-    property real panY: 0
+    // The content's scale and translation, kept by the view model; never
+    // reset by reloads or resizes.
+    readonly property real zoom: root.viewModel.Zoom
+    readonly property real panX: root.viewModel.PanX
+    readonly property real panY: root.viewModel.PanY
     property bool panning: false
     property real lastPointerX: 0
     property real lastPointerY: 0
@@ -34,29 +43,39 @@ Item {
             root.viewModel.SetMapSize(mapBorder.width, mapBorder.height);
     }
 
-    // Sets the zoom, keeping the content point under (px, py) where it is.
-    function zoomAt(px, py, target) {
-        const clamped = Math.min(Theme.mapZoom.max, Math.max(Theme.mapZoom.min, target));
-        if (Math.abs(clamped - zoom) < 0.0001)
-            return;
-        panX = px - (px - panX) / zoom * clamped;
-        panY = py - (py - panY) / zoom * clamped;
-        zoom = clamped;
-    }
-
-    // Polygons arrive open; the outline joins the last point to the first.
+    // The experience area arrives open; its outline joins the last corner to the first.
     function closedPath(points) {
         const path = [];
-        if (!points || points.length === 0)
-            return path;
         for (let i = 0; i < points.length; ++i)
             path.push(points[i]);
-        path.push(points[0]);
+        if (points.length > 0)
+            path.push(points[0]);
         return path;
     }
 
+    // A load shows itself only when it takes more than a moment.
+    readonly property bool mapLoading: root.viewModel.MapLoading
+    property bool loadingShown: false
+    onMapLoadingChanged: followLoading()
+    function followLoading() {
+        if (root.mapLoading) {
+            loadingDelay.restart();
+        } else {
+            loadingDelay.stop();
+            root.loadingShown = false;
+        }
+    }
+    Timer {
+        id: loadingDelay
+        interval: 300
+        onTriggered: root.loadingShown = root.mapLoading
+    }
+
     onViewModelChanged: updateMapSize()
-    Component.onCompleted: updateMapSize()
+    Component.onCompleted: {
+        updateMapSize();
+        followLoading();
+    }
     // Coming back to the tab: measured once the layout has settled.
     onVisibleChanged: if (visible) remeasure.restart()
     Timer {
@@ -95,6 +114,25 @@ Item {
                     font.pixelSize: 12
                     font.weight: Font.Bold
                     color: Theme.map.playerCountText
+                }
+                // How many of them are pointed at from the map's edge.
+                StyledText {
+                    objectName: "offScreenText"
+                    visible: root.viewModel.OffScreenCount > 0
+                    text: qsTr("视野外 %1").arg(root.viewModel.OffScreenCount)
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.map.badgeText
+                }
+                // Players whose position is not a number: not on the map.
+                StyledText {
+                    objectName: "unpositionedText"
+                    visible: root.viewModel.UnpositionedCount > 0
+                    text: root.viewModel.UnpositionedText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.map.statusText
                 }
             }
             StyledText {
@@ -154,6 +192,22 @@ Item {
                 }
             }
 
+            // The venue, one picture made off the UI thread. It zooms and
+            // pans itself, so that it is shown pixel for pixel.
+            VenuePicture {
+                objectName: "venuePicture"
+                anchors.fill: parent
+                visible: root.viewModel.HasMapBoundary
+                map: root.viewModel
+                zoom: root.zoom
+                pan: Qt.point(root.panX, root.panY)
+                boundaryColor: Theme.map.boundary
+                boundaryWidth: Theme.map.boundaryWidth
+                obstacleFill: Theme.map.areaFill
+                obstacleStroke: Theme.map.areaStroke
+                obstacleStrokeWidth: Theme.map.areaStrokeWidth
+            }
+
             Item {
                 id: mapContent
                 objectName: "MapContent"
@@ -165,58 +219,37 @@ Item {
                 x: root.panX
                 y: root.panY
 
+                // The venue's side labels, over its picture.
                 Item {
+                    id: venueLayer
                     objectName: "venueLayer"
                     anchors.fill: parent
                     visible: root.viewModel.HasMapBoundary
 
-                    Shape {
-                        objectName: "boundaryShape"
-                        anchors.fill: parent
-                        asynchronous: true
-                        ShapePath {
-                            strokeColor: Theme.map.boundary
-                            strokeWidth: Theme.map.boundaryWidth
-                            fillColor: "transparent"
-                            joinStyle: ShapePath.RoundJoin
-                            PathPolyline { path: root.closedPath(root.viewModel.BoundaryPoints) }
-                        }
-                    }
+                    // As many labels as fit without covering each other;
+                    // made once per map, given texts and places on a resize.
                     Repeater {
-                        model: root.viewModel.Obstacles
-                        Shape {
-                            id: obstacle
-                            required property MapPolygonViewModel item
-                            anchors.fill: parent
-                            ShapePath {
-                                strokeColor: Theme.map.areaStroke
-                                strokeWidth: Theme.map.areaStrokeWidth
-                                fillColor: Theme.map.areaFill
-                                PathPolyline { path: root.closedPath(obstacle.item.Points) }
+                        objectName: "sideLabels"
+                        model: root.viewModel.ShownSideLabels
+                        Rectangle {
+                            id: sideLabel
+                            required property MapSegmentLabelViewModel item
+                            visible: item.Text.length > 0
+                            x: item.X
+                            y: item.Y
+                            width: Math.max(Theme.map.sideLabelMinWidth, sideText.implicitWidth + 6)
+                            height: Theme.map.sideLabelHeight
+                            radius: Theme.map.sideLabelRadius
+                            color: Theme.map.sideLabelBackground
+                            StyledText {
+                                id: sideText
+                                anchors.centerIn: parent
+                                text: sideLabel.item.Text
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                font.weight: Font.Bold
+                                color: Theme.map.sideLabelText
                             }
-                        }
-                    }
-                }
-
-                Repeater {
-                    objectName: "sideLabels"
-                    model: root.viewModel.BoundarySegmentLabels
-                    Rectangle {
-                        id: sideLabel
-                        required property MapSegmentLabelViewModel item
-                        x: item.X
-                        y: item.Y
-                        width: Math.max(Theme.map.sideLabelMinWidth, sideText.implicitWidth + 6)
-                        height: Theme.map.sideLabelHeight
-                        radius: Theme.map.sideLabelRadius
-                        color: Theme.map.sideLabelBackground
-                        StyledText {
-                            id: sideText
-                            anchors.centerIn: parent
-                            text: sideLabel.item.Text
-                            font.pixelSize: 12
-                            font.weight: Font.Bold
-                            color: Theme.map.sideLabelText
                         }
                     }
                 }
@@ -296,33 +329,45 @@ Item {
                 }
 
                 // One marker per player; a move changes the row's values in
-                // place, so the marker is moved, never rebuilt.
+                // place, so the marker is moved, never rebuilt. A player
+                // without a position has no place here, and one outside the
+                // visible area is pointed at from its edge instead.
                 Repeater {
                     objectName: "playerMarkers"
                     model: root.viewModel.Players
                     Item {
                         id: marker
                         required property string playerName
-                        required property string coordinateText
-                        required property real labelCanvasX
-                        required property real labelCanvasY
+                        required property PlayerDotViewModel item
+                        required property bool onScreen
+                        required property bool labelShown
                         objectName: "playerMarker"
-                        x: labelCanvasX
-                        y: labelCanvasY
+                        visible: onScreen
+                        // Followed from the dot, and only while shown: a
+                        // marker out of view does not move with its player.
+                        x: onScreen ? item.LabelCanvasX : 0
+                        y: onScreen ? item.LabelCanvasY : 0
                         width: 116
                         height: 74
 
+                        // Name and coordinates, unless they would cover
+                        // those of a player shown before.
                         StyledText {
+                            objectName: "playerName"
+                            visible: marker.labelShown
                             width: 116
                             height: 18
                             horizontalAlignment: Text.AlignHCenter
                             text: marker.playerName
+                            textFormat: Text.PlainText
                             font.pixelSize: 12
                             font.weight: Font.Bold
                             color: Theme.map.playerName
                             elide: Text.ElideRight
                         }
                         Rectangle {
+                            objectName: "coordinateBadge"
+                            visible: marker.labelShown
                             x: (116 - width) / 2
                             y: 18
                             width: 96
@@ -337,22 +382,25 @@ Item {
                                 anchors.bottomMargin: 1
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                text: marker.coordinateText
+                                // Read from the dot, and only while shown: a
+                                // hidden badge neither lays out nor follows it.
+                                text: marker.labelShown ? marker.item.CoordinateText : ""
+                                textFormat: Text.PlainText
                                 font.pixelSize: 10
                                 font.weight: Font.DemiBold
                                 color: Theme.map.badgeText
                             }
                         }
+                        // The halo: its outline is its fill's colour, so it
+                        // is one translucent disc, drawn without an opacity
+                        // layer of its own.
                         Rectangle {
                             x: (116 - width) / 2
                             y: 38
                             width: 28
                             height: 28
                             radius: 14
-                            opacity: Theme.map.haloOpacity
-                            color: Theme.map.playerDot
-                            border.color: Theme.map.playerDot
-                            border.width: 1
+                            color: Qt.alpha(Theme.map.playerDot, Theme.map.haloOpacity)
                         }
                         Rectangle {
                             objectName: "playerDot"
@@ -365,6 +413,77 @@ Item {
                             border.color: Theme.map.playerDotBorder
                             border.width: 2
                         }
+                    }
+                }
+            }
+
+            // Players outside the visible area: a pin on the edge, pointing
+            // at where they are. Not zoomed or panned.
+            Repeater {
+                objectName: "edgePointers"
+                model: root.viewModel.Players
+                Item {
+                    id: pointer
+                    required property PlayerDotViewModel item
+                    required property bool pointerShown
+                    objectName: "edgePointer"
+                    visible: pointerShown
+                    // Followed from the dot, and only while drawn.
+                    x: pointerShown ? item.EdgeX : 0
+                    y: pointerShown ? item.EdgeY : 0
+                    // The tip, beyond the round head, toward the player.
+                    Item {
+                        rotation: pointer.pointerShown ? pointer.item.EdgeAngle : 0
+                        Rectangle {
+                            x: 6 - width / 2
+                            y: -height / 2
+                            width: 10
+                            height: 10
+                            rotation: 45
+                            color: Theme.map.playerDot
+                        }
+                    }
+                    Rectangle {
+                        objectName: "edgePointerHead"
+                        x: -width / 2
+                        y: -height / 2
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: Theme.map.playerDot
+                        border.color: Theme.map.playerDotBorder
+                        border.width: 2
+                    }
+                }
+            }
+
+            // A map that takes more than a moment to read says so.
+            Rectangle {
+                objectName: "mapLoadingHint"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: parent.top
+                anchors.topMargin: 12
+                visible: root.loadingShown
+                width: loadingRow.implicitWidth + 20
+                height: 30
+                radius: Theme.map.badgeRadius
+                color: Theme.map.badgeBackground
+                Row {
+                    id: loadingRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    BusyIndicator {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 18
+                        height: 18
+                        running: root.loadingShown
+                    }
+                    StyledText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("正在加载地图…")
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.map.badgeText
                     }
                 }
             }
@@ -386,8 +505,8 @@ Item {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
                 onWheel: wheel => {
-                    root.zoomAt(wheel.x, wheel.y, root.zoom * (wheel.angleDelta.y > 0 ? Theme.mapZoom.step
-                                                                                      : 1 / Theme.mapZoom.step));
+                    root.viewModel.ZoomBy(wheel.x, wheel.y,
+                                          wheel.angleDelta.y > 0 ? Theme.mapZoom.step : 1 / Theme.mapZoom.step);
                     wheel.accepted = true;
                 }
                 onPressed: mouse => {
@@ -398,8 +517,7 @@ Item {
                 onPositionChanged: mouse => {
                     if (!root.panning)
                         return;
-                    root.panX += mouse.x - root.lastPointerX;
-                    root.panY += mouse.y - root.lastPointerY;
+                    root.viewModel.PanBy(mouse.x - root.lastPointerX, mouse.y - root.lastPointerY);
                     root.lastPointerX = mouse.x;
                     root.lastPointerY = mouse.y;
                 }
