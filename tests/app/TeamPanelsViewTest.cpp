@@ -274,8 +274,13 @@ TEST_F(TeamPanelsViewTest, HostileNamesStayPlainTextOnOneLine)
     Settle(30);
     QQuickItem* name = Item("teamName");
     EXPECT_EQ(name->property("textFormat").toInt(), 0); // Text.PlainText
-    // Only the start of the name is laid out.
-    EXPECT_LE(name->property("text").toString().size(), TeamItemViewModel::kShownNameChars + 1);
+    // Only the start of the name is laid out, with its control characters
+    // written out rather than breaking the line.
+    const QString start = QStringLiteral("<b>bold</b>\x01\nsecond line");
+    EXPECT_EQ(name->property("text").toString(),
+              QStringLiteral("<b>bold</b>\\x01\\nsecond line") +
+                  QString(TeamItemViewModel::kShownNameChars - start.size(), QLatin1Char('N')) +
+                  QStringLiteral("…"));
     EXPECT_LE(name->height(), 40);
     QQuickItem* card = Item("teamCard");
     EXPECT_LE(card->width(), 400);
