@@ -530,6 +530,10 @@
         <source>CSV 文件 (*.csv)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
 </context>
 <context>
     <name>SessionHistoryViewModel</name>

@@ -32,8 +32,9 @@ OverlayScrim {
         }
     }
 
-    // The column widths of the header and of every row.
-    readonly property var columns: [82, 120, 150, 56, 74, 96, 0]
+    // The column widths of the header and of every row; the first holds a
+    // start and an end time in full.
+    readonly property var columns: [124, 120, 150, 56, 74, 96, 0]
 
     component Cell: StyledText {
         required property int column
@@ -222,7 +223,11 @@ OverlayScrim {
                                 anchors.leftMargin: 4
                                 anchors.rightMargin: 4
                                 spacing: 10
-                                Cell { column: 0; text: row.startTime + "–" + row.endTime }
+                                Cell {
+                                    objectName: "sessionTimes"
+                                    column: 0
+                                    text: row.startTime + "–" + row.endTime
+                                }
                                 Cell { column: 1; text: row.contentName }
                                 Cell { column: 2; text: row.teamName.length > 0 ? row.teamName : row.teamId }
                                 Cell { column: 3; text: row.playerCount }
@@ -251,8 +256,11 @@ OverlayScrim {
 
     FileDialog {
         id: exportDialog
+        objectName: "exportDialog"
         title: qsTr("导出场次记录")
         fileMode: FileDialog.SaveFile
+        // The toolkit's own dialog says "打开" in every mode unless told.
+        acceptLabel: qsTr("保存")
         nameFilters: [qsTr("CSV 文件 (*.csv)")]
         currentFile: "file:" + root.viewModel.SuggestedExportFileName
         onAccepted: root.viewModel.ExportTo(selectedFile)

@@ -1,0 +1,145 @@
+#include "app/App.h"
+#include "services/LaunchParameterRecordService.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
+#include "viewmodels/FakeSessionHistoryStore.h"
+#include "viewmodels/SessionHistoryViewModel.h"
+#include "viewmodels/TeamSessionTracker.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QUrl kControl(QStringLiteral("qrc:/Quvan/controls/SessionHistoryControl.qml"));
+const QDate kDay(2026, 3, 14);
+
+// The "场次记录" panel in a window of the console's size, over a store that
+// holds one day.
+class SessionHistoryControlTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
+    void SetUp() override
+    {
+        TeamSessionRecord record;
+        record.Date = kDay;
+        record.StartTime = QTime(18, 49, 11);
+        record.EndTime = QTime(18, 51, 7);
+        record.DurationSeconds = 116;
+        record.ContentName = QStringLiteral("DemoQuest");
+        record.TeamId = QStringLiteral("team-2");
+        record.TeamName = QStringLiteral("Team 2");
+        record.PlayerCount = 4;
+        record.PlayerNames = {QStringLiteral("P2-1"), QStringLiteral("P2-2"), QStringLiteral("P2-3"),
+                              QStringLiteral("P2-4")};
+        record.End = TeamSessionEnd::Expired;
+        store.days[kDay] = {record};
+        viewModel.SetIsVisible(true);
+
+        PrepareQmlEngine(engine);
+        QQmlComponent component(&engine, kControl);
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}})));
+        for (const auto& e : component.errors()) {
+            ADD_FAILURE() << e.toString().toStdString();
+        }
+        ASSERT_NE(root, nullptr);
+        // The smallest window the console allows.
+        window.resize(1180, 720);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(1180, 720));
+        window.show();
+    }
+
+    // The first item of that name in the visual tree (delegates included).
+    static QQuickItem* Find(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = Find(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // The toolkit's view of the open file dialog (a private popup type).
+    QObject* OpenDialogView() const
+    {
+        for (QObject* o : window.findChildren<QObject*>()) {
+            if (o->inherits("QQuickFileDialogImpl") && o->property("visible").toBool()) {
+                return o;
+            }
+        }
+        return nullptr;
+    }
+    static void Collect(QQuickItem* item, QStringList& out)
+    {
+        if (!item->isVisible()) {
+            return;
+        }
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty()) {
+            out.append(text);
+        }
+        for (QQuickItem* child : item->childItems()) {
+            Collect(child, out);
+        }
+    }
+
+    RecordingLogService log;
+    LaunchParameterRecordService records{log};
+    FakeSessionHistoryStore store;
+    TeamSessionTracker tracker{store, records, log};
+    SessionHistoryViewModel viewModel{store, tracker, [] { return kDay; }};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+TEST_F(SessionHistoryControlTest, ARowShowsItsStartAndEndTimeInFull)
+{
+    QQuickItem* times = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        times = Find(root.get(), QStringLiteral("sessionTimes"));
+        return times && times->width() > 0;
+    }));
+    EXPECT_EQ(times->property("text").toString(), QStringLiteral("18:49:11–18:51:07"));
+    EXPECT_FALSE(times->property("truncated").toBool()) << "shown in " << times->width() << " px";
+}
+
+TEST_F(SessionHistoryControlTest, TheExportDialogOffersToSaveNotToOpen)
+{
+    QObject* dialog = root->findChild<QObject*>(QStringLiteral("exportDialog"));
+    ASSERT_NE(dialog, nullptr);
+    // The panel joined the window after it was made: the dialog learns it here.
+    dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(&window)));
+    QMetaObject::invokeMethod(dialog, "open");
+    QObject* view = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (view = OpenDialogView()) != nullptr; }));
+    QStringList texts;
+    for (const char* part : {"header", "contentItem", "footer"}) {
+        if (auto* item = view->property(part).value<QQuickItem*>()) {
+            Collect(item, texts);
+        }
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("保存"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("打开"))) << texts.join(QLatin1Char('|')).toStdString();
+    QMetaObject::invokeMethod(dialog, "close");
+}
+
+} // namespace
