@@ -222,6 +222,8 @@ void App::Build()
     g.fleetAlerts->Watch(*g.hmdDevices);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
                      &FleetAlertMonitor::OnBridgeConnectionChanged);
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::AddressReplaced, g.fleetAlerts.get(),
+                     &FleetAlertMonitor::OnBridgeAddressReplaced);
     // The session tracker follows the snapshots and the closes.
     QObject::connect(
         g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.sessionTracker.get(),

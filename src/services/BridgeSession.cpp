@@ -95,6 +95,7 @@ void BridgeSession::ApplyBridgeAddress()
     // The old client's events still on their way are about the old address.
     m_awaitingReplacement = true;
     m_addressInUse = address;
+    Q_EMIT AddressReplaced(address);
     SetIsConnected(false);
     SetStatus(BridgeLinkState::Connecting, address, true);
     RunConnectLoop(++m_loopGeneration, std::chrono::milliseconds(0), true);

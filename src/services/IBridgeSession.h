@@ -34,6 +34,9 @@ public:
 
 Q_SIGNALS:
     void IsConnectedChanged(bool isConnected);
+    // The operator saved another address: the connection about to drop is
+    // left on purpose (raised before IsConnectedChanged(false)).
+    void AddressReplaced(const QString& address);
     void StatusChanged(const BridgeStatus& status);
     // A processed snapshot for the team list and the live map; when the UI
     // thread falls behind, older ones are skipped, never queued.

@@ -127,6 +127,11 @@ void FleetAlertMonitor::OnBridgeConnectionChanged(bool isConnected)
           QStringLiteral("Bridge server connection lost"));
 }
 
+void FleetAlertMonitor::OnBridgeAddressReplaced()
+{
+    m_bridgeConnected = false;
+}
+
 QString FleetAlertMonitor::PlayingTeamOf(const QString& serial) const
 {
     const std::optional<LaunchParameterRecord> launch = m_records.LatestLaunchOnDevice(serial);

@@ -39,6 +39,9 @@ public:
     void OnDeviceStatusUpdate(int clientId, const HmdState& state);
     void OnDeviceDisconnected(int clientId);
     void OnBridgeConnectionChanged(bool isConnected);
+    // The operator moved the bridge to another address: the drop that
+    // follows is theirs, not a loss to alert about.
+    void OnBridgeAddressReplaced();
 
 private:
     // One headset by serial number: the clients that speak for it now (a

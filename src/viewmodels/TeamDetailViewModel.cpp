@@ -8,6 +8,7 @@
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/DeviceItemViewModel.h"
 #include "viewmodels/IAlertSink.h"
 #include "viewmodels/ShownText.h"
 
@@ -472,8 +473,10 @@ void TeamDetailViewModel::BeginCloseProgress(const QString& teamName,
     m_closingTeamName = teamName;
     for (const HmdSocketClientInfo& client : clients) {
         const QString address = client.RemoteEndPoint.section(QLatin1Char(':'), 0, 0);
-        const QString label = address.isEmpty() ? tr("设备 %1").arg(client.Id)
-                                                : tr("设备 %1（%2）").arg(client.Id).arg(address);
+        // Numbered as the device list numbers its rows.
+        const QString number = DeviceItemViewModel::FormatSequence(client.Id);
+        const QString label =
+            address.isEmpty() ? tr("设备 %1").arg(number) : tr("设备 %1（%2）").arg(number, address);
         m_closeHeadsets->Append(new TeamCloseHeadsetViewModel(label, packages));
     }
     m_closeRequestsLeft = static_cast<int>(clients.size()) * packages;

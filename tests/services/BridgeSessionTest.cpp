@@ -540,8 +540,15 @@ TEST_F(BridgeSessionTest, EventsOfTheReplacedClientAreIgnored)
     ASSERT_TRUE(WaitUntil(
         [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
     std::vector<bool> changes;
+    QStringList replaced;
     QObject::connect(m_session.get(), &BridgeSession::IsConnectedChanged, m_session.get(),
                      [&](bool value) { changes.push_back(value); });
+    // The replacement is announced before the drop it causes.
+    QObject::connect(m_session.get(), &BridgeSession::AddressReplaced, m_session.get(),
+                     [&](const QString& address) {
+                         replaced.append(address);
+                         EXPECT_TRUE(changes.empty());
+                     });
 
     m_bridge.holdNextConnect = true;
     m_settings.setting->BridgeServerPort = 7802;
@@ -556,6 +563,7 @@ TEST_F(BridgeSessionTest, EventsOfTheReplacedClientAreIgnored)
     m_bridge.ReleaseHeldConnect();
     ASSERT_TRUE(WaitUntil([&] { return m_session->IsConnected(); }));
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(replaced, QStringList{QStringLiteral("127.0.0.1:7802")});
     EXPECT_EQ(m_bridge.attempts.back(), QStringLiteral("127.0.0.1:7802"));
 }
 

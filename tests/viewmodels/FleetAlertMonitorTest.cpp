@@ -266,6 +266,19 @@ TEST_F(FleetAlertFixture, AlertsNameTheirKindAndTheHeadset)
                              QStringLiteral("桥接服务器连接已断开")}}));
 }
 
+// Saving another bridge address drops the connection on purpose: no alert;
+// a loss after the new connection still raises one.
+TEST_F(FleetAlertFixture, TheOperatorsOwnAddressChangeIsNoLoss)
+{
+    Run(BridgeUp());
+    monitor.OnBridgeAddressReplaced();
+    Run(BridgeDown());
+    EXPECT_TRUE(alerts.alerts.isEmpty());
+    Run(BridgeUp());
+    Run(BridgeDown());
+    EXPECT_EQ(alerts.Messages(), QStringList{QStringLiteral("桥接服务器连接已断开")});
+}
+
 // The log lines name the headset by number and serial and the team it left.
 TEST_F(FleetAlertFixture, WarningLinesNameHeadsetTeamAndLevel)
 {

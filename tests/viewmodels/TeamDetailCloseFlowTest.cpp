@@ -239,7 +239,7 @@ TEST_F(TeamDetailCloseFlowTest, ProgressShowsEachHeadsetAndTheTimeLeft)
     ASSERT_TRUE(detail.IsClosing());
     EXPECT_EQ(hmd.Awaited(), (std::pair<int, QString>{7, QStringLiteral("com.quvan.demo")}));
     ASSERT_EQ(detail.CloseHeadsets()->Count(), 3);
-    EXPECT_EQ(detail.CloseHeadsets()->At(0)->Headset(), QStringLiteral("设备 7（10.0.0.7）"));
+    EXPECT_EQ(detail.CloseHeadsets()->At(0)->Headset(), QStringLiteral("设备 007（10.0.0.7）"));
     EXPECT_EQ(States(), (QStringList{QStringLiteral("已发送 1/2，等待应答"), QStringLiteral("等待发送"),
                                      QStringLiteral("等待发送")}));
     // Six requests of up to 10 s each, one after the other.
@@ -265,8 +265,9 @@ TEST_F(TeamDetailCloseFlowTest, ProgressShowsEachHeadsetAndTheTimeLeft)
     EXPECT_EQ(sink.alerts[0].Kind, AlertKind::CloseFailed);
     EXPECT_EQ(sink.alerts[0].Subject, AlertSubject::Team);
     EXPECT_EQ(sink.alerts[0].SubjectId, QStringLiteral("t1"));
-    EXPECT_EQ(sink.alerts[0].Message,
-              QStringLiteral("队伍“Alpha”：设备 9（10.0.0.9）上的 com.quvan.demo 关闭请求超时，未收到应答"));
+    EXPECT_EQ(
+        sink.alerts[0].Message,
+        QStringLiteral("队伍“Alpha”：设备 009（10.0.0.9）上的 com.quvan.demo 关闭请求超时，未收到应答"));
     hmd.Give(ScriptedHmd::Reply::Silence);
     EXPECT_EQ(States()[1], QStringLiteral("超时"));
 
@@ -281,7 +282,7 @@ TEST_F(TeamDetailCloseFlowTest, ProgressShowsEachHeadsetAndTheTimeLeft)
     EXPECT_TRUE(detail.CloseCommand()->CanExecute());
     EXPECT_EQ(sink.alerts.size(), 4u);
     EXPECT_EQ(sink.alerts[3].Message,
-              QStringLiteral("队伍“Alpha”：设备 11（10.0.0.11）上的 com.quvan.test 关闭请求失败"));
+              QStringLiteral("队伍“Alpha”：设备 011（10.0.0.11）上的 com.quvan.test 关闭请求失败"));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].text, QStringLiteral("结束队伍“Alpha”：2 台头显未确认关闭内容"));
     EXPECT_FALSE(toasts[0].success);
