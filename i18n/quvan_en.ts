@@ -197,7 +197,7 @@
     </message>
     <message>
         <source>注：大空间逆时针旋转角度</source>
-        <translation>Note: the venue&apos;s counter-clockwise rotation in degrees</translation>
+        <translation>Note: anticlockwise, °</translation>
     </message>
     <message>
         <source>前后调度</source>
@@ -205,7 +205,7 @@
     </message>
     <message>
         <source>注：大空间地图定位方向为前方</source>
-        <translation>Note: the venue map&apos;s locate direction is the front</translation>
+        <translation>Note: along the arrow</translation>
     </message>
     <message>
         <source>左右调度</source>
@@ -213,7 +213,7 @@
     </message>
     <message>
         <source>注：垂直大空间定位方向为左右</source>
-        <translation>Note: left-right is across the locate direction</translation>
+        <translation>Note: across the arrow</translation>
     </message>
     <message>
         <source>角色皮肤</source>

@@ -127,7 +127,7 @@ ApplicationWindow {
                     }
                     StyledButton {
                         objectName: "configButton"
-                        width: 57
+                        width: Math.max(57, implicitWidth)
                         text: qsTr("配置")
                         styleClass: "secondary"
                         command: window.viewModel.ToggleConfigCommand
@@ -140,7 +140,7 @@ ApplicationWindow {
                     }
                     StyledButton {
                         objectName: "logButton"
-                        width: 57
+                        width: Math.max(57, implicitWidth)
                         text: qsTr("日志")
                         styleClass: "secondary"
                         command: window.viewModel.ToggleLogCommand
