@@ -55,7 +55,7 @@
     </message>
     <message>
         <source>未确认 %1 条</source>
-        <translation>%1 unacknowledged</translation>
+        <translation>Unacknowledged: %1</translation>
     </message>
     <message>
         <source>全部确认</source>
@@ -75,14 +75,14 @@
     </message>
     <message>
         <source>另有 %1 条较早的提醒未列出，按“全部确认”时一并确认</source>
-        <translation>%1 older alerts are not listed; &quot;Acknowledge all&quot; acknowledges them too</translation>
+        <translation>Older alerts not listed: %1; &quot;Acknowledge all&quot; acknowledges them too</translation>
     </message>
 </context>
 <context>
     <name>AlertListViewModel</name>
     <message>
         <source>（另有 %1 条新提醒，见“提醒”）</source>
-        <translation> (%1 more new alerts, see &quot;Alerts&quot;)</translation>
+        <translation> (new alerts besides: %1, see &quot;Alerts&quot;)</translation>
     </message>
 </context>
 <context>
@@ -500,7 +500,7 @@
     </message>
     <message>
         <source>已向 %1 台设备发送启动游戏</source>
-        <translation>Game start sent to %1 headsets</translation>
+        <translation>Game start sent to headsets: %1</translation>
     </message>
     <message>
         <source>已向设备 %1 发送QUVAN测试包</source>
@@ -729,7 +729,7 @@
     </message>
     <message>
         <source>有 %1 场记录未能写入文件，最近一场：队伍 %2（%3 开始）。请检查磁盘空间和日志文件夹的写入权限。</source>
-        <translation>%1 sessions could not be written to the file, the latest: team %2 (started %3). Check the free disk space and that the log folder is writable.</translation>
+        <translation>Sessions not written to the file: %1; the latest: team %2 (started %3). Check the free disk space and that the log folder is writable.</translation>
     </message>
     <message>
         <source>场次记录未能写入：队伍 %1（%2 开始）</source>
@@ -761,7 +761,7 @@
     </message>
     <message>
         <source>有 %1 行损坏的记录已跳过，详见日志</source>
-        <translation>%1 damaged lines skipped, see the log</translation>
+        <translation>Damaged lines skipped: %1, see the log</translation>
     </message>
 </context>
 <context>
@@ -787,19 +787,19 @@
     <name>StartProgressViewModel</name>
     <message>
         <source>正在检查内容服务器，随后向 %1 台设备发送启动</source>
-        <translation>Checking the content server, then starting %1 headsets</translation>
+        <translation>Checking the content server, then starting headsets: %1</translation>
     </message>
     <message>
         <source>正在启动 %1 台设备：已应答 %2 台，最多还需 %3 秒</source>
-        <translation>Starting %1 headsets: %2 answered, at most %3 s left</translation>
+        <translation>Starting headsets: %2/%1 answered, at most %3 s left</translation>
     </message>
     <message>
         <source>启动完成：%1 台设备均已应答</source>
-        <translation>Start done: all %1 headsets answered</translation>
+        <translation>Start done: every headset answered (%1)</translation>
     </message>
     <message>
         <source>启动结束：%1 台已应答，%2 台失败</source>
-        <translation>Start over: %1 answered, %2 failed</translation>
+        <translation>Start over: answered %1, failed %2</translation>
     </message>
     <message>
         <source>启动未进行：%1</source>
@@ -931,7 +931,7 @@ The content gets the end command; no headsets are connected.</translation>
         <source>结束队伍“%1”？
 将向内容发送结束指令，并在全部 %2 台已连接的头显上关闭内容（不只是本队的头显）。</source>
         <translation>End team &quot;%1&quot;?
-The content gets the end command, and the content is closed on all %2 connected headsets (not only this team&apos;s).</translation>
+The content gets the end command, and the content is closed on every connected headset (%2, not only this team&apos;s).</translation>
     </message>
     <message>
         <source>队伍“%1”：%2</source>
@@ -947,7 +947,7 @@ The content gets the end command, and the content is closed on all %2 connected 
     </message>
     <message>
         <source>结束队伍“%1”：%2 台头显未确认关闭内容</source>
-        <translation>End team &quot;%1&quot;: %2 headsets did not confirm closing the content</translation>
+        <translation>End team &quot;%1&quot;: headsets without a confirmed close: %2</translation>
     </message>
     <message>
         <source>设备 %1</source>
@@ -963,18 +963,18 @@ The content gets the end command, and the content is closed on all %2 connected 
     </message>
     <message>
         <source>正在结束队伍“%1”：%2/%3 台头显已完成，最多还需 %4 秒</source>
-        <translation>Ending team &quot;%1&quot;: %2/%3 headsets done, at most %4 s left</translation>
+        <translation>Ending team &quot;%1&quot;: headsets done %2/%3, at most %4 s left</translation>
     </message>
     <message>
         <source>队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时</source>
-        <translation>Team &quot;%1&quot; ended: %2 headsets answered, %3 failed, %4 timed out</translation>
+        <translation>Team &quot;%1&quot; ended: answered %2, failed %3, timed out %4</translation>
     </message>
 </context>
 <context>
     <name>TeamItemViewModel</name>
     <message>
         <source>%1人</source>
-        <translation>%1 players</translation>
+        <translation>Players: %1</translation>
     </message>
     <message>
         <source>队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数</source>

@@ -104,7 +104,7 @@ TEST_F(EnglishInterfaceTest, TextsTheViewModelsKeepTurnEnglishAtOnce)
     main.Retranslate();
 
     const KeptTexts english = Read(panels);
-    EXPECT_EQ(english.playerCount, QStringLiteral("2 players"));
+    EXPECT_EQ(english.playerCount, QStringLiteral("Players: 2"));
     EXPECT_EQ(english.launchWarning,
               QStringLiteral("Team and player IDs do not match the launch parameters: check that the content "
                              "takes them over"));
