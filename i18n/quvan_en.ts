@@ -5,530 +5,720 @@
     <name>AlertIndicator</name>
     <message>
         <source>提醒 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Alerts %1</translation>
     </message>
 </context>
 <context>
     <name>AlertItemViewModel</name>
     <message>
         <source>设备断开</source>
-        <translation type="unfinished"></translation>
+        <translation>Headset lost</translation>
     </message>
     <message>
         <source>电量过低</source>
-        <translation type="unfinished"></translation>
+        <translation>Low battery</translation>
     </message>
     <message>
         <source>桥接断开</source>
-        <translation type="unfinished"></translation>
+        <translation>Bridge lost</translation>
     </message>
     <message>
         <source>命令未发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Command not sent</translation>
     </message>
     <message>
         <source>启动失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Start failed</translation>
     </message>
     <message>
         <source>结束失败</source>
-        <translation type="unfinished"></translation>
+        <translation>End failed</translation>
     </message>
     <message>
         <source>保存失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Save failed</translation>
     </message>
     <message>
         <source>设备 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Headset %1</translation>
     </message>
     <message>
         <source>队伍 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Team %1</translation>
     </message>
 </context>
 <context>
     <name>AlertListControl</name>
     <message>
         <source>提醒</source>
-        <translation type="unfinished"></translation>
+        <translation>Alerts</translation>
     </message>
     <message>
         <source>未确认 %1 条</source>
-        <translation type="unfinished"></translation>
+        <translation>Unacknowledged: %1</translation>
     </message>
     <message>
         <source>全部确认</source>
-        <translation type="unfinished"></translation>
+        <translation>Acknowledge all</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>确认</source>
-        <translation type="unfinished"></translation>
+        <translation>Acknowledge</translation>
     </message>
     <message>
         <source>没有未确认的提醒</source>
-        <translation type="unfinished"></translation>
+        <translation>No unacknowledged alerts</translation>
     </message>
     <message>
         <source>另有 %1 条较早的提醒未列出，按“全部确认”时一并确认</source>
-        <translation type="unfinished"></translation>
+        <translation>Older alerts not listed: %1; &quot;Acknowledge all&quot; acknowledges them too</translation>
     </message>
 </context>
 <context>
     <name>AlertListViewModel</name>
     <message>
         <source>（另有 %1 条新提醒，见“提醒”）</source>
-        <translation type="unfinished"></translation>
+        <translation> (new alerts besides: %1, see &quot;Alerts&quot;)</translation>
     </message>
 </context>
 <context>
     <name>ConfigControl</name>
     <message>
         <source>选择地图文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a map file</translation>
     </message>
     <message>
         <source>选择应用服务端程序</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the content server program</translation>
     </message>
     <message>
         <source>系统配置</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>服务器</source>
-        <translation type="unfinished"></translation>
+        <translation>Servers</translation>
     </message>
     <message>
         <source>重置IP为本机</source>
-        <translation type="unfinished"></translation>
+        <translation>Use this PC&apos;s IP</translation>
     </message>
     <message>
         <source>Bridge Server IP</source>
-        <translation type="unfinished"></translation>
+        <translation>Bridge Server IP</translation>
     </message>
     <message>
         <source>Bridge Server 端口</source>
-        <translation type="unfinished"></translation>
+        <translation>Bridge Server port</translation>
     </message>
     <message>
         <source>Logic Server IP</source>
-        <translation type="unfinished"></translation>
+        <translation>Logic Server IP</translation>
     </message>
     <message>
         <source>Logic Server 端口</source>
-        <translation type="unfinished"></translation>
+        <translation>Logic Server port</translation>
     </message>
     <message>
         <source>应用包</source>
-        <translation type="unfinished"></translation>
+        <translation>Content package</translation>
     </message>
     <message>
         <source>应用客户端包名（APK）</source>
-        <translation type="unfinished"></translation>
+        <translation>Client package name (APK)</translation>
     </message>
     <message>
         <source>注：填写应用实际包名，而不是APK名称</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: the package&apos;s real name, not the APK file name</translation>
     </message>
     <message>
         <source>应用服务端路径（可选）</source>
-        <translation type="unfinished"></translation>
+        <translation>Content server path (optional)</translation>
     </message>
     <message>
         <source>注：配置路径后可自启动服务器，跟播控环境保持一致；独立APK应用可不进行配置</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: with a path the console starts the server itself, as in the venue; stand-alone APK content needs none</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>Browse</translation>
     </message>
     <message>
         <source>服务端进程名</source>
-        <translation type="unfinished"></translation>
+        <translation>Server process name</translation>
     </message>
     <message>
         <source>应用尺寸</source>
-        <translation type="unfinished"></translation>
+        <translation>Play area</translation>
     </message>
     <message>
         <source>注：该尺寸为内容体验范围总和，默认为矩形，矩形中点为引擎坐标原点</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: the whole area the content uses, a rectangle whose centre is the engine&apos;s origin</translation>
     </message>
     <message>
         <source>游戏长度（m）</source>
-        <translation type="unfinished"></translation>
+        <translation>Game length (m)</translation>
     </message>
     <message>
         <source>注：引擎左右方向，Unity取X轴，UE取Y轴</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: the engine&apos;s left-right axis (Unity X, UE Y)</translation>
     </message>
     <message>
         <source>游戏宽度（m）</source>
-        <translation type="unfinished"></translation>
+        <translation>Game width (m)</translation>
     </message>
     <message>
         <source>注：引擎前后方向，Unity取Z轴，UE取X轴</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: the engine&apos;s front-back axis (Unity Z, UE X)</translation>
     </message>
     <message>
         <source>地图及路径调度</source>
-        <translation type="unfinished"></translation>
+        <translation>Map and placement</translation>
     </message>
     <message>
         <source>大空间OBJ地图</source>
-        <translation type="unfinished"></translation>
+        <translation>Venue OBJ map</translation>
     </message>
     <message>
         <source>注：OBJ地图是平面地图文件，在PICO大空间地图绘制完成时点击导出</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: the OBJ map is the flat venue map exported once the venue map is drawn on the headset</translation>
     </message>
     <message>
         <source>旋转调度</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotation</translation>
     </message>
     <message>
         <source>注：大空间逆时针旋转角度</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: anticlockwise, °</translation>
     </message>
     <message>
         <source>前后调度</source>
-        <translation type="unfinished"></translation>
+        <translation>Front-back offset</translation>
     </message>
     <message>
         <source>注：大空间地图定位方向为前方</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: along the arrow</translation>
     </message>
     <message>
         <source>左右调度</source>
-        <translation type="unfinished"></translation>
+        <translation>Left-right offset</translation>
     </message>
     <message>
         <source>注：垂直大空间定位方向为左右</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: across the arrow</translation>
     </message>
     <message>
         <source>角色皮肤</source>
-        <translation type="unfinished"></translation>
+        <translation>Avatar</translation>
     </message>
     <message>
         <source>角色资源名</source>
-        <translation type="unfinished"></translation>
+        <translation>Avatar resource</translation>
     </message>
     <message>
         <source>皮肤资源名</source>
-        <translation type="unfinished"></translation>
+        <translation>Skin resource</translation>
     </message>
     <message>
         <source>界面语言</source>
-        <translation type="unfinished"></translation>
+        <translation>Interface language</translation>
     </message>
     <message>
         <source>语言</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>保存后立即生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Applies as soon as saved</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>保存配置</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
 </context>
 <context>
     <name>ConfigViewModel</name>
     <message>
         <source>有无法保存的数值，请修正标红的输入框后再保存</source>
-        <translation type="unfinished"></translation>
+        <translation>Some values cannot be saved: correct the boxes in red, then save</translation>
     </message>
     <message>
         <source>配置未保存：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings not saved: %1</translation>
     </message>
     <message>
         <source>配置未保存：无法写入 %1（%2）</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings not saved: cannot write %1 (%2)</translation>
     </message>
     <message>
         <source>地图文件 (*.obj *.map)</source>
-        <translation type="unfinished"></translation>
+        <translation>Map files (*.obj *.map)</translation>
     </message>
     <message>
         <source>所有文件 (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>All files (*)</translation>
     </message>
     <message>
         <source>应用程序 (*.exe)</source>
-        <translation type="unfinished"></translation>
+        <translation>Programs (*.exe)</translation>
+    </message>
+</context>
+<context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>DeviceListControl</name>
     <message>
         <source>设备列表</source>
-        <translation type="unfinished"></translation>
+        <translation>Headsets</translation>
     </message>
     <message>
         <source>设备序号</source>
-        <translation type="unfinished"></translation>
+        <translation>No.</translation>
     </message>
     <message>
         <source>设备SN号</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial number</translation>
     </message>
     <message>
         <source>电量</source>
-        <translation type="unfinished"></translation>
+        <translation>Battery</translation>
     </message>
     <message>
         <source>已断开</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnected</translation>
     </message>
     <message>
         <source>静默 %1 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>Silent %1 s</translation>
     </message>
     <message>
         <source>充电</source>
-        <translation type="unfinished"></translation>
+        <translation>Charging</translation>
     </message>
     <message>
         <source>等待头显连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for headsets</translation>
     </message>
     <message>
         <source>头显连接本机的 %1 端口</source>
-        <translation type="unfinished"></translation>
+        <translation>Headsets connect to port %1 of this PC</translation>
     </message>
     <message>
         <source>本机地址：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>This PC: %1</translation>
     </message>
     <message>
         <source>本机没有可用的 IPv4 地址，请检查网线或无线网络</source>
-        <translation type="unfinished"></translation>
+        <translation>This PC has no usable IPv4 address: check the cable or Wi-Fi</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListViewModel</name>
+    <message>
+        <source>、</source>
+        <comment>between addresses</comment>
+        <translation>, </translation>
     </message>
 </context>
 <context>
     <name>DevicePanelControl</name>
     <message>
         <source>启动游戏</source>
-        <translation type="unfinished"></translation>
+        <translation>Start game</translation>
     </message>
     <message>
         <source>启动QUVAN测试包</source>
-        <translation type="unfinished"></translation>
+        <translation>Start QUVAN test app</translation>
     </message>
     <message>
         <source>头显安装【QUVAN模拟测试包】后可启动，用于测试验证跨内容玩家位置同步是否正确</source>
-        <translation type="unfinished"></translation>
+        <translation>Starts on headsets with the QUVAN test app installed, to check that player positions sync across content</translation>
+    </message>
+</context>
+<context>
+    <name>FleetAlertMonitor</name>
+    <message>
+        <source>设备 %1 电量低于 %2%</source>
+        <translation>Headset %1 battery below %2%</translation>
+    </message>
+    <message>
+        <source>设备 %1 在游戏中断开连接</source>
+        <translation>Headset %1 disconnected during a game</translation>
+    </message>
+    <message>
+        <source>桥接服务器连接已断开</source>
+        <translation>Bridge server connection lost</translation>
+    </message>
+</context>
+<context>
+    <name>GameStartFlow</name>
+    <message>
+        <source>启动失败：内容服务器不存在 </source>
+        <translation>Start failed: content server not found </translation>
+    </message>
+    <message>
+        <source>启动失败：内容服务器启动失败</source>
+        <translation>Start failed: the content server did not start</translation>
+    </message>
+    <message>
+        <source>已启动内容服务器</source>
+        <translation>Content server started</translation>
     </message>
 </context>
 <context>
     <name>HeadsetStartViewModel</name>
     <message>
         <source>等待发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting to send</translation>
     </message>
     <message>
         <source>已发送：关闭旧内容</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent: close old content</translation>
     </message>
     <message>
         <source>已发送：启动内容</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent: start content</translation>
     </message>
     <message>
         <source>已应答</source>
-        <translation type="unfinished"></translation>
+        <translation>Answered</translation>
     </message>
     <message>
         <source>发送失败：设备未连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Not sent: headset not connected</translation>
     </message>
     <message>
         <source>超时未应答</source>
-        <translation type="unfinished"></translation>
+        <translation>No answer in time</translation>
     </message>
 </context>
 <context>
     <name>LaunchFormControl</name>
     <message>
         <source>启动参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Launch parameters</translation>
     </message>
     <message>
         <source>昵称</source>
-        <translation type="unfinished"></translation>
+        <translation>Nickname</translation>
     </message>
     <message>
         <source>玩家昵称</source>
-        <translation type="unfinished"></translation>
+        <translation>Player nickname</translation>
     </message>
     <message>
         <source>手机号</source>
-        <translation type="unfinished"></translation>
+        <translation>Phone</translation>
     </message>
     <message>
         <source>队伍ID</source>
-        <translation type="unfinished"></translation>
+        <translation>Team ID</translation>
     </message>
     <message>
         <source>队伍人数</source>
-        <translation type="unfinished"></translation>
+        <translation>Team size</translation>
     </message>
     <message>
         <source>玩家数量</source>
-        <translation type="unfinished"></translation>
+        <translation>Players</translation>
     </message>
     <message>
         <source>房间名称</source>
-        <translation type="unfinished"></translation>
+        <translation>Room name</translation>
     </message>
     <message>
         <source>网络角色</source>
-        <translation type="unfinished"></translation>
+        <translation>Network role</translation>
     </message>
     <message>
         <source>服务端</source>
-        <translation type="unfinished"></translation>
+        <translation>Server</translation>
     </message>
     <message>
         <source>客户端</source>
-        <translation type="unfinished"></translation>
+        <translation>Client</translation>
     </message>
     <message>
         <source>语言类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Content language</translation>
     </message>
     <message>
         <source>在左侧选择设备（按住 Ctrl 或 Shift 可多选）后按“启动游戏”，启动进度将显示在这里。</source>
-        <translation type="unfinished"></translation>
+        <translation>Select headsets on the left (Ctrl or Shift for several), then press &quot;Start game&quot;; the progress shows here.</translation>
     </message>
 </context>
 <context>
     <name>LaunchFormViewModel</name>
     <message>
         <source>启动失败：发送请求时出错，详见日志</source>
-        <translation type="unfinished"></translation>
+        <translation>Start failed: sending the request went wrong, see the log</translation>
     </message>
     <message>
         <source>内容服务器未就绪</source>
-        <translation type="unfinished"></translation>
+        <translation>Content server not ready</translation>
     </message>
     <message>
         <source>启动失败：设备 %1 未收到启动回包</source>
-        <translation type="unfinished"></translation>
+        <translation>Start failed: no start answer from headset %1</translation>
+    </message>
+    <message>
+        <source>启动失败：请至少选择一台设备</source>
+        <translation>Start failed: select at least one headset</translation>
+    </message>
+    <message>
+        <source>启动失败：未收到设备启动回包</source>
+        <translation>Start failed: no start answer from the headset</translation>
+    </message>
+    <message>
+        <source>启动失败：未收到测试包启动回包</source>
+        <translation>Start failed: no answer to the test app start</translation>
+    </message>
+    <message>
+        <source>已向设备 %1 发送启动游戏</source>
+        <translation>Game start sent to headset %1</translation>
+    </message>
+    <message>
+        <source>已向 %1 台设备发送启动游戏</source>
+        <translation>Game start sent to headsets: %1</translation>
+    </message>
+    <message>
+        <source>已向设备 %1 发送QUVAN测试包</source>
+        <translation>QUVAN test app sent to headset %1</translation>
+    </message>
+</context>
+<context>
+    <name>LogControl</name>
+    <message>
+        <source>运行日志</source>
+        <translation>Run log</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>日志文件: %1</source>
+        <translation>Log file: %1</translation>
+    </message>
+    <message>
+        <source>共 %1 行</source>
+        <translation>%1 lines</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>场次记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>QUVAN播控模拟器</source>
+        <translation>QUVAN Broadcast Simulator</translation>
+    </message>
+    <message>
+        <source>桥接服务器</source>
+        <translation>Bridge server</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>日志</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>场馆队伍</source>
+        <translation>Venue teams</translation>
+    </message>
+    <message>
+        <source>启播配置</source>
+        <translation>Launch</translation>
+    </message>
+    <message>
+        <source>大空间地图定位</source>
+        <translation>Venue map</translation>
     </message>
 </context>
 <context>
     <name>NumberFieldViewModel</name>
     <message>
         <source>端口须在 1 至 65535 之间</source>
-        <translation type="unfinished"></translation>
+        <translation>Port must be 1 to 65535</translation>
     </message>
     <message>
         <source>数值过大</source>
-        <translation type="unfinished"></translation>
+        <translation>Number too large</translation>
     </message>
     <message>
         <source>请输入数字</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a number</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerMapControl</name>
+    <message>
+        <source>大空间地图定位</source>
+        <translation>Venue map</translation>
+    </message>
+    <message>
+        <source>玩家 %1</source>
+        <translation>Players %1</translation>
+    </message>
+    <message>
+        <source>视野外 %1</source>
+        <translation>Out of view %1</translation>
+    </message>
+    <message>
+        <source>大空间定位点</source>
+        <translation>Venue locate point</translation>
+    </message>
+    <message>
+        <source>内容调度体验区域</source>
+        <translation>Content play area</translation>
+    </message>
+    <message>
+        <source>正在加载地图…</source>
+        <translation>Loading map…</translation>
+    </message>
+    <message>
+        <source>暂无在线玩家</source>
+        <translation>No players online</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerMapViewModel</name>
+    <message>
+        <source>未加载地图</source>
+        <translation>No map loaded</translation>
+    </message>
+    <message>
+        <source>地图: %1</source>
+        <translation>Map: %1</translation>
+    </message>
+    <message>
+        <source>无位置 %1: %2</source>
+        <translation>No position %1: %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between names</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source> 等</source>
+        <translation> and more</translation>
+    </message>
+</context>
+<context>
+    <name>ServerItemViewModel</name>
+    <message>
+        <source>未运行</source>
+        <translation>Not running</translation>
     </message>
 </context>
 <context>
     <name>SessionHistoryControl</name>
     <message>
         <source>场次记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Sessions</translation>
     </message>
     <message>
         <source>导出CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Export CSV</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>场次</source>
-        <translation type="unfinished"></translation>
+        <translation>Sessions</translation>
     </message>
     <message>
         <source>玩家</source>
-        <translation type="unfinished"></translation>
+        <translation>Players</translation>
     </message>
     <message>
         <source>平均时长</source>
-        <translation type="unfinished"></translation>
+        <translation>Average length</translation>
     </message>
     <message>
         <source>最繁忙时段</source>
-        <translation type="unfinished"></translation>
+        <translation>Busiest hour</translation>
     </message>
     <message>
         <source>知道了</source>
-        <translation type="unfinished"></translation>
+        <translation>Got it</translation>
     </message>
     <message>
         <source>开始</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>内容</source>
-        <translation type="unfinished"></translation>
+        <translation>Content</translation>
     </message>
     <message>
         <source>队伍</source>
-        <translation type="unfinished"></translation>
+        <translation>Team</translation>
     </message>
     <message>
         <source>人数</source>
-        <translation type="unfinished"></translation>
+        <translation>Players</translation>
     </message>
     <message>
         <source>时长</source>
-        <translation type="unfinished"></translation>
+        <translation>Length</translation>
     </message>
     <message>
         <source>结束方式</source>
-        <translation type="unfinished"></translation>
+        <translation>Ended</translation>
     </message>
     <message>
         <source>正在读取…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reading…</translation>
     </message>
     <message>
         <source>这一天没有场次记录</source>
-        <translation type="unfinished"></translation>
+        <translation>No sessions on this day</translation>
     </message>
     <message>
         <source>导出场次记录</source>
-        <translation type="unfinished"></translation>
+        <translation>Export sessions</translation>
     </message>
     <message>
         <source>CSV 文件 (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV files (*.csv)</translation>
     </message>
     <message>
         <source>保存</source>
@@ -539,120 +729,336 @@
     <name>SessionHistoryViewModel</name>
     <message>
         <source>无</source>
-        <translation type="unfinished"></translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>有 %1 场记录未能写入文件，最近一场：队伍 %2（%3 开始）。请检查磁盘空间和日志文件夹的写入权限。</source>
-        <translation type="unfinished"></translation>
+        <translation>Sessions not written to the file: %1; the latest: team %2 (started %3). Check the free disk space and that the log folder is writable.</translation>
     </message>
     <message>
         <source>场次记录未能写入：队伍 %1（%2 开始）</source>
-        <translation type="unfinished"></translation>
+        <translation>Session not written: team %1 (started %2)</translation>
     </message>
     <message>
         <source>请先选择导出文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a file to export to first</translation>
     </message>
     <message>
         <source>正在导出…</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting…</translation>
     </message>
     <message>
         <source>已将 %1 的场次记录导出到 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Sessions of %1 exported to %2</translation>
     </message>
     <message>
         <source>导出失败，请检查能否写入 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Export failed: check that %1 is writable</translation>
     </message>
     <message>
         <source>%1:00–%2:00</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:00–%2:00</translation>
     </message>
     <message>
         <source>这一天的记录读取失败，详见日志</source>
-        <translation type="unfinished"></translation>
+        <translation>This day&apos;s sessions could not be read, see the log</translation>
     </message>
     <message>
         <source>有 %1 行损坏的记录已跳过，详见日志</source>
-        <translation type="unfinished"></translation>
+        <translation>Damaged lines skipped: %1, see the log</translation>
     </message>
 </context>
 <context>
     <name>StartProgressControl</name>
     <message>
         <source>启动进度</source>
-        <translation type="unfinished"></translation>
+        <translation>Start progress</translation>
     </message>
     <message>
         <source>清除</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear</translation>
     </message>
     <message>
         <source>序列号未上报</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial not reported</translation>
     </message>
     <message>
         <source>≤ %1 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>≤ %1 s</translation>
     </message>
 </context>
 <context>
     <name>StartProgressViewModel</name>
     <message>
         <source>正在检查内容服务器，随后向 %1 台设备发送启动</source>
-        <translation type="unfinished"></translation>
+        <translation>Checking the content server, then starting headsets: %1</translation>
     </message>
     <message>
         <source>正在启动 %1 台设备：已应答 %2 台，最多还需 %3 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>Starting headsets: %2/%1 answered, at most %3 s left</translation>
     </message>
     <message>
         <source>启动完成：%1 台设备均已应答</source>
-        <translation type="unfinished"></translation>
+        <translation>Start done: every headset answered (%1)</translation>
     </message>
     <message>
         <source>启动结束：%1 台已应答，%2 台失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Start over: answered %1, failed %2</translation>
     </message>
     <message>
         <source>启动未进行：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Start not run: %1</translation>
+    </message>
+</context>
+<context>
+    <name>StartupErrorWindow</name>
+    <message>
+        <source>QUVAN播控模拟器</source>
+        <translation>QUVAN Broadcast Simulator</translation>
+    </message>
+    <message>
+        <source>启动失败</source>
+        <translation>Start failed</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>TeamCloseHeadsetViewModel</name>
+    <message>
+        <source>已发送 %1/%2，等待应答</source>
+        <translation>Sent %1/%2, waiting for answer</translation>
+    </message>
+    <message>
+        <source>等待发送</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>已完成 %1/%2</source>
+        <translation>Done %1/%2</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>已应答</source>
+        <translation>Answered</translation>
+    </message>
+</context>
+<context>
+    <name>TeamDetailControl</name>
+    <message>
+        <source>内容名</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>队伍名</source>
+        <translation>Team</translation>
+    </message>
+    <message>
+        <source>内容进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>区域时间</source>
+        <translation>Area time</translation>
+    </message>
+    <message>
+        <source>成员信息</source>
+        <translation>Members</translation>
+    </message>
+    <message>
+        <source>播控指令</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>开始放映</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>跳关</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>重置身高</source>
+        <translation>Reset height</translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>Got it</translation>
+    </message>
+</context>
+<context>
+    <name>TeamDetailViewModel</name>
+    <message>
+        <source> 等共 %1 人</source>
+        <translation> and others, %1 in all</translation>
+    </message>
+    <message>
+        <source>指令未发送：桥接服务器未连接</source>
+        <translation>Command not sent: bridge server not connected</translation>
+    </message>
+    <message>
+        <source>指令未发送：发送失败</source>
+        <translation>Command not sent: sending failed</translation>
+    </message>
+    <message>
+        <source>指令未发送：队伍缺少内容ID或队伍ID</source>
+        <translation>Command not sent: the team has no content ID or team ID</translation>
+    </message>
+    <message>
+        <source>结束队伍“%1”？
+将向内容发送结束指令；当前没有已连接的头显。</source>
+        <translation>End team &quot;%1&quot;?
+The content gets the end command; no headsets are connected.</translation>
+    </message>
+    <message>
+        <source>结束队伍“%1”？
+将向内容发送结束指令，并在全部 %2 台已连接的头显上关闭内容（不只是本队的头显）。</source>
+        <translation>End team &quot;%1&quot;?
+The content gets the end command, and the content is closed on every connected headset (%2, not only this team&apos;s).</translation>
+    </message>
+    <message>
+        <source>队伍“%1”：%2</source>
+        <translation>Team &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>%1上的 %2 关闭请求超时，未收到应答</source>
+        <translation>Close of %2 on %1 timed out, no answer</translation>
+    </message>
+    <message>
+        <source>%1上的 %2 关闭请求失败</source>
+        <translation>Close of %2 on %1 failed</translation>
+    </message>
+    <message>
+        <source>结束队伍“%1”：%2 台头显未确认关闭内容</source>
+        <translation>End team &quot;%1&quot;: headsets without a confirmed close: %2</translation>
+    </message>
+    <message>
+        <source>设备 %1</source>
+        <translation>Headset %1</translation>
+    </message>
+    <message>
+        <source>设备 %1（%2）</source>
+        <translation>Headset %1 (%2)</translation>
+    </message>
+    <message>
+        <source>队伍“%1”已结束；没有已连接的头显需要关闭内容。</source>
+        <translation>Team &quot;%1&quot; ended; no connected headsets had content to close.</translation>
+    </message>
+    <message>
+        <source>正在结束队伍“%1”：%2/%3 台头显已完成，最多还需 %4 秒</source>
+        <translation>Ending team &quot;%1&quot;: headsets done %2/%3, at most %4 s left</translation>
+    </message>
+    <message>
+        <source>队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时</source>
+        <translation>Team &quot;%1&quot; ended: answered %2, failed %3, timed out %4</translation>
+    </message>
+</context>
+<context>
+    <name>TeamItemViewModel</name>
+    <message>
+        <source>%1人</source>
+        <translation>Players: %1</translation>
+    </message>
+    <message>
+        <source>队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数</source>
+        <translation>Team and player IDs do not match the launch parameters: check that the content takes them over</translation>
+    </message>
+</context>
+<context>
+    <name>TeamListViewModel</name>
+    <message>
+        <source>桥接服务器已连接，当前没有正在运行的队伍。</source>
+        <translation>Bridge server connected; no teams are running.</translation>
+    </message>
+    <message>
+        <source>与桥接服务器 %1 的连接已断开（自 %2 起），正在重新连接。</source>
+        <translation>Connection to bridge server %1 lost (since %2), reconnecting.</translation>
+    </message>
+    <message>
+        <source>下列队伍信息已停止更新。</source>
+        <translation> The teams below are no longer updated.</translation>
+    </message>
+    <message>
+        <source>正在连接桥接服务器…</source>
+        <translation>Connecting to the bridge server…</translation>
+    </message>
+    <message>
+        <source>正在连接桥接服务器 %1，自 %2 起尚未连上，将自动重试。</source>
+        <translation>Connecting to bridge server %1: not connected since %2, retrying.</translation>
     </message>
 </context>
 <context>
     <name>TeamSessionListModel</name>
     <message>
         <source>已结束</source>
-        <translation type="unfinished"></translation>
+        <translation>Ended</translation>
     </message>
     <message>
         <source>超时消失</source>
-        <translation type="unfinished"></translation>
+        <translation>Went silent</translation>
     </message>
     <message>
         <source>退出时仍在进行</source>
-        <translation type="unfinished"></translation>
+        <translation>Running at exit</translation>
     </message>
     <message>
         <source>、</source>
-        <translation type="unfinished"></translation>
+        <translation>, </translation>
     </message>
     <message>
         <source> 等另外 %1 人</source>
-        <translation type="unfinished"></translation>
+        <translation> and %1 more</translation>
     </message>
     <message>
         <source> 等另外 %1 关</source>
-        <translation type="unfinished"></translation>
+        <translation> and %1 more</translation>
     </message>
     <message>
         <source>匹配</source>
-        <translation type="unfinished"></translation>
+        <translation>Match</translation>
     </message>
     <message>
         <source>不匹配</source>
-        <translation type="unfinished"></translation>
+        <translation>No match</translation>
+    </message>
+</context>
+<context>
+    <name>TipsControl</name>
+    <message>
+        <source>下一条</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>播控模拟器启动失败，请查看错误信息后重新启动。</source>
+        <translation>The console could not start. Read the error, then start it again.</translation>
     </message>
 </context>
 </TS>

@@ -95,8 +95,11 @@ QStringList LanguageTranslators::Install(const QLocale& language, QQmlEngine* vi
             m_installed.push_back(std::move(translator));
         }
     };
-    for (const char* catalog : kQtCatalogs) {
-        load(QString::fromLatin1(catalog), m_qtFolder);
+    // Qt's own texts are English: an English console needs none of its catalogs.
+    if (language.language() != QLocale::English) {
+        for (const char* catalog : kQtCatalogs) {
+            load(QString::fromLatin1(catalog), m_qtFolder);
+        }
     }
     load(kConsoleCatalog, m_consoleFolder);
     for (const auto& translator : m_installed) {

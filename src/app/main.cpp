@@ -18,7 +18,8 @@ namespace {
 // Exit code of a console that could not start.
 constexpr int kStartupFailedExitCode = 1;
 
-const QString kGenericStartupMessage = QStringLiteral("播控模拟器启动失败，请查看错误信息后重新启动。");
+const char* const kGenericStartupMessage =
+    QT_TRANSLATE_NOOP("main", "播控模拟器启动失败，请查看错误信息后重新启动。");
 
 // Platforms without a screen or an operator: nobody could press "退出".
 bool HasOperatorScreen()
@@ -75,7 +76,8 @@ int main(int argc, char* argv[])
     } catch (const StartupError& e) {
         return ReportStartupFailure(e.OperatorMessage(), e.what());
     } catch (const std::exception& e) {
-        return ReportStartupFailure(kGenericStartupMessage + QLatin1Char('\n') + QString::fromUtf8(e.what()),
+        return ReportStartupFailure(QCoreApplication::translate("main", kGenericStartupMessage) +
+                                        QLatin1Char('\n') + QString::fromUtf8(e.what()),
                                     e.what());
     }
 

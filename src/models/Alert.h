@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 enum class AlertKind
 {
     HeadsetLost,
@@ -34,4 +36,16 @@ struct Alert
     QString SubjectId;
     // What the operator reads, in the operator's language.
     QString Message;
+    // Makes Message anew when the operator's language changes; unset for a
+    // message that reads the same in every language.
+    std::function<QString()> Retranslated;
 };
+
+// An alert whose message text makes, now and again whenever the operator's
+// language changes.
+inline Alert TranslatedAlert(AlertKind kind, AlertSubject subject, QString subjectId,
+                             std::function<QString()> text)
+{
+    QString message = text();
+    return Alert{kind, subject, std::move(subjectId), std::move(message), std::move(text)};
+}

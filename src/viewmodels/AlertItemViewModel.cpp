@@ -5,6 +5,14 @@ AlertItemViewModel::AlertItemViewModel(Alert alert, QDateTime raisedAt, QObject*
 {
 }
 
+void AlertItemViewModel::Retranslate()
+{
+    if (m_alert.Retranslated) {
+        m_alert.Message = m_alert.Retranslated();
+    }
+    Q_EMIT TextsChanged();
+}
+
 QString AlertItemViewModel::KindText() const
 {
     switch (m_alert.Kind) {

@@ -9,15 +9,16 @@
 #include <QString>
 
 // One open alert in the alert list: what happened, what it concerns and
-// when it was raised. It does not change once raised.
+// when it was raised. It does not change once raised, but for the language
+// it is told in.
 class AlertItemViewModel final : public ObservableObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the alert list, not by views")
-    Q_PROPERTY(QString KindText READ KindText CONSTANT)
-    Q_PROPERTY(QString SubjectText READ SubjectText CONSTANT)
-    Q_PROPERTY(QString Message READ Message CONSTANT)
+    Q_PROPERTY(QString KindText READ KindText NOTIFY TextsChanged)
+    Q_PROPERTY(QString SubjectText READ SubjectText NOTIFY TextsChanged)
+    Q_PROPERTY(QString Message READ Message NOTIFY TextsChanged)
     Q_PROPERTY(QString TimeText READ TimeText CONSTANT)
 
 public:
@@ -32,6 +33,12 @@ public:
     QString SubjectText() const;
     QString Message() const { return m_alert.Message; }
     QString TimeText() const;
+
+    // The operator's language changed: the texts are made anew.
+    void Retranslate();
+
+Q_SIGNALS:
+    void TextsChanged();
 
 private:
     Alert m_alert;

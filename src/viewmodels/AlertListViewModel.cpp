@@ -31,7 +31,7 @@ void AlertListViewModel::Raise(const Alert& alert)
     Count(alert, +1);
 
     if (m_unannouncedCount++ == 0) {
-        m_firstUnannounced = alert.Message;
+        m_firstUnannounced = alert;
         m_options.scheduler(kToastGatherMs, [this] { AnnounceGathered(); });
     }
 }
@@ -42,7 +42,9 @@ void AlertListViewModel::AnnounceGathered()
     if (count == 0) {
         return;
     }
-    QString message = std::exchange(m_firstUnannounced, QString());
+    // Told in the language of the moment it is announced.
+    const Alert first = std::exchange(m_firstUnannounced, Alert());
+    QString message = first.Retranslated ? first.Retranslated() : first.Message;
     if (count > 1) {
         message += tr("（另有 %1 条新提醒，见“提醒”）").arg(count - 1);
     }
@@ -59,6 +61,13 @@ void AlertListViewModel::Acknowledge(AlertItemViewModel* alert)
     m_alerts->RemoveAt(index);
     Q_EMIT OpenCountChanged();
     Count(record, -1);
+}
+
+void AlertListViewModel::Retranslate()
+{
+    for (AlertItemViewModel* alert : m_alerts->Items()) {
+        alert->Retranslate();
+    }
 }
 
 void AlertListViewModel::AcknowledgeAll()

@@ -66,6 +66,8 @@ public:
 
     Q_INVOKABLE void Acknowledge(AlertItemViewModel* alert);
     void AcknowledgeAll();
+    // The operator's language changed: every listed alert is told anew.
+    void Retranslate();
 
     // The serial numbers of the headsets and the ids of the teams that an
     // open alert concerns, listed or not.
@@ -101,7 +103,7 @@ private:
     SubjectCounts m_openTeams;
     // What the pending toast announces: the first alert raised since it was
     // scheduled and how many were raised in all.
-    QString m_firstUnannounced;
+    Alert m_firstUnannounced;
     int m_unannouncedCount = 0;
     QPointer<Command> m_toggleCommand;
     QPointer<Command> m_closeCommand;

@@ -131,8 +131,21 @@ void ConfigViewModel::LoadSettings()
     RefreshPackageNameLock();
 }
 
+void ConfigViewModel::Retranslate()
+{
+    for (NumberFieldViewModel* field : NumberFields()) {
+        field->Retranslate();
+    }
+    if (m_saveErrorSource) {
+        SET_PROPERTY(m_saveError, m_saveErrorSource(), &ConfigViewModel::SaveErrorChanged);
+    }
+    Q_EMIT FiltersChanged();
+}
+
 QStringList ConfigViewModel::Languages()
 {
+    // Each language by its own name, whichever language the panel speaks:
+    // an operator who cannot read the current one still finds their own.
     return {QStringLiteral("中文"), QStringLiteral("English")};
 }
 
@@ -196,7 +209,7 @@ void ConfigViewModel::Save()
     }
     if (!AllNumbersStorable()) {
         m_refusedForNumbers = true;
-        SetSaveError(tr("有无法保存的数值，请修正标红的输入框后再保存"));
+        SetSaveError([] { return tr("有无法保存的数值，请修正标红的输入框后再保存"); });
         return;
     }
     m_refusedForNumbers = false;
@@ -248,15 +261,14 @@ bool ConfigViewModel::Write(ContentControlSetting& setting, const ContentControl
     setting = before;
     const QString path = QDir::toNativeSeparators(result.Path);
     // The system's reason often names the file itself; then once is enough.
-    const QString message = result.Error.contains(path) || result.Error.contains(result.Path)
-                                ? tr("配置未保存：%1").arg(result.Error)
-                                : tr("配置未保存：无法写入 %1（%2）").arg(path, result.Error);
+    const bool namesFile = result.Error.contains(path) || result.Error.contains(result.Path);
+    const auto message = [namesFile, path, error = result.Error] {
+        return namesFile ? tr("配置未保存：%1").arg(error)
+                         : tr("配置未保存：无法写入 %1（%2）").arg(path, error);
+    };
     SetSaveError(message);
     if (m_alerts) {
-        Alert alert;
-        alert.Kind = AlertKind::SaveFailed;
-        alert.Message = message;
-        m_alerts->Raise(alert);
+        m_alerts->Raise(TranslatedAlert(AlertKind::SaveFailed, AlertSubject::None, QString(), message));
     }
     return false;
 }

@@ -64,8 +64,8 @@ class ConfigViewModel final : public ObservableObject
     Q_PROPERTY(QString SaveError READ SaveError NOTIFY SaveErrorChanged)
     Q_PROPERTY(QStringList Languages READ Languages CONSTANT)
     Q_PROPERTY(int LanguageIndex READ LanguageIndex WRITE SetLanguageIndex NOTIFY LanguageIndexChanged)
-    Q_PROPERTY(QStringList MapFileFilters READ MapFileFilters CONSTANT)
-    Q_PROPERTY(QStringList ExecutableFilters READ ExecutableFilters CONSTANT)
+    Q_PROPERTY(QStringList MapFileFilters READ MapFileFilters NOTIFY FiltersChanged)
+    Q_PROPERTY(QStringList ExecutableFilters READ ExecutableFilters NOTIFY FiltersChanged)
     Q_PROPERTY(Command* ResetIPCommand READ ResetIPCommand CONSTANT)
     Q_PROPERTY(Command* BrowseMapFileCommand READ BrowseMapFileCommand CONSTANT)
     Q_PROPERTY(Command* BrowseContentPathCommand READ BrowseContentPathCommand CONSTANT)
@@ -173,6 +173,9 @@ public:
 
     // The languages the operator can choose, each in its own words; the
     // first is Chinese, the language the console's texts are written in.
+    // The operator's language changed: the refusals, the save error and the
+    // file dialogs' filters are said anew.
+    void Retranslate();
     static QStringList Languages();
     // The "Language" member for each entry of Languages (null: not written).
     static QString LanguageCode(int index);
@@ -242,6 +245,7 @@ Q_SIGNALS:
     // A saved change of language, as the "Language" member reads ("" for
     // Chinese); the window switches its texts at once.
     void languageChosen(const QString& language);
+    void FiltersChanged();
     // The view opens the dialog; startFolder is empty when there is no
     // existing folder to start in. (Named in lower case: QML handles only
     // signals whose names begin in lower case.)
@@ -261,7 +265,14 @@ private:
 
     void SetSaveError(const QString& value)
     {
+        m_saveErrorSource = {};
         SET_PROPERTY(m_saveError, value, &ConfigViewModel::SaveErrorChanged);
+    }
+    // source makes the text, now and when the operator's language changes.
+    void SetSaveError(std::function<QString()> source)
+    {
+        m_saveErrorSource = std::move(source);
+        SET_PROPERTY(m_saveError, m_saveErrorSource(), &ConfigViewModel::SaveErrorChanged);
     }
     NumberFieldViewModel* MakeField(NumberFieldViewModel::Kind kind, std::function<void(double)> take);
     std::array<NumberFieldViewModel*, 7> NumberFields() const;
@@ -297,6 +308,7 @@ private:
     QString m_avatarSkinResourceName = QStringLiteral("");
     int m_packageNameChangeCount = 0;
     QString m_saveError = QStringLiteral("");
+    std::function<QString()> m_saveErrorSource;
     // Whether SaveError tells of numbers that cannot be stored.
     bool m_refusedForNumbers = false;
 

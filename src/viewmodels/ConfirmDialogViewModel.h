@@ -29,7 +29,21 @@ public:
     QString Message() const { return m_message; }
     void SetMessage(const QString& value)
     {
+        m_messageSource = {};
         SET_PROPERTY(m_message, value, &ConfirmDialogViewModel::MessageChanged);
+    }
+    // The question made by source, which makes it anew when the operator's
+    // language changes.
+    void SetMessage(std::function<QString()> source)
+    {
+        m_messageSource = std::move(source);
+        Retranslate();
+    }
+    void Retranslate()
+    {
+        if (m_messageSource) {
+            SET_PROPERTY(m_message, m_messageSource(), &ConfirmDialogViewModel::MessageChanged);
+        }
     }
     bool IsVisible() const { return m_isVisible; }
     void SetIsVisible(bool value)
@@ -52,6 +66,7 @@ private:
     void HideAndRun(Action action);
 
     QString m_message = QStringLiteral("");
+    std::function<QString()> m_messageSource;
     bool m_isVisible = false;
     Action m_confirmAction;
     Action m_cancelAction;

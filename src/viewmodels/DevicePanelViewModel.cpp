@@ -25,3 +25,9 @@ DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent) :
     connect(m_launchForm, &LaunchFormViewModel::OnGameStartedSuccessfully, this,
             &DevicePanelViewModel::OnGameStartedSuccessfully);
 }
+
+void DevicePanelViewModel::Retranslate()
+{
+    m_deviceList->Retranslate();
+    m_launchForm->StartProgress()->Retranslate();
+}

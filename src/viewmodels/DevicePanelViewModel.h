@@ -58,6 +58,8 @@ public:
 
     DeviceListViewModel* DeviceList() const { return m_deviceList; }
     LaunchFormViewModel* LaunchForm() const { return m_launchForm; }
+    // The operator's language changed: the address line and the start progress are said anew.
+    void Retranslate();
 
 Q_SIGNALS:
     void OnGameStartedSuccessfully();

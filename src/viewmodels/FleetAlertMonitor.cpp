@@ -15,8 +15,6 @@ QString Key(const QString& text)
     return text.trimmed().toUpper();
 }
 
-const QString kBridgeLost = QStringLiteral("桥接服务器连接已断开");
-
 } // namespace
 
 FleetAlertMonitor::FleetAlertMonitor(ILaunchParameterRecordService& records, TeamListViewModel& teams,
@@ -72,8 +70,9 @@ void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state
     }
     headset.batteryAlerted = true;
     const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
-    Raise(Alert{AlertKind::LowBattery, AlertSubject::Headset, headset.serial,
-                QStringLiteral("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent)},
+    Raise(TranslatedAlert(
+              AlertKind::LowBattery, AlertSubject::Headset, headset.serial,
+              [sequence] { return tr("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent); }),
           QStringLiteral("Headset %1 (%2) battery at %3% while its team %4 is playing")
               .arg(sequence, headset.serial)
               .arg(percent)
@@ -104,8 +103,8 @@ void FleetAlertMonitor::OnDeviceDisconnected(int clientId)
     }
     headset.disconnectAlerted = true;
     const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
-    Raise(Alert{AlertKind::HeadsetLost, AlertSubject::Headset, serial,
-                QStringLiteral("设备 %1 在游戏中断开连接").arg(sequence)},
+    Raise(TranslatedAlert(AlertKind::HeadsetLost, AlertSubject::Headset, serial,
+                          [sequence] { return tr("设备 %1 在游戏中断开连接").arg(sequence); }),
           QStringLiteral("Headset %1 (%2) disconnected while its team %3 is playing")
               .arg(sequence, serial, team));
 }
@@ -123,7 +122,8 @@ void FleetAlertMonitor::OnBridgeConnectionChanged(bool isConnected)
         return;
     }
     m_bridgeAlerted = true;
-    Raise(Alert{AlertKind::BridgeLost, AlertSubject::None, QString(), kBridgeLost},
+    Raise(TranslatedAlert(AlertKind::BridgeLost, AlertSubject::None, QString(),
+                          [] { return tr("桥接服务器连接已断开"); }),
           QStringLiteral("Bridge server connection lost"));
 }
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-const QString kServerMissing = QStringLiteral("启动失败：内容服务器不存在 ");
-const QString kServerStartFailed = QStringLiteral("启动失败：内容服务器启动失败");
-const QString kServerStarted = QStringLiteral("已启动内容服务器");
+// Logged as they stand in every language; shown translated.
+const char* const kServerMissing = QT_TRANSLATE_NOOP("GameStartFlow", "启动失败：内容服务器不存在 ");
+const char* const kServerStartFailed = QT_TRANSLATE_NOOP("GameStartFlow", "启动失败：内容服务器启动失败");
 
 bool IsBlank(const QString& text)
 {
@@ -29,10 +29,11 @@ GameStartFlow::GameStartFlow(Services services, QObject* parent)
 {
 }
 
-void GameStartFlow::ReportFailure(const QString& text)
+void GameStartFlow::ReportFailure(const char* text, const QString& detail)
 {
-    m_services.log.LogError(text);
-    m_services.alerts.Raise(Alert{AlertKind::StartFailed, AlertSubject::None, QString(), text});
+    m_services.log.LogError(QString::fromUtf8(text) + detail);
+    m_services.alerts.Raise(TranslatedAlert(AlertKind::StartFailed, AlertSubject::None, QString(),
+                                            [text, detail]() -> QString { return tr(text) + detail; }));
 }
 
 QString GameStartFlow::NextRoomId()
@@ -48,7 +49,7 @@ QCoro::Task<bool> GameStartFlow::EnsureContentServerStartedAsync()
         co_return true; // no local server configured
     }
     if (!QFileInfo(path).isFile()) {
-        ReportFailure(kServerMissing + path);
+        ReportFailure(kServerMissing, path);
         co_return false;
     }
     const QString configuredName = setting->ProcessName;
@@ -60,10 +61,10 @@ QCoro::Task<bool> GameStartFlow::EnsureContentServerStartedAsync()
     auto start = m_services.processes.StartProcessAsync(path, QStringLiteral(""));
     const auto started = co_await start;
     if (started) {
-        Q_EMIT OnToastRequested(kServerStarted, true);
+        Q_EMIT OnToastRequested(tr("已启动内容服务器"), true);
         co_return true;
     }
-    ReportFailure(kServerStartFailed);
+    ReportFailure(kServerStartFailed, QString());
     co_return false;
 }
 

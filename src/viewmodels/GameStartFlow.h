@@ -116,7 +116,8 @@ Q_SIGNALS:
     void OnToastRequested(const QString& message, bool isSuccess);
 
 private:
-    void ReportFailure(const QString& text);
+    // Logs text and detail as they stand; the alert shows text translated.
+    void ReportFailure(const char* text, const QString& detail);
 
     Services m_services;
 };

@@ -7,9 +7,11 @@
 
 namespace {
 
-const QString kNoDeviceSelected = QStringLiteral("启动失败：请至少选择一台设备");
-const QString kNoGameAnswer = QStringLiteral("启动失败：未收到设备启动回包");
-const QString kNoTestAnswer = QStringLiteral("启动失败：未收到测试包启动回包");
+// Logged as they stand in every language; shown translated.
+const char* const kNoDeviceSelected =
+    QT_TRANSLATE_NOOP("LaunchFormViewModel", "启动失败：请至少选择一台设备");
+const char* const kNoGameAnswer = QT_TRANSLATE_NOOP("LaunchFormViewModel", "启动失败：未收到设备启动回包");
+const char* const kNoTestAnswer = QT_TRANSLATE_NOOP("LaunchFormViewModel", "启动失败：未收到测试包启动回包");
 
 QString OrEmpty(const QString& text)
 {
@@ -105,13 +107,20 @@ void LaunchFormViewModel::ReportNoSelection(const QString& logLine)
 {
     // The operator is at the button; the toast answers the press.
     m_services.log.LogWarning(logLine);
-    m_services.log.LogError(kNoDeviceSelected);
-    Q_EMIT OnToastRequested(kNoDeviceSelected, false);
+    m_services.log.LogError(QString::fromUtf8(kNoDeviceSelected));
+    Q_EMIT OnToastRequested(tr(kNoDeviceSelected), false);
 }
 
-void LaunchFormViewModel::RaiseStartFailed(const StartTarget& target, const QString& message)
+void LaunchFormViewModel::RaiseStartFailed(const StartTarget& target, std::function<QString()> message)
 {
-    m_services.alerts.Raise(Alert{AlertKind::StartFailed, AlertSubject::Headset, target.deviceId, message});
+    m_services.alerts.Raise(
+        TranslatedAlert(AlertKind::StartFailed, AlertSubject::Headset, target.deviceId, std::move(message)));
+}
+
+void LaunchFormViewModel::ReportNoAnswer(const StartTarget& target, const char* text)
+{
+    m_services.log.LogError(QString::fromUtf8(text));
+    RaiseStartFailed(target, [text] { return tr(text); });
 }
 
 LaunchForm LaunchFormViewModel::Form() const
@@ -156,8 +165,7 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnOne()
     }
     progress.BeginSending();
     if (!device || device->IsLost()) {
-        m_services.log.LogError(kNoGameAnswer);
-        RaiseStartFailed(target, kNoGameAnswer);
+        ReportNoAnswer(target, kNoGameAnswer);
         co_return;
     }
     const TeamLaunch team{teamName, m_teamId, QString::number(teamCount), m_contentId, ConfiguredPackage(),
@@ -165,12 +173,10 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnOne()
     auto start = m_startFlow->StartApkGame(target, team, Form(), progress.ObserverFor(0));
     const bool answered = co_await start;
     if (answered) {
-        Q_EMIT OnToastRequested(
-            QStringLiteral("已向设备 ") + target.sequenceText + QStringLiteral(" 发送启动游戏"), true);
+        Q_EMIT OnToastRequested(tr("已向设备 %1 发送启动游戏").arg(target.sequenceText), true);
         Q_EMIT OnGameStartedSuccessfully();
     } else {
-        m_services.log.LogError(kNoGameAnswer);
-        RaiseStartFailed(target, kNoGameAnswer);
+        ReportNoAnswer(target, kNoGameAnswer);
     }
 }
 
@@ -218,12 +224,14 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnMany()
                            (answered ? QStringLiteral("answered") : QStringLiteral("no answer")));
         if (!answered) {
             failed.append(target.sequenceText);
-            RaiseStartFailed(target, tr("启动失败：设备 %1 未收到启动回包").arg(target.sequenceText));
+            RaiseStartFailed(target, [sequence = target.sequenceText] {
+                return tr("启动失败：设备 %1 未收到启动回包").arg(sequence);
+            });
         }
     }
     const int succeeded = static_cast<int>(targets.size() - failed.size());
     if (failed.isEmpty()) {
-        Q_EMIT OnToastRequested(QStringLiteral("已向 %1 台设备发送启动游戏").arg(targets.size()), true);
+        Q_EMIT OnToastRequested(tr("已向 %1 台设备发送启动游戏").arg(targets.size()), true);
     } else {
         m_services.log.LogError(QStringLiteral("启动失败：设备 %1 未收到启动回包（成功 %2 台）")
                                     .arg(failed.join(QStringLiteral("、")))
@@ -249,10 +257,8 @@ QCoro::Task<void> LaunchFormViewModel::StartTestApk()
     auto start = m_startFlow->StartApkGame(target, team, Form(), progress.ObserverFor(0));
     const bool answered = co_await start;
     if (answered) {
-        Q_EMIT OnToastRequested(
-            QStringLiteral("已向设备 ") + target.sequenceText + QStringLiteral(" 发送QUVAN测试包"), true);
+        Q_EMIT OnToastRequested(tr("已向设备 %1 发送QUVAN测试包").arg(target.sequenceText), true);
     } else {
-        m_services.log.LogError(kNoTestAnswer);
-        RaiseStartFailed(target, kNoTestAnswer);
+        ReportNoAnswer(target, kNoTestAnswer);
     }
 }

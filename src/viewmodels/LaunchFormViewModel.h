@@ -126,7 +126,10 @@ Q_SIGNALS:
 
 private:
     void ReportNoSelection(const QString& logLine);
-    void RaiseStartFailed(const StartTarget& target, const QString& message);
+    // message makes the alert's text in the operator's current language.
+    void RaiseStartFailed(const StartTarget& target, std::function<QString()> message);
+    // Logs text as it stands and raises it translated.
+    void ReportNoAnswer(const StartTarget& target, const char* text);
     QCoro::Task<void> RunGuarded(QCoro::Task<void> flow, const char* what);
     QCoro::Task<void> StartGameOnOne();
     QCoro::Task<void> StartGameOnMany();

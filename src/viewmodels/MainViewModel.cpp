@@ -1,7 +1,11 @@
 #include "viewmodels/MainViewModel.h"
 
+#include "viewmodels/AlertListViewModel.h"
 #include "viewmodels/ConfigViewModel.h"
+#include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
+#include "viewmodels/PlayerMapViewModel.h"
 #include "viewmodels/SessionHistoryViewModel.h"
 
 #include "models/ContentSnapshot.h"
@@ -50,9 +54,33 @@ Command* MainViewModel::ToggleLogCommand()
 
 void MainViewModel::Retranslate()
 {
+    if (m_panels.teamList) {
+        m_panels.teamList->Retranslate();
+    }
+    if (m_panels.teamDetail) {
+        m_panels.teamDetail->Retranslate();
+    }
+    if (m_panels.devicePanel) {
+        m_panels.devicePanel->Retranslate();
+    }
+    if (m_panels.confirmDialog) {
+        m_panels.confirmDialog->Retranslate();
+    }
+    if (m_panels.playerMap) {
+        m_panels.playerMap->Retranslate();
+    }
+    if (m_panels.config) {
+        m_panels.config->Retranslate();
+    }
     if (m_panels.sessionHistory) {
         m_panels.sessionHistory->Retranslate();
     }
+    if (m_panels.alerts) {
+        m_panels.alerts->Retranslate();
+    }
+    // A toast lasts seconds and its maker keeps no recipe for it: one in the
+    // old language goes rather than staying mixed with the new.
+    SetIsToastVisible(false);
 }
 
 Command* MainViewModel::ToggleSessionHistoryCommand()

@@ -93,6 +93,15 @@ std::optional<QString> NumberFieldViewModel::Refusal(const QString& text, double
     return tr("请输入数字");
 }
 
+void NumberFieldViewModel::Retranslate()
+{
+    if (m_error.isEmpty()) {
+        return;
+    }
+    double value = 0;
+    SetError(Refusal(m_text, &value).value_or(QString()));
+}
+
 void NumberFieldViewModel::Edit(const QString& text)
 {
     SetText(text);

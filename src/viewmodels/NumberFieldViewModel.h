@@ -33,6 +33,8 @@ public:
 
     QString Text() const { return m_text; }
     // Why the text cannot be stored, for the operator; empty when it can.
+    // The operator's language changed: a refusal is said anew.
+    void Retranslate();
     QString Error() const { return m_error; }
     bool IsValid() const { return m_error.isEmpty(); }
 

@@ -17,9 +17,6 @@
 
 namespace {
 
-const QString kNoMapStatus = QStringLiteral("未加载地图");
-const QString kMapStatusPrefix = QStringLiteral("地图: ");
-
 // The locate arrow: 2 m ahead in the map's direction, or 80 pixels to the
 // right without one; its head is 14 pixels long and 12 wide.
 constexpr double kLocateArrowMetres = 2;
@@ -49,7 +46,7 @@ PlayerMapViewModel::PlayerMapViewModel(ISettingsService& settings, IMapLoaderSer
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
       m_players(new PlayerDotListModel(this)), m_segmentLabels(new ViewModelListModel(this)),
       m_shownLabels(new ViewModelListModel(this)), m_obstacles(new ViewModelListModel(this)),
-      m_mapStatus(kNoMapStatus)
+      m_mapStatus(tr("未加载地图"))
 {
     if (const ContentControlSetting* setting = m_settings.Setting()) {
         m_gameLength = setting->GameLength;
@@ -98,8 +95,7 @@ void PlayerMapViewModel::ApplyLoadedMap(std::optional<LoadedMapData> map, MapDra
     m_map = std::move(map);
     m_drawing = std::make_shared<const MapDrawing>(std::move(drawing));
     SetHasMapBoundary(m_map && m_map->HasBoundary());
-    SetMapStatus(m_hasMapBoundary ? kMapStatusPrefix + QFileInfo(m_map->SourcePath).fileName()
-                                  : kNoMapStatus);
+    UpdateMapStatus();
     RebuildSideLabels();
     m_obstacles->Clear();
     if (m_hasMapBoundary) {
@@ -495,6 +491,18 @@ void PlayerMapViewModel::ThinPlayerLabels()
     }
 }
 
+void PlayerMapViewModel::UpdateMapStatus()
+{
+    SetMapStatus(m_hasMapBoundary ? tr("地图: %1").arg(QFileInfo(m_map->SourcePath).fileName())
+                                  : tr("未加载地图"));
+}
+
+void PlayerMapViewModel::Retranslate()
+{
+    UpdateMapStatus();
+    NotifyPlayers();
+}
+
 void PlayerMapViewModel::NotifyPlayers()
 {
     ThinPlayerLabels();
@@ -519,7 +527,7 @@ void PlayerMapViewModel::NotifyPlayers()
     SET_PROPERTY(m_offScreenCount, offScreen, &PlayerMapViewModel::OffScreenCountChanged);
     QString text;
     if (unpositioned > 0) {
-        text = tr("无位置 %1: %2").arg(unpositioned).arg(names.join(QStringLiteral("、")));
+        text = tr("无位置 %1: %2").arg(unpositioned).arg(names.join(tr("、", "between names")));
         if (unpositioned > names.size()) {
             text += tr(" 等");
         }

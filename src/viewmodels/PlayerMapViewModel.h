@@ -178,6 +178,9 @@ public:
     QPointF LocateVectorEnd() const;
     // The arrow head at the tip of the locate vector, built anew on each read.
     QList<QPointF> LocateArrowPoints() const;
+    // The operator's language changed: the status and the list of players
+    // without a position are made anew.
+    void Retranslate();
     QString MapStatus() const { return m_mapStatus; }
     bool MapLoading() const { return m_mapLoading; }
     std::shared_ptr<const MapDrawing> Drawing() const { return m_drawing; }
@@ -238,6 +241,7 @@ private:
     void ThinPlayerLabels();
     void SetHasMapBoundary(bool value);
     void SetMapStatus(const QString& value);
+    void UpdateMapStatus();
     void SetExperienceAreaPoints(QList<QPointF> value);
     void RecalculateMapProjection();
     void CalculateLoadedMapProjection();

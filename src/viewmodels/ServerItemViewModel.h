@@ -44,7 +44,9 @@ public:
     {
         SET_PROPERTY(m_isRunning, value, &ServerItemViewModel::IsRunningChanged);
     }
-    QString StatusText() const { return m_statusText; }
+    QString StatusText() const { return tr("未运行"); }
+    // The operator's language changed.
+    void Retranslate() { Q_EMIT StatusTextChanged(); }
     QColor StatusColor() const { return m_statusColor; }
     QColor StatusBackground() const { return m_statusBackground; }
     QString ProcessInfo() const { return m_processInfo; }
@@ -71,7 +73,6 @@ private:
     QString m_path;
     QString m_arguments;
     bool m_isRunning = false;
-    QString m_statusText = QStringLiteral("未运行");
     QColor m_statusColor = QColor(0x80, 0x80, 0x80);
     QColor m_statusBackground = QColor(Qt::transparent);
     QString m_processInfo = QStringLiteral("");

@@ -141,6 +141,14 @@ bool StartProgressViewModel::HasFailures() const
                        [](const HeadsetStartViewModel* row) { return row->IsFailed(); });
 }
 
+void StartProgressViewModel::Retranslate()
+{
+    for (HeadsetStartViewModel* headset : m_headsets->Items()) {
+        headset->Retranslate();
+    }
+    Q_EMIT SummaryTextChanged();
+}
+
 QString StartProgressViewModel::SummaryText() const
 {
     const int total = m_headsets->Count();

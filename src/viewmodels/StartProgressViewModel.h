@@ -52,6 +52,8 @@ public:
     bool IsRunning() const { return m_phase == Phase::CheckingServer || m_phase == Phase::Sending; }
     bool IsShown() const { return m_phase != Phase::Idle; }
     bool HasFailures() const;
+    // The operator's language changed: the summary and each headset's state are said anew.
+    void Retranslate();
     QString SummaryText() const;
     int RemainingSeconds() const { return m_remainingSeconds; }
     Command* DismissCommand();

@@ -1,9 +1,21 @@
 #include "viewmodels/TeamCloseHeadsetViewModel.h"
 
 TeamCloseHeadsetViewModel::TeamCloseHeadsetViewModel(QString headset, int requests, QObject* parent)
+    : TeamCloseHeadsetViewModel([headset = std::move(headset)] { return headset; }, requests, parent)
+{
+}
+
+TeamCloseHeadsetViewModel::TeamCloseHeadsetViewModel(std::function<QString()> headset, int requests,
+                                                     QObject* parent)
     : ObservableObject(parent), m_headset(std::move(headset)), m_requests(requests)
 {
     UpdateState(-1);
+}
+
+void TeamCloseHeadsetViewModel::Retranslate()
+{
+    Q_EMIT HeadsetChanged();
+    UpdateState(m_sentIndex);
 }
 
 void TeamCloseHeadsetViewModel::MarkSent(int index)
@@ -29,6 +41,7 @@ void TeamCloseHeadsetViewModel::Record(Outcome outcome)
 
 void TeamCloseHeadsetViewModel::UpdateState(int sentIndex)
 {
+    m_sentIndex = sentIndex;
     QString state;
     if (sentIndex >= 0) {
         state = tr("已发送 %1/%2，等待应答").arg(sentIndex + 1).arg(m_requests);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // One headset while "结束" closes the content on it: which headset, and how
 // its close requests stand (waiting, sent, answered, failed, timed out).
 class TeamCloseHeadsetViewModel final : public ObservableObject
@@ -13,7 +15,7 @@ class TeamCloseHeadsetViewModel final : public ObservableObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the console, not by views")
-    Q_PROPERTY(QString Headset READ Headset CONSTANT)
+    Q_PROPERTY(QString Headset READ Headset NOTIFY HeadsetChanged)
     Q_PROPERTY(QString State READ State NOTIFY StateChanged)
     Q_PROPERTY(bool IsFailed READ IsFailed NOTIFY StateChanged)
     Q_PROPERTY(bool IsFinished READ IsFinished NOTIFY StateChanged)
@@ -29,8 +31,10 @@ public:
     // headset: how the operator recognises it; requests: how many close
     // requests it gets (one per package).
     TeamCloseHeadsetViewModel(QString headset, int requests, QObject* parent = nullptr);
+    // headset makes the name anew in the operator's current language.
+    TeamCloseHeadsetViewModel(std::function<QString()> headset, int requests, QObject* parent = nullptr);
 
-    QString Headset() const { return m_headset; }
+    QString Headset() const { return m_headset(); }
     QString State() const { return m_state; }
     // Some request failed or timed out.
     bool IsFailed() const { return m_failed > 0 || m_timedOut > 0; }
@@ -44,16 +48,21 @@ public:
     // Request number index (from 0) went out and awaits its answer.
     void MarkSent(int index);
     void Record(Outcome outcome);
+    // The operator's language changed: the name and the state are made anew.
+    void Retranslate();
 
 Q_SIGNALS:
+    void HeadsetChanged();
     void StateChanged();
 
 private:
     int Done() const { return m_answered + m_failed + m_timedOut; }
     void UpdateState(int sentIndex);
 
-    QString m_headset;
+    std::function<QString()> m_headset;
     int m_requests;
+    // The request that awaits its answer, or -1.
+    int m_sentIndex = -1;
     int m_answered = 0;
     int m_failed = 0;
     int m_timedOut = 0;

@@ -66,7 +66,7 @@ void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& 
     SET_PROPERTY(m_teamName, team.TeamName, &TeamDetailViewModel::TeamNameChanged);
     SET_PROPERTY(m_contentName, contentName, &TeamDetailViewModel::ContentNameChanged);
     SetTeamStage(team);
-    SetTeamMembers(GetMembers(team));
+    ShowMembers(team);
     SetTeamProcess(QString::number(team.SpanTime));
     SetOptions(contentName);
     m_lastMemberCount = static_cast<int>(team.Players.size());
@@ -97,7 +97,7 @@ void TeamDetailViewModel::OnRefresh(const TeamSnapshot& team)
     SetTeamStage(team);
     if (team.Players.size() != m_lastMemberCount) {
         m_lastMemberCount = static_cast<int>(team.Players.size());
-        SetTeamMembers(GetMembers(team));
+        ShowMembers(team);
     }
 }
 
@@ -109,17 +109,57 @@ void TeamDetailViewModel::SetTeamStage(const TeamSnapshot& team)
 
 QString TeamDetailViewModel::GetMembers(const TeamSnapshot& team)
 {
+    return MembersText(JoinedNicks(team), team.Players.size());
+}
+
+QString TeamDetailViewModel::JoinedNicks(const TeamSnapshot& team)
+{
     const qsizetype shown = std::min<qsizetype>(team.Players.size(), kShownMembers);
     QStringList nicks;
     nicks.reserve(shown);
     for (qsizetype i = 0; i < shown; ++i) {
         nicks.append(ShownText(team.Players.at(i).PlayerNick, kShownNickChars));
     }
-    QString members = nicks.join(QLatin1Char(':'));
-    if (team.Players.size() > shown) {
-        members += tr(" 等共 %1 人").arg(team.Players.size());
+    return nicks.join(QLatin1Char(':'));
+}
+
+QString TeamDetailViewModel::MembersText(const QString& nicks, qsizetype total)
+{
+    if (total > kShownMembers) {
+        return nicks + tr(" 等共 %1 人").arg(total);
     }
-    return members;
+    return nicks;
+}
+
+void TeamDetailViewModel::ShowMembers(const TeamSnapshot& team)
+{
+    m_memberNicks = JoinedNicks(team);
+    m_memberTotal = team.Players.size();
+    SetTeamMembers(MembersText(m_memberNicks, m_memberTotal));
+}
+
+void TeamDetailViewModel::Retranslate()
+{
+    SetTeamMembers(MembersText(m_memberNicks, m_memberTotal));
+    for (TeamCloseHeadsetViewModel* headset : m_closeHeadsets->Items()) {
+        headset->Retranslate();
+    }
+    UpdateCloseSummary();
+}
+
+QString TeamDetailViewModel::NotSentBridgeDown()
+{
+    return tr("指令未发送：桥接服务器未连接");
+}
+
+QString TeamDetailViewModel::NotSentFailure()
+{
+    return tr("指令未发送：发送失败");
+}
+
+QString TeamDetailViewModel::NotSentNoIds()
+{
+    return tr("指令未发送：队伍缺少内容ID或队伍ID");
 }
 
 void TeamDetailViewModel::SetOptions(const QString& contentName)
@@ -226,8 +266,12 @@ AsyncCommand* TeamDetailViewModel::CloseCommand()
 
 QString TeamDetailViewModel::CloseQuestion() const
 {
-    const QString name = ShownText(m_teamName, kShownTeamNameChars);
-    const qsizetype headsets = m_services.hmd.GetConnectedClientIds().size();
+    return CloseQuestion(ShownText(m_teamName, kShownTeamNameChars),
+                         m_services.hmd.GetConnectedClientIds().size());
+}
+
+QString TeamDetailViewModel::CloseQuestion(const QString& name, qsizetype headsets)
+{
     if (headsets == 0) {
         return tr("结束队伍“%1”？\n将向内容发送结束指令；当前没有已连接的头显。").arg(name);
     }
@@ -249,7 +293,11 @@ void TeamDetailViewModel::RequestClose()
     }
     QPointer<TeamDetailViewModel> self(this);
     const QString teamId = m_currentTeam->Id;
-    dialog->SetMessage(CloseQuestion());
+    // Asked about the team and the headsets of this moment, in whichever
+    // language the operator reads it.
+    dialog->SetMessage(
+        [name = ShownText(m_teamName, kShownTeamNameChars),
+         headsets = m_services.hmd.GetConnectedClientIds().size()] { return CloseQuestion(name, headsets); });
     dialog->SetConfirmAction([self, teamId] {
         if (self && self->m_currentTeam && self->m_currentTeam->Id == teamId) {
             self->CloseCommand()->Execute();
@@ -322,43 +370,44 @@ bool TeamDetailViewModel::SendTeamControlCommand(std::int32_t code, const QStrin
         m_services.log.LogError(QStringLiteral("Cannot send control command ") + QString::number(code) +
                                 QStringLiteral(": contentID or teamID is empty. contentID:") +
                                 Excerpt(contentId) + QStringLiteral(", teamID:") + Excerpt(teamId));
-        Q_EMIT OnToastRequested(kNotSentNoIds, false);
-        RaiseAlert(AlertKind::CommandNotSent, teamId, kNotSentNoIds);
+        Q_EMIT OnToastRequested(NotSentNoIds(), false);
+        RaiseAlert(AlertKind::CommandNotSent, teamId, &NotSentNoIds);
         return false;
     }
     const QString data = IsBlank(jsonData) ? kEmptyJson : jsonData;
     // A command while the bridge is down would be dropped by the bridge
     // client without a trace; the operator has to learn that it did not go out.
     if (!m_services.isBridgeConnected()) {
-        ReportNotSent(code, QStringLiteral("the bridge server is not connected"), kNotSentBridgeDown);
+        ReportNotSent(code, QStringLiteral("the bridge server is not connected"), &NotSentBridgeDown);
         return false;
     }
     try {
         m_services.bridge.SendControlCommand(contentId, teamId, code, data);
     } catch (const std::exception& error) {
-        ReportNotSent(code, QString::fromUtf8(error.what()), kNotSentFailure);
+        ReportNotSent(code, QString::fromUtf8(error.what()), &NotSentFailure);
         return false;
     }
     return true;
 }
 
-void TeamDetailViewModel::ReportNotSent(std::int32_t code, const QString& reason, const QString& operatorText)
+void TeamDetailViewModel::ReportNotSent(std::int32_t code, const QString& reason, QString (*operatorText)())
 {
     m_services.log.LogError(QStringLiteral("Control command ") + QString::number(code) +
                             QStringLiteral(" for team ") + Excerpt(m_currentTeam->Id) +
                             QStringLiteral(" not sent: ") + reason);
-    Q_EMIT OnToastRequested(operatorText, false);
+    Q_EMIT OnToastRequested(operatorText(), false);
     RaiseAlert(AlertKind::CommandNotSent, m_currentTeam->Id, operatorText);
 }
 
-void TeamDetailViewModel::RaiseAlert(AlertKind kind, const QString& teamId, const QString& message)
+void TeamDetailViewModel::RaiseAlert(AlertKind kind, const QString& teamId, std::function<QString()> message)
 {
     if (!m_services.alerts) {
         return;
     }
     const QString name = ShownText(
         m_currentTeam && m_currentTeam->Id == teamId ? m_teamName : m_closingTeamName, kShownTeamNameChars);
-    m_services.alerts->Raise(Alert{kind, AlertSubject::Team, teamId, tr("队伍“%1”：%2").arg(name, message)});
+    auto text = [name, message = std::move(message)] { return tr("队伍“%1”：%2").arg(name, message()); };
+    m_services.alerts->Raise(Alert{kind, AlertSubject::Team, teamId, text(), text});
 }
 
 QStringList TeamDetailViewModel::ClosePackages() const
@@ -445,11 +494,14 @@ QCoro::Task<void> TeamDetailViewModel::Close()
             m_closeRequestSentAt = 0;
             headset->Record(outcome);
             if (outcome != TeamCloseHeadsetViewModel::Outcome::Answered) {
-                const QString what = outcome == TeamCloseHeadsetViewModel::Outcome::TimedOut
-                                         ? tr("%1上的 %2 关闭请求超时，未收到应答")
-                                         : tr("%1上的 %2 关闭请求失败");
-                RaiseAlert(AlertKind::CloseFailed, teamId,
-                           what.arg(headset->Headset(), ShownText(package, kShownTeamNameChars)));
+                const bool timedOut = outcome == TeamCloseHeadsetViewModel::Outcome::TimedOut;
+                RaiseAlert(
+                    AlertKind::CloseFailed, teamId,
+                    [timedOut, headset = clients.at(row), package = ShownText(package, kShownTeamNameChars)] {
+                        const QString what = timedOut ? tr("%1上的 %2 关闭请求超时，未收到应答")
+                                                      : tr("%1上的 %2 关闭请求失败");
+                        return what.arg(HeadsetLabel(headset), package);
+                    });
             }
         }
         unconfirmed += headset->IsAnswered() ? 0 : 1;
@@ -472,18 +524,22 @@ void TeamDetailViewModel::BeginCloseProgress(const QString& teamName,
     m_closeShown = true;
     m_closingTeamName = teamName;
     for (const HmdSocketClientInfo& client : clients) {
-        const QString address = client.RemoteEndPoint.section(QLatin1Char(':'), 0, 0);
-        // Numbered as the device list numbers its rows.
-        const QString number = DeviceItemViewModel::FormatSequence(client.Id);
-        const QString label =
-            address.isEmpty() ? tr("设备 %1").arg(number) : tr("设备 %1（%2）").arg(number, address);
-        m_closeHeadsets->Append(new TeamCloseHeadsetViewModel(label, packages));
+        m_closeHeadsets->Append(
+            new TeamCloseHeadsetViewModel([client] { return HeadsetLabel(client); }, packages));
     }
     m_closeRequestsLeft = static_cast<int>(clients.size()) * packages;
     m_closeRequestSentAt = 0;
     SetIsClosing(true);
     UpdateCloseSummary();
     m_closeTicker->start();
+}
+
+QString TeamDetailViewModel::HeadsetLabel(const HmdSocketClientInfo& client)
+{
+    const QString address = client.RemoteEndPoint.section(QLatin1Char(':'), 0, 0);
+    // Numbered as the device list numbers its rows.
+    const QString number = DeviceItemViewModel::FormatSequence(client.Id);
+    return address.isEmpty() ? tr("设备 %1").arg(number) : tr("设备 %1（%2）").arg(number, address);
 }
 
 void TeamDetailViewModel::EndCloseProgress()

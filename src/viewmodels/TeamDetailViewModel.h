@@ -112,9 +112,10 @@ public:
     // Names and progress in the detail's rows, which show about this many.
     static constexpr qsizetype kShownValueChars = 80;
     static constexpr int kCloseTickMs = 1000;
-    static inline const QString kNotSentBridgeDown = QStringLiteral("指令未发送：桥接服务器未连接");
-    static inline const QString kNotSentFailure = QStringLiteral("指令未发送：发送失败");
-    static inline const QString kNotSentNoIds = QStringLiteral("指令未发送：队伍缺少内容ID或队伍ID");
+    // Why a command did not go out, in the operator's language.
+    static QString NotSentBridgeDown();
+    static QString NotSentFailure();
+    static QString NotSentNoIds();
 
     explicit TeamDetailViewModel(Services services, QObject* parent = nullptr);
 
@@ -163,6 +164,9 @@ public:
     QString CloseSummary() const { return m_closeSummary; }
     // The question "结束" asks.
     QString CloseQuestion() const;
+    // The operator's language changed: the member line, the close and its
+    // headsets are described anew.
+    void Retranslate();
     // Recomputes CloseSummary (how long the close may still take); the
     // close's one-second ticker runs it while the close lasts.
     void UpdateCloseSummary();
@@ -224,9 +228,18 @@ private:
     {
         SET_PROPERTY(m_areas, value, &TeamDetailViewModel::AreasChanged);
     }
-    void ReportNotSent(std::int32_t code, const QString& reason, const QString& operatorText);
-    void RaiseAlert(AlertKind kind, const QString& teamId, const QString& message);
+    // operatorText makes the reason in the operator's current language.
+    void ReportNotSent(std::int32_t code, const QString& reason, QString (*operatorText)());
+    // message makes the text in the operator's current language; the alert
+    // says it again in a language chosen later.
+    void RaiseAlert(AlertKind kind, const QString& teamId, std::function<QString()> message);
+    static QString CloseQuestion(const QString& shownName, qsizetype headsets);
+    static QString MembersText(const QString& nicks, qsizetype total);
+    static QString JoinedNicks(const TeamSnapshot& team);
+    void ShowMembers(const TeamSnapshot& team);
     void BeginCloseProgress(const QString& teamName, const QList<HmdSocketClientInfo>& clients, int packages);
+    // How the close lists a headset: its client number and address.
+    static QString HeadsetLabel(const HmdSocketClientInfo& client);
     void EndCloseProgress();
     void SetIsClosing(bool value)
     {
@@ -252,6 +265,9 @@ private:
     int m_selectedAreaIndex = 0;
 
     std::optional<TeamSnapshot> m_currentTeam;
+    // What the member line was made of: the shown nicknames and the team's size.
+    QString m_memberNicks;
+    qsizetype m_memberTotal = 0;
     std::optional<ContentExportData> m_contentConfig;
     int m_lastMemberCount = 0;
 

@@ -34,8 +34,6 @@ class TeamItemViewModel : public ObservableObject
 public:
     // A card shows about this many characters of a name.
     static constexpr qsizetype kShownNameChars = 64;
-    static inline const QString kLaunchParameterWarning =
-        QStringLiteral("队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数");
 
     using ObservableObject::ObservableObject;
 
@@ -44,9 +42,13 @@ public:
     QString ContentName() const { return m_contentName; }
     QString ShownTeamName() const { return ShownText(m_teamName, kShownNameChars); }
     QString ShownContentName() const { return ShownText(m_contentName, kShownNameChars); }
-    QString PlayerCount() const { return m_playerCount; }
+    QString PlayerCount() const { return FormatPlayerCount(m_playerCount); }
     bool IsLaunchParameterMatched() const { return m_isLaunchParameterMatched; }
-    QString LaunchParameterWarning() const { return m_launchParameterWarning; }
+    // Empty while the team matches its launch parameters.
+    QString LaunchParameterWarning() const
+    {
+        return m_isLaunchParameterMatched ? QStringLiteral("") : LaunchParameterWarningText();
+    }
     // Whether this card is the list's selected one; drives the card's highlight.
     bool IsSelected() const { return m_isSelected; }
 
@@ -75,6 +77,10 @@ public:
 
     // 3 players as "3人".
     static QString FormatPlayerCount(int count);
+    static QString LaunchParameterWarningText();
+
+    // The operator's language changed: the card's texts are made anew.
+    void Retranslate();
 
 Q_SIGNALS:
     void IdChanged();
@@ -87,7 +93,7 @@ Q_SIGNALS:
     void HasOpenAlertChanged();
 
 private:
-    void SetPlayerCount(const QString& value)
+    void SetPlayerCount(int value)
     {
         SET_PROPERTY(m_playerCount, value, &TeamItemViewModel::PlayerCountChanged);
     }
@@ -95,9 +101,8 @@ private:
     QString m_id = QStringLiteral("");
     QString m_teamName = QStringLiteral("");
     QString m_contentName = QStringLiteral("");
-    QString m_playerCount = QStringLiteral("0人");
+    int m_playerCount = 0;
     bool m_isLaunchParameterMatched = true;
-    QString m_launchParameterWarning = QStringLiteral("");
     bool m_isSelected = false;
     bool m_hasOpenAlert = false;
     std::optional<TeamSnapshot> m_teamData;

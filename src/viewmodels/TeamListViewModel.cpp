@@ -169,6 +169,14 @@ void TeamListViewModel::SetTeamsWithOpenAlerts(const QSet<QString>& teamIds)
     }
 }
 
+void TeamListViewModel::Retranslate()
+{
+    UpdateStatusText();
+    for (TeamItemViewModel* card : m_teams->Items()) {
+        card->Retranslate();
+    }
+}
+
 void TeamListViewModel::SetBridgeStatus(const BridgeStatus& status)
 {
     m_bridgeStatus = status;

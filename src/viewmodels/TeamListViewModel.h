@@ -79,6 +79,8 @@ public:
     // The teams an open alert concerns: their cards, and cards made later,
     // carry the alert marker until the set no longer names them.
     void SetTeamsWithOpenAlerts(const QSet<QString>& teamIds);
+    // The operator's language changed: the status line and every card are made anew.
+    void Retranslate();
     void RemoveTeamCore(TeamItemViewModel* team);
 
     // True when every player of the team was launched from this console

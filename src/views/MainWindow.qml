@@ -11,7 +11,7 @@ ApplicationWindow {
     id: window
     required property MainViewModel viewModel
 
-    title: "QUVAN播控模拟器"
+    title: qsTr("QUVAN播控模拟器")
     width: 1295
     height: 823
     minimumWidth: 1180
@@ -72,7 +72,7 @@ ApplicationWindow {
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         StyledText {
-                            text: "QUVAN播控模拟器"
+                            text: qsTr("QUVAN播控模拟器")
                             font.pixelSize: 16
                             font.weight: Font.Bold
                             color: Theme.textPrimary
@@ -108,7 +108,7 @@ ApplicationWindow {
                                 color: Converters.ConnectionStatusToColor(window.viewModel.IsConnected)
                             }
                             StyledText {
-                                text: "桥接服务器"
+                                text: qsTr("桥接服务器")
                                 font.pixelSize: 12
                                 font.weight: Font.Bold
                                 color: Theme.textSecondary
@@ -127,8 +127,8 @@ ApplicationWindow {
                     }
                     StyledButton {
                         objectName: "configButton"
-                        width: 57
-                        text: "配置"
+                        width: Math.max(57, implicitWidth)
+                        text: qsTr("配置")
                         styleClass: "secondary"
                         command: window.viewModel.ToggleConfigCommand
                     }
@@ -140,8 +140,8 @@ ApplicationWindow {
                     }
                     StyledButton {
                         objectName: "logButton"
-                        width: 57
-                        text: "日志"
+                        width: Math.max(57, implicitWidth)
+                        text: qsTr("日志")
                         styleClass: "secondary"
                         command: window.viewModel.ToggleLogCommand
                     }
@@ -172,7 +172,7 @@ ApplicationWindow {
                     StyledText {
                         id: teamsHeader
                         styleClass: "section-header"
-                        text: "场馆队伍"
+                        text: qsTr("场馆队伍")
                         Layout.bottomMargin: teamsHeader.bottomMargin
                     }
                     // The cards take the height left over and scroll in it;
@@ -236,7 +236,7 @@ ApplicationWindow {
                                     x: 0
                                     width: 150
                                     height: parent.height
-                                    text: "启播配置"
+                                    text: qsTr("启播配置")
                                     styleClass: "primary"
                                     visible: window.viewModel.IsLaunchConfigTabSelected
                                     command: window.viewModel.ShowLaunchConfigTabCommand
@@ -246,7 +246,7 @@ ApplicationWindow {
                                     x: 0
                                     width: 150
                                     height: parent.height
-                                    text: "启播配置"
+                                    text: qsTr("启播配置")
                                     styleClass: "secondary"
                                     borderColor: Theme.focusBorder
                                     borderWidth: 1
@@ -258,7 +258,7 @@ ApplicationWindow {
                                     x: 158
                                     width: 170
                                     height: parent.height
-                                    text: "大空间地图定位"
+                                    text: qsTr("大空间地图定位")
                                     styleClass: "primary"
                                     visible: window.viewModel.IsMapTabSelected
                                     command: window.viewModel.ShowMapTabCommand
@@ -268,7 +268,7 @@ ApplicationWindow {
                                     x: 158
                                     width: 170
                                     height: parent.height
-                                    text: "大空间地图定位"
+                                    text: qsTr("大空间地图定位")
                                     styleClass: "secondary"
                                     borderColor: Theme.focusBorder
                                     borderWidth: 1

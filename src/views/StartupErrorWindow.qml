@@ -8,7 +8,7 @@ import Quvan
 ApplicationWindow {
     id: window
     required property string message
-    title: "QUVAN播控模拟器"
+    title: qsTr("QUVAN播控模拟器")
     width: 520
     height: 240
     minimumWidth: 360
@@ -22,7 +22,7 @@ ApplicationWindow {
         spacing: 16
 
         Text {
-            text: "启动失败"
+            text: qsTr("启动失败")
             color: Theme.warningColor
             font.family: Theme.fontFamily
             font.pixelSize: 18
@@ -45,7 +45,7 @@ ApplicationWindow {
             objectName: "quitButton"
             Layout.alignment: Qt.AlignRight
             styleClass: "primary"
-            text: "退出"
+            text: qsTr("退出")
             onClicked: Qt.quit()
         }
     }

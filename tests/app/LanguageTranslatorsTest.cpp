@@ -37,6 +37,16 @@ TEST(LanguageTranslatorsTest, AnotherLanguageReplacesTheTranslatorsAtRunTime)
     EXPECT_EQ(Translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 }
 
+// Qt's texts are English already: English takes the console's catalog alone.
+TEST(LanguageTranslatorsTest, EnglishTakesOnlyTheConsolesCatalog)
+{
+    LanguageTranslators translators;
+    EXPECT_EQ(translators.Install(LanguageFromSetting(QStringLiteral("en"))),
+              QStringList{QStringLiteral("quvan_en_US")});
+    EXPECT_EQ(Translate("QPlatformTheme", "Open"), QStringLiteral("Open"));
+    EXPECT_EQ(Translate("MainWindow", "配置"), QStringLiteral("Settings"));
+}
+
 TEST(LanguageTranslatorsTest, EndingRemovesTheTranslators)
 {
     {

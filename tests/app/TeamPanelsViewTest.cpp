@@ -196,7 +196,7 @@ TEST_F(TeamPanelsViewTest, CardsShowMatchAndMismatchInTheirColours)
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_FALSE(warnings[0]->isVisible());
     EXPECT_TRUE(warnings[1]->isVisible());
-    EXPECT_EQ(warnings[1]->property("text").toString(), TeamItemViewModel::kLaunchParameterWarning);
+    EXPECT_EQ(warnings[1]->property("text").toString(), TeamItemViewModel::LaunchParameterWarningText());
     const auto counts = Items("playerCount");
     EXPECT_EQ(counts[0]->property("text").toString(), QStringLiteral("1人"));
     EXPECT_EQ(counts[1]->property("text").toString(), QStringLiteral("2人"));

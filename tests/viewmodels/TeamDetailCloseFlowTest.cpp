@@ -392,11 +392,11 @@ TEST_P(TeamCommandAlertTest, NotSentCommandRaisesAnAlertAboutTheTeam)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TeamCommandAlertTest,
                          ::testing::Values(NotSentCase{"bridge_down", false, false, QStringLiteral("c"),
-                                                       TeamDetailViewModel::kNotSentBridgeDown},
+                                                       TeamDetailViewModel::NotSentBridgeDown()},
                                            NotSentCase{"write_failed", true, true, QStringLiteral("c"),
-                                                       TeamDetailViewModel::kNotSentFailure},
+                                                       TeamDetailViewModel::NotSentFailure()},
                                            NotSentCase{"no_content_id", true, false, QString(),
-                                                       TeamDetailViewModel::kNotSentNoIds}),
+                                                       TeamDetailViewModel::NotSentNoIds()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

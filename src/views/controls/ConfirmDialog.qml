@@ -58,14 +58,14 @@ OverlayScrim {
                 StyledButton {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    text: "取消"
+                    text: qsTr("取消")
                     styleClass: "secondary"
                     command: root.viewModel.CancelCommand
                 }
                 StyledButton {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    text: "确定"
+                    text: qsTr("确定")
                     styleClass: "primary"
                     command: root.viewModel.ConfirmCommand
                 }

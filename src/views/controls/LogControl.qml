@@ -39,7 +39,7 @@ OverlayScrim {
                     color: Theme.accentColor
                 }
                 StyledText {
-                    text: "运行日志"
+                    text: qsTr("运行日志")
                     font.pixelSize: 18
                     font.weight: Font.Bold
                     color: Theme.textPrimary
@@ -49,17 +49,17 @@ OverlayScrim {
                 Row {
                     spacing: 8
                     StyledButton {
-                        text: "导出"
+                        text: qsTr("导出")
                         styleClass: "secondary"
                         command: root.viewModel.ExportLogCommand
                     }
                     StyledButton {
-                        text: "清空"
+                        text: qsTr("清空")
                         styleClass: "secondary"
                         command: root.viewModel.ClearLogCommand
                     }
                     StyledButton {
-                        text: "关闭"
+                        text: qsTr("关闭")
                         styleClass: "primary"
                         command: root.viewModel.CloseCommand
                     }
@@ -137,7 +137,7 @@ OverlayScrim {
                     objectName: "logFilePath"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
-                    text: "日志文件: " + (root.viewModel.LogFilePath)
+                    text: qsTr("日志文件: %1").arg(root.viewModel.LogFilePath)
                     font.pixelSize: 11
                     color: Theme.textMuted
                     elide: Text.ElideMiddle
@@ -151,7 +151,7 @@ OverlayScrim {
                         id: lineCountText
                         objectName: "lineCount"
                         anchors.centerIn: parent
-                        text: "共 " + (root.viewModel.LineCount) + " 行"
+                        text: qsTr("共 %1 行").arg(root.viewModel.LineCount)
                         font.pixelSize: 11
                         color: Theme.textSecondary
                     }

@@ -95,7 +95,7 @@ Item {
 
             StyledText {
                 styleClass: "section-header"
-                text: "大空间地图定位"
+                text: qsTr("大空间地图定位")
             }
             Item { Layout.preferredWidth: 16 }
             Row {
@@ -110,7 +110,7 @@ Item {
                 }
                 StyledText {
                     objectName: "playerCountText"
-                    text: "玩家 " + (root.viewModel.PlayerCount)
+                    text: qsTr("玩家 %1").arg(root.viewModel.PlayerCount)
                     font.pixelSize: 12
                     font.weight: Font.Bold
                     color: Theme.map.playerCountText
@@ -304,7 +304,7 @@ Item {
                     StyledText {
                         x: root.viewModel.LocateLabelX
                         y: root.viewModel.LocateLabelY
-                        text: "大空间定位点"
+                        text: qsTr("大空间定位点")
                         font.pixelSize: 12
                         font.weight: Font.Bold
                         color: Theme.map.locateLabelText
@@ -314,7 +314,7 @@ Item {
                 StyledText {
                     x: 346
                     y: 133
-                    text: "内容调度体验区域"
+                    text: qsTr("内容调度体验区域")
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                     color: Theme.map.areaTitleText
@@ -492,7 +492,7 @@ Item {
                 objectName: "noPlayersText"
                 anchors.centerIn: parent
                 visible: !root.viewModel.HasPlayers
-                text: "暂无在线玩家"
+                text: qsTr("暂无在线玩家")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: Theme.map.emptyText

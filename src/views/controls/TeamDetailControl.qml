@@ -89,15 +89,15 @@ Rectangle {
             columnSpacing: 0
             rowSpacing: 0
 
-            InfoLabel { text: "内容名" }
+            InfoLabel { text: qsTr("内容名") }
             InfoValue { objectName: "contentNameValue"; text: root.viewModel.ShownContentName }
-            InfoLabel { text: "队伍名" }
+            InfoLabel { text: qsTr("队伍名") }
             InfoValue { objectName: "teamNameValue"; text: root.viewModel.ShownTeamName }
-            InfoLabel { text: "内容进度" }
+            InfoLabel { text: qsTr("内容进度") }
             InfoValue { objectName: "teamStageValue"; text: root.viewModel.ShownTeamStage }
-            InfoLabel { text: "区域时间" }
+            InfoLabel { text: qsTr("区域时间") }
             InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess }
-            InfoLabel { text: "成员信息" }
+            InfoLabel { text: qsTr("成员信息") }
             InfoValue {
                 objectName: "teamMembersValue"
                 text: root.viewModel.TeamMembers
@@ -115,7 +115,7 @@ Rectangle {
 
             StyledText {
                 styleClass: "section-header"
-                text: "播控指令"
+                text: qsTr("播控指令")
                 Layout.bottomMargin: bottomMargin
             }
 
@@ -128,25 +128,25 @@ Rectangle {
 
                 CommandButton {
                     objectName: "playButton"
-                    text: "开始放映"
+                    text: qsTr("开始放映")
                     styleClass: "primary"
                     command: root.viewModel.PlayCommand
                 }
                 CommandButton {
                     objectName: "pauseButton"
-                    text: "暂停"
+                    text: qsTr("暂停")
                     styleClass: "secondary"
                     command: root.viewModel.PauseCommand
                 }
                 CommandButton {
                     objectName: "resumeButton"
-                    text: "恢复"
+                    text: qsTr("恢复")
                     styleClass: "secondary"
                     command: root.viewModel.ResumeCommand
                 }
                 CommandButton {
                     objectName: "closeButton"
-                    text: "结束"
+                    text: qsTr("结束")
                     styleClass: "danger"
                     // Asks first; stays disabled while a close runs.
                     command: root.viewModel.RequestCloseCommand
@@ -169,14 +169,14 @@ Rectangle {
                 CommandButton {
                     objectName: "seekButton"
                     Layout.columnSpan: 2
-                    text: "跳关"
+                    text: qsTr("跳关")
                     styleClass: "secondary"
                     command: root.viewModel.SeekCommand
                 }
                 CommandButton {
                     objectName: "setHeightButton"
                     Layout.columnSpan: 2
-                    text: "重置身高"
+                    text: qsTr("重置身高")
                     styleClass: "secondary"
                     command: root.viewModel.SetHeightCommand
                 }

@@ -52,12 +52,12 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             spacing: 8
             StyledButton {
-                text: "下一条"
+                text: qsTr("下一条")
                 styleClass: "secondary"
                 command: root.viewModel.NextCommand
             }
             StyledButton {
-                text: "关闭"
+                text: qsTr("关闭")
                 styleClass: "secondary"
                 command: root.viewModel.CloseCommand
             }
