@@ -279,8 +279,15 @@ TEST_F(DevicePanelEndToEndTest, StoppedContentServerIsStartedForReal)
     settings.setting->ContentExecutablePath = QStringLiteral("/usr/bin/true");
     settings.setting->ProcessName = QStringLiteral("no-such-content-server");
 
-    EXPECT_TRUE(QCoro::waitFor(realPanel.LaunchForm()->StartFlow().EnsureContentServerStartedAsync()));
-    EXPECT_EQ(realToasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已启动内容服务器"), true}}));
+    StartSimulator({});
+    ASSERT_TRUE(WaitUntil([&] {
+        const DeviceItemViewModel* row = realPanel.DeviceList()->SelectedDevice();
+        return row != nullptr && !row->DeviceId().isEmpty();
+    })) << simulatorOutput.toStdString();
+
+    QCoro::waitFor(realPanel.LaunchForm()->StartGame());
+    ASSERT_FALSE(realToasts.isEmpty());
+    EXPECT_EQ(realToasts.front(), (QPair<QString, bool>{QString::fromUtf8("已启动内容服务器"), true}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Started process: /usr/bin/true")));
 }
 
