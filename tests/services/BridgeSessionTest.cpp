@@ -594,7 +594,7 @@ TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
 }
 
 // No pause of the connection loop ends early: a coarse timer may end a
-// 5 s pause at 4.75 s. Each case makes one pause last kPause (the others
+// 5 s pause at 4.75 s. Each case makes one pause last kMeasuredPause (the others
 // 1 ms) and reads the monotonic clock, which the loop's timers run on, where
 // that pause begins and where it ends, as often as the loop passes it.
 enum class PauseEnd
@@ -614,7 +614,8 @@ struct LoopPauseCase
     std::deque<bool> outcomes;
     bool withSettings;
     PauseEnd measured;
-    int pauses; // how many of them are measured
+    int pauses;   // how many of them are measured in one session
+    int sessions; // how many sessions are measured
 
     friend void PrintTo(const LoopPauseCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -623,12 +624,15 @@ class BridgeSessionLoopPauseTest : public ::testing::TestWithParam<LoopPauseCase
 {
 };
 
-TEST_P(BridgeSessionLoopPauseTest, PauseNeverEndsEarly)
+using PauseClock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kMeasuredPause{150};
+
+// Runs one session's loop until it passed the measured pause as often as
+// the case asks; answers how long each of those pauses lasted.
+std::vector<PauseClock::duration> MeasurePauses(const LoopPauseCase& c)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr std::chrono::milliseconds kPause{150};
+    using Clock = PauseClock;
     constexpr std::chrono::milliseconds kShort{1};
-    const LoopPauseCase& c = GetParam();
     FakeBridge bridge;
     bridge.outcomes = c.outcomes;
     FakeSettings settings;
@@ -643,9 +647,9 @@ TEST_P(BridgeSessionLoopPauseTest, PauseNeverEndsEarly)
         }
     });
     BridgeSession::Options options;
-    options.Retry.InitialDelay = c.initial ? kPause : kShort;
-    options.Retry.ConnectedCheckDelay = c.check ? kPause : kShort;
-    options.Retry.RetryDelay = c.retry ? kPause : kShort;
+    options.Retry.InitialDelay = c.initial ? kMeasuredPause : kShort;
+    options.Retry.ConnectedCheckDelay = c.check ? kMeasuredPause : kShort;
+    options.Retry.RetryDelay = c.retry ? kMeasuredPause : kShort;
     BridgeSession session(bridge, settings, log, std::move(options));
     settings.settingReads.clear(); // the session's own look, before the loop
 
@@ -678,21 +682,37 @@ TEST_P(BridgeSessionLoopPauseTest, PauseNeverEndsEarly)
         }
         return static_cast<int>(measured.size()) >= c.pauses;
     };
-    ASSERT_TRUE(WaitUntil(collect));
+    EXPECT_TRUE(WaitUntil(collect));
+    std::vector<Clock::duration> lasted;
     for (const auto& [begun, ended] : measured) {
-        EXPECT_GE(ended - begun, kPause)
-            << std::chrono::duration_cast<std::chrono::microseconds>(ended - begun).count() << " us";
+        lasted.push_back(ended - begun);
     }
     // The session goes while the loop may still wait: the loop ends with it.
+    return lasted;
+}
+
+// A coarse timer ends a pause early only now and then, so each pause is
+// measured several times.
+TEST_P(BridgeSessionLoopPauseTest, PauseNeverEndsEarly)
+{
+    const LoopPauseCase& c = GetParam();
+    for (int run = 0; run < c.sessions; ++run) {
+        const std::vector<PauseClock::duration> lasted = MeasurePauses(c);
+        EXPECT_GE(static_cast<int>(lasted.size()), c.pauses);
+        for (const PauseClock::duration& pause : lasted) {
+            EXPECT_GE(pause, kMeasuredPause)
+                << std::chrono::duration_cast<std::chrono::microseconds>(pause).count() << " us";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pauses, BridgeSessionLoopPauseTest,
     ::testing::Values(
-        LoopPauseCase{"initial_wait", true, false, false, {true}, true, PauseEnd::FirstAttempt, 1},
-        LoopPauseCase{"retry_pause", false, false, true, {}, true, PauseEnd::NextAttempt, 4},
-        LoopPauseCase{"connected_check", false, true, false, {true}, true, PauseEnd::ConnectedLine, 1},
-        LoopPauseCase{"no_settings_pause", false, false, true, {}, false, PauseEnd::NextSettingsRead, 4}),
+        LoopPauseCase{"initial_wait", true, false, false, {true}, true, PauseEnd::FirstAttempt, 1, 6},
+        LoopPauseCase{"retry_pause", false, false, true, {}, true, PauseEnd::NextAttempt, 6, 1},
+        LoopPauseCase{"connected_check", false, true, false, {true}, true, PauseEnd::ConnectedLine, 1, 6},
+        LoopPauseCase{"no_settings_pause", false, false, true, {}, false, PauseEnd::NextSettingsRead, 6, 1}),
     [](const ::testing::TestParamInfo<LoopPauseCase>& info) { return std::string(info.param.name); });
 
 } // namespace
