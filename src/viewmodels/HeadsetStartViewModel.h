@@ -28,7 +28,6 @@ public:
 
     QString SequenceText() const { return m_target.sequenceText; }
     QString DeviceId() const { return m_target.deviceId; }
-    HeadsetStartStep Step() const { return m_step; }
     QString StateText() const;
     bool IsFinished() const;
     bool IsFailed() const;

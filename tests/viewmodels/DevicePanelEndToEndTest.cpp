@@ -244,7 +244,7 @@ TEST_F(DevicePanelEndToEndTest, HeadsetThatNeverAnswersFailsAfterTheTimeOut)
     // The headset is still connected: it had the requests and let them time out.
     const auto& rows = panel->LaunchForm()->StartProgress()->Headsets()->Items();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.front()->Step(), HeadsetStartStep::TimedOut);
+    EXPECT_EQ(rows.front()->StateText(), QStringLiteral("超时未应答"));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send info to client: 1, network disconnected....")));
 }
 
