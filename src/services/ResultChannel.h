@@ -79,7 +79,6 @@ public:
                 std::exchange(m_state, nullptr)->Finish(std::move(value));
             }
         }
-        bool IsOpen() const { return m_state != nullptr; }
 
     private:
         void Abandon()

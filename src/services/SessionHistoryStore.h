@@ -36,7 +36,6 @@ public:
     QCoro::Task<SessionHistoryDay> ReadDay(QDate day) override;
     QCoro::Task<bool> ExportDay(QDate day, QString path) override;
 
-    QString Folder() const { return m_folder; }
     // The file of one day, whether or not it exists.
     QString DayFilePath(QDate day) const;
 

@@ -156,9 +156,6 @@ public:
                      &ConfigViewModel::AvatarSkinResourceNameChanged);
     }
 
-    // Saved changes of the package name in this run, at most 10.
-    int PackageNameChangeCount() const { return m_packageNameChangeCount; }
-
     // The number boxes, each bound to the property of the same name.
     NumberFieldViewModel* BridgeServerPortField() const { return m_bridgeServerPortField; }
     NumberFieldViewModel* LogicServerPortField() const { return m_logicServerPortField; }

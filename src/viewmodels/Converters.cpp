@@ -23,14 +23,6 @@ std::optional<QStringList> TwoParts(const QVariant& parameter)
     return parts;
 }
 
-QString OwnText(const QVariant& value)
-{
-    if (IsBool(value)) {
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    }
-    return value.toString();
-}
-
 } // namespace
 
 QColor Converters::BoolToColor(const QVariant& value, const QVariant& parameter) const
@@ -42,31 +34,10 @@ QColor Converters::BoolToColor(const QVariant& value, const QVariant& parameter)
     return isTrue ? kDefaultTrueColor : kDefaultFalseColor;
 }
 
-QVariant Converters::BoolToString(const QVariant& value, const QVariant& parameter) const
-{
-    if (!value.isValid() || value.isNull()) {
-        return {};
-    }
-    if (IsBool(value)) {
-        if (const auto parts = TwoParts(parameter)) {
-            return value.toBool() ? parts->at(0) : parts->at(1);
-        }
-    }
-    return OwnText(value);
-}
-
 QColor Converters::ConnectionStatusToColor(const QVariant& value) const
 {
     if (!IsBool(value)) {
         return kUnknownConnectionColor;
     }
     return value.toBool() ? kConnectedColor : kDisconnectedColor;
-}
-
-QVariant Converters::InverseBool(const QVariant& value) const
-{
-    if (IsBool(value)) {
-        return !value.toBool();
-    }
-    return value;
 }

@@ -8,8 +8,7 @@
 
 // The value converters the views share, exposed to QML as one object:
 // Converters.BoolToColor(value, "#08D8B6|#D95B5B") and so on. Stateless apart
-// from the colour converter's two default colours. None converts back except
-// InverseBool, which is its own inverse.
+// from the colour converter's two default colours. None converts back.
 class Converters final : public QObject
 {
     Q_OBJECT
@@ -27,12 +26,6 @@ public:
     // true -> colour A, false -> colour B of a parameter "A|B"; the defaults
     // without a two-part parameter. Anything but a boolean counts as false.
     Q_INVOKABLE QColor BoolToColor(const QVariant& value, const QVariant& parameter = QVariant()) const;
-    // true -> text A, false -> text B of a parameter "A|B"; otherwise the
-    // value's own text ("True"/"False"); no value gives nothing.
-    Q_INVOKABLE QVariant BoolToString(const QVariant& value, const QVariant& parameter = QVariant()) const;
     // Lime green, red, or grey for anything but a boolean.
     Q_INVOKABLE QColor ConnectionStatusToColor(const QVariant& value) const;
-    // The negated boolean; any other value unchanged. Converting back is the same.
-    Q_INVOKABLE QVariant InverseBool(const QVariant& value) const;
-    Q_INVOKABLE QVariant InverseBoolBack(const QVariant& value) const { return InverseBool(value); }
 };

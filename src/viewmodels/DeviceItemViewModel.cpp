@@ -37,7 +37,6 @@ QString DeviceItemViewModel::DeviceSnText() const
 
 void DeviceItemViewModel::SetDeviceInfo(const HmdSocketClientInfo& client)
 {
-    m_clientInfo = client;
     SET_PROPERTY(m_clientId, client.Id, &DeviceItemViewModel::ClientIdChanged);
     SET_PROPERTY(m_displayText, kDisplayPrefix + QString::number(client.Id),
                  &DeviceItemViewModel::DisplayTextChanged);

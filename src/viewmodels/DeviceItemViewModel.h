@@ -50,12 +50,10 @@ public:
     {
         SET_PROPERTY(m_isSelected, value, &DeviceItemViewModel::IsSelectedChanged);
     }
-    std::optional<float> BatteryLevel() const { return m_batteryLevel; }
     std::optional<bool> IsCharging() const { return m_isCharging; }
     // Characters of a serial number shown in the row.
     static constexpr qsizetype kShownSerialChars = 64;
     QString DeviceSnText() const;
-    const HmdSocketClientInfo& ClientInfo() const { return m_clientInfo; }
 
     // Fills the row from the headset server's record of the connection; the
     // serial number stays as last reported.
@@ -110,7 +108,6 @@ private:
     void SetBatteryLevel(std::optional<float> value);
     void SetIsCharging(std::optional<bool> value);
 
-    HmdSocketClientInfo m_clientInfo;
     int m_clientId = 0;
     QString m_deviceId = QStringLiteral("");
     QString m_displayText = QStringLiteral("");

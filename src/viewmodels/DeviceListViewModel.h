@@ -76,7 +76,6 @@ public:
 
     int HeadsetPort() const { return m_services.headsetPort; }
     // This PC's IPv4 addresses on adapters that are up, loopback left out.
-    QStringList LocalAddresses() const { return m_localAddresses; }
     QString LocalAddressesText() const { return m_localAddresses.join(tr("、", "between addresses")); }
     // The operator's language changed.
     void Retranslate() { Q_EMIT LocalAddressesChanged(); }

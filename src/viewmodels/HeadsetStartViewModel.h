@@ -28,7 +28,6 @@ public:
 
     QString SequenceText() const { return m_target.sequenceText; }
     QString DeviceId() const { return m_target.deviceId; }
-    HeadsetStartStep Step() const { return m_step; }
     // The operator's language changed: the state is said anew.
     void Retranslate() { Q_EMIT StepChanged(); }
     QString StateText() const;

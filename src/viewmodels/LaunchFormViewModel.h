@@ -106,7 +106,6 @@ public:
     // starts them all as one team.
     QCoro::Task<void> StartGame();
     QCoro::Task<void> StartTestApk();
-    GameStartFlow& StartFlow() { return *m_startFlow; }
 
     // Leading and trailing blanks and a sign are allowed; anything else is 0.
     static int ParseTeamCount(const QString& text);

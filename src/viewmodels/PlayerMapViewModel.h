@@ -163,10 +163,6 @@ public:
     ViewModelListModel* Obstacles() const { return m_obstacles; }
     bool HasMapBoundary() const { return m_hasMapBoundary; }
     QList<QPointF> ExperienceAreaPoints() const { return m_experienceAreaPoints; }
-    std::optional<double> LocatePointCanvasX() const { return m_locatePointCanvasX; }
-    std::optional<double> LocatePointCanvasY() const { return m_locatePointCanvasY; }
-    std::optional<double> LocateForwardCanvasX() const { return m_locateForwardCanvasX; }
-    std::optional<double> LocateForwardCanvasY() const { return m_locateForwardCanvasY; }
     bool HasLocatePoint() const { return m_locatePointCanvasX && m_locatePointCanvasY; }
     double LocatePointX() const { return m_locatePointCanvasX.value_or(0) - 4.5; }
     double LocatePointY() const { return m_locatePointCanvasY.value_or(0) - 4.5; }

@@ -3,13 +3,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "models/ServerLauncherConfig.h"
-#include "services/IProcessLauncherService.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QColor>
 #include <QString>
-
-class ServerLauncherViewModel;
 
 // One configured content server of the launcher list.
 class ServerItemViewModel final : public ObservableObject
@@ -29,12 +26,7 @@ class ServerItemViewModel final : public ObservableObject
     Q_PROPERTY(bool CanStop READ CanStop NOTIFY CanStopChanged)
 
 public:
-    ServerItemViewModel(const ServerItemConfig& config, ServerLauncherViewModel* owner,
-                        IProcessLauncherService& processes, QObject* parent = nullptr);
-
-    const ServerItemConfig& Config() const { return m_config; }
-    ServerLauncherViewModel* Owner() const { return m_owner; }
-    IProcessLauncherService& Processes() const { return m_processes; }
+    explicit ServerItemViewModel(const ServerItemConfig& config, QObject* parent = nullptr);
 
     QString Name() const { return m_name; }
     QString Path() const { return m_path; }
@@ -66,9 +58,6 @@ Q_SIGNALS:
     void CanStopChanged();
 
 private:
-    ServerItemConfig m_config;
-    ServerLauncherViewModel* m_owner;
-    IProcessLauncherService& m_processes;
     QString m_name;
     QString m_path;
     QString m_arguments;

@@ -24,7 +24,7 @@ void ServerLauncherViewModel::LoadConfig()
     qDeleteAll(m_servers);
     m_servers.clear();
     for (const ServerItemConfig& entry : config.ServerItems) {
-        auto* item = new ServerItemViewModel(entry, this, m_processes, this);
+        auto* item = new ServerItemViewModel(entry, this);
         connect(item, &ServerItemViewModel::IsRunningChanged, this,
                 &ServerLauncherViewModel::UpdateRunningCount);
         m_servers.append(item);

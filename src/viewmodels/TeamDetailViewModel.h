@@ -143,7 +143,6 @@ public:
         SET_PROPERTY(m_selectedAreaIndex, index, &TeamDetailViewModel::SelectedAreaIndexChanged);
     }
 
-    const std::optional<TeamSnapshot>& CurrentTeam() const { return m_currentTeam; }
     // Forgets the chosen team: every command does nothing afterwards.
     void ClearCurrentTeam() { m_currentTeam.reset(); }
 

@@ -57,7 +57,6 @@ public:
     // The card's press: selects it, or deselects it when it is the selected one.
     Q_INVOKABLE void ToggleSelection(TeamItemViewModel* card);
 
-    TeamItemViewModel* FindTeam(const QString& id) const { return m_teamsById.value(id); }
     bool IsTeamClosed(const QString& id) const { return m_closedTeams.contains(id); }
 
     // Merges one snapshot into the list; UI thread.

@@ -30,7 +30,6 @@ public:
 
     QString TipsText() const { return m_tipsText; }
     bool IsVisible() const { return m_isVisible; }
-    qsizetype QueuedCount() const { return m_queue.size(); }
 
     Command* NextCommand();
     Command* CloseCommand();

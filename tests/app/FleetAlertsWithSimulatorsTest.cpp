@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -163,7 +164,14 @@ protected:
 
 TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
 {
-    ASSERT_TRUE(WaitUntil([this] { return teams.FindTeam(QStringLiteral("team-1")) != nullptr; }, 20000))
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            const auto cards = teams.Teams()->Items();
+            return std::any_of(cards.begin(), cards.end(), [](const TeamItemViewModel* card) {
+                return card->Id() == QStringLiteral("team-1");
+            });
+        },
+        20000))
         << bridgeOutput.toStdString();
     // At 3 % and charging 0.2 % a report, the flat headset stays under
     // 10 % for about 17 s.

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "support/PanelSet.h"
+#include "viewmodels/Converters.h"
 #include "viewmodels/QtPrinters.h"
 
 #include <QColor>
@@ -157,9 +158,9 @@ TEST_F(MainWindowViewTest, TheTabsSwitchTheContentAndTheSelectedButton)
 
 TEST_F(MainWindowViewTest, TheConnectionDotFollowsTheBridgeState)
 {
-    EXPECT_EQ(Color("connectionDot"), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(Color("connectionDot"), Converters::kDisconnectedColor);
     main->SetIsConnected(true);
-    EXPECT_EQ(Color("connectionDot"), QColor(0x32, 0xCD, 0x32));
+    EXPECT_EQ(Color("connectionDot"), Converters::kConnectedColor);
 }
 
 TEST_F(MainWindowViewTest, TheToastShowsItsStateInItsColours)
@@ -170,13 +171,13 @@ TEST_F(MainWindowViewTest, TheToastShowsItsStateInItsColours)
     EXPECT_TRUE(Visible("toast"));
     EXPECT_EQ(Find("toast")->property("border").value<QObject*>()->property("color").value<QColor>(),
               QColor(0x08, 0xD8, 0xB6));
-    EXPECT_EQ(Color("toastDot"), QColor(0x00, 0x80, 0x00));
+    EXPECT_EQ(Color("toastDot"), Converters::kDefaultTrueColor);
 
     main->OnToastRequested(QStringLiteral("启动失败"), false);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Find("toast")->property("border").value<QObject*>()->property("color").value<QColor>(),
               QColor(0xD9, 0x5B, 0x5B));
-    EXPECT_EQ(Color("toastDot"), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(Color("toastDot"), Converters::kDefaultFalseColor);
 
     ASSERT_TRUE(pendingHide);
     pendingHide();

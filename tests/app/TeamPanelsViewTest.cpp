@@ -3,6 +3,7 @@
 #include "support/EventLoopWait.h"
 #include "support/PanelSet.h"
 #include "support/RecordingLogService.h"
+#include "support/ThemeValue.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
@@ -190,8 +191,11 @@ TEST_F(TeamPanelsViewTest, CardsShowMatchAndMismatchInTheirColours)
     Feed(1000);
     const auto cards = Items("teamCard");
     ASSERT_EQ(cards.size(), 2);
-    EXPECT_EQ(cards[0]->property("color").value<QColor>(), QColor(QStringLiteral("#0E3A68")));
-    EXPECT_EQ(cards[1]->property("color").value<QColor>(), QColor(QStringLiteral("#351B28")));
+    const QColor matched = ThemePairColour(engine, QStringLiteral("teamCard.background"), true);
+    const QColor mismatched = ThemePairColour(engine, QStringLiteral("teamCard.background"), false);
+    ASSERT_NE(matched, mismatched);
+    EXPECT_EQ(cards[0]->property("color").value<QColor>(), matched);
+    EXPECT_EQ(cards[1]->property("color").value<QColor>(), mismatched);
     const auto warnings = Items("launchWarning");
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_FALSE(warnings[0]->isVisible());
@@ -200,7 +204,10 @@ TEST_F(TeamPanelsViewTest, CardsShowMatchAndMismatchInTheirColours)
     const auto counts = Items("playerCount");
     EXPECT_EQ(counts[0]->property("text").toString(), QStringLiteral("1人"));
     EXPECT_EQ(counts[1]->property("text").toString(), QStringLiteral("2人"));
-    EXPECT_EQ(counts[1]->property("color").value<QColor>(), QColor(QStringLiteral("#FF9A9A")));
+    EXPECT_EQ(counts[0]->property("color").value<QColor>(),
+              ThemePairColour(engine, QStringLiteral("teamCard.count"), true));
+    EXPECT_EQ(counts[1]->property("color").value<QColor>(),
+              ThemePairColour(engine, QStringLiteral("teamCard.count"), false));
 }
 
 TEST_F(TeamPanelsViewTest, PressingCardShowsDetailAndPressingAgainHidesIt)
@@ -326,7 +333,8 @@ TEST_F(TeamPanelsViewTest, StatusLineSaysWhereTheBridgeStands)
     EXPECT_TRUE(status->isVisible());
     EXPECT_EQ(Item("teamColumnStatusText")->property("text").toString(),
               QStringLiteral("与桥接服务器 10.0.0.5:7799 的连接已断开（自 09:30:05 起），正在重新连接。"));
-    EXPECT_EQ(status->property("color").value<QColor>(), QColor(QStringLiteral("#351B28")));
+    EXPECT_EQ(status->property("color").value<QColor>(),
+              QColor(ThemeValue(engine, QStringLiteral("teamColumn.downBackground")).toString()));
     Shot("team-column-bridge-lost.png");
 
     list.SetBridgeStatus(

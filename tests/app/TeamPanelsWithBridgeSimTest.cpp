@@ -115,7 +115,15 @@ protected:
         }
     }
 
-    TeamItemViewModel* Card(const QString& id) const { return teamList.FindTeam(id); }
+    TeamItemViewModel* Card(const QString& id) const
+    {
+        for (TeamItemViewModel* card : teamList.Teams()->Items()) {
+            if (card->Id() == id) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
     bool Printed(const QString& line) const { return simOutput.contains(line); }
     std::int64_t SpanTime(const QString& id) const
     {

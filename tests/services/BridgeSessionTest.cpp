@@ -2,9 +2,9 @@
 #include "messages.pb.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/IBridgeServerService.h"
-#include "services/ILogService.h"
 #include "services/ISettingsService.h"
 #include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
 #include "sync_received.pb.h"
 
 #include <QCoreApplication>
@@ -15,29 +15,12 @@
 
 #include <qcorosignal.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <stdexcept>
 
 namespace {
-
-class RecordingLog final : public ILogService
-{
-public:
-    void Log(const QString& message) override { lines.append(QStringLiteral("[INFO] ") + message); }
-    void LogWarning(const QString& message) override { lines.append(QStringLiteral("[WARNING] ") + message); }
-    void LogError(const QString& message) override { lines.append(QStringLiteral("[ERROR] ") + message); }
-    QString LogFilePath() const override { return {}; }
-    QCoro::Task<void> ExportLog() override { co_return; }
-
-    int Count(const QString& line) const { return static_cast<int>(lines.count(line)); }
-    int CountStartingWith(const QString& prefix) const
-    {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const QString& l) { return l.startsWith(prefix); }));
-    }
-    QStringList lines;
-};
 
 // Stands in for the bridge client: each Connect takes the next scripted
 // outcome; a success raises OnConnected like the real client.
@@ -47,6 +30,7 @@ public:
     QCoro::Task<void> Connect(QString ip, int port) override
     {
         attempts.append(ip + QLatin1Char(':') + QString::number(port));
+        attemptTimes.push_back(std::chrono::steady_clock::now());
         if (holdNextConnect) {
             holdNextConnect = false;
             auto released = qCoro(&m_release, &QTimer::timeout);
@@ -72,6 +56,7 @@ public:
 
     std::deque<bool> outcomes;
     QStringList attempts;
+    std::vector<std::chrono::steady_clock::time_point> attemptTimes;
     // The next Connect waits for ReleaseHeldConnect, then succeeds.
     bool holdNextConnect = false;
 
@@ -83,7 +68,11 @@ class FakeSettings final : public ISettingsService
 {
 public:
     FakeSettings() : setting(std::make_unique<ContentControlSetting>()) {}
-    ContentControlSetting* Setting() override { return setting.get(); }
+    ContentControlSetting* Setting() override
+    {
+        settingReads.push_back(std::chrono::steady_clock::now());
+        return setting.get();
+    }
     void LoadSetting() override {}
     SettingSaveResult SaveSetting() override { return {}; }
     QString GetLocalIPAddress() override { return QStringLiteral("127.0.0.1"); }
@@ -103,6 +92,7 @@ public:
     std::unique_ptr<ContentControlSetting> setting;
     QStringList knownContents;
     int loads = 0;
+    std::vector<std::chrono::steady_clock::time_point> settingReads;
 };
 
 struct TeamState
@@ -177,7 +167,7 @@ protected:
     std::vector<std::int64_t> m_delays;
     FakeBridge m_bridge;
     FakeSettings m_settings;
-    RecordingLog m_log;
+    RecordingLogService m_log;
     std::unique_ptr<BridgeSession> m_session;
     std::vector<std::string> m_processed;
 };
@@ -263,11 +253,10 @@ TEST(BridgeSessionStaleTest, LatestSnapshotIsLetGoAfterSilence)
 {
     FakeBridge bridge;
     FakeSettings settings;
-    RecordingLog log;
+    RecordingLogService log;
     BridgeSession::Options options;
     options.SnapshotLifetime = std::chrono::milliseconds(30);
     BridgeSession session(bridge, settings, log, std::move(options));
-    EXPECT_EQ(BridgeSession::kSnapshotLifetime, std::chrono::milliseconds(11'000));
     Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "first"));
     ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
     EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("first"));
@@ -304,7 +293,7 @@ TEST_P(BridgeSessionIgnoredFrameTest, FramesOtherThanSnapshotsAreIgnored)
     frame.MessageId = GetParam().messageId;
     Receive(frame);
     EXPECT_TRUE(m_processed.empty());
-    EXPECT_TRUE(m_log.lines.isEmpty());
+    EXPECT_TRUE(m_log.Lines().isEmpty());
     EXPECT_TRUE(m_session->LatestSnapshot() == nullptr);
 }
 
@@ -330,13 +319,14 @@ class BridgeSessionRejectedTest : public BridgeSessionTest,
 TEST_P(BridgeSessionRejectedTest, RejectedSnapshotLogsOneErrorAndKeepsTheLatest)
 {
     Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "good"));
-    m_log.lines.clear();
+    m_log.Clear();
     AdvanceTo(m_now + 500);
     const QByteArray& body = GetParam().body;
     Receive(MessageInfo{501, static_cast<std::int32_t>(body.size()), 1, 0, body});
-    ASSERT_EQ(m_log.lines.size(), 1);
-    EXPECT_TRUE(m_log.lines.front().startsWith(QString::fromLatin1(GetParam().logPrefix)))
-        << qPrintable(m_log.lines.front());
+    const QStringList lines = m_log.Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().startsWith(QString::fromLatin1(GetParam().logPrefix)))
+        << qPrintable(lines.front());
     EXPECT_EQ(m_session->LatestSnapshot()->Id, QStringLiteral("good"));
     EXPECT_EQ(m_processed.size(), 1u);
 }
@@ -386,7 +376,7 @@ TEST_F(BridgeSessionTest, ProgressChangesAreLoggedOnce)
         AdvanceTo(m_now + 200);
         Receive(SnapshotFrame("Demo", teams));
     }
-    const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
+    const QStringList warnings = m_log.LinesStartingWith(QStringLiteral("[WARNING]"));
     EXPECT_EQ(warnings,
               (QStringList{QStringLiteral("[WARNING] Team: t1, Team t1, first progress: S1-A"),
                            QStringLiteral("[WARNING] Team: t1, Team t1, progress from: S1-A, to: S1-B"),
@@ -400,7 +390,7 @@ TEST_F(BridgeSessionTest, SecondTeamUnderAnIdIsIgnoredAndReportedOnce)
         AdvanceTo(m_now + 200);
         Receive(SnapshotFrame("Demo", {{"t1", "S1", area}, {"t1", "S9", "Z"}, {"t2", "S2", "A"}}));
     }
-    const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
+    const QStringList warnings = m_log.LinesStartingWith(QStringLiteral("[WARNING]"));
     EXPECT_EQ(warnings,
               (QStringList{
                   QStringLiteral("[WARNING] Team: t1, Team t1, first progress: S1-A"),
@@ -431,7 +421,7 @@ TEST_F(BridgeSessionTest, ProgressLinesQuoteBoundedExcerptsOfTheBridgesTexts)
     const std::string stage(10'000, 's');
     AdvanceTo(m_now + 200);
     Receive(SnapshotFrame("Demo", {{id, stage, "A"}}));
-    const QStringList warnings = m_log.lines.filter(QStringLiteral("[WARNING]"));
+    const QStringList warnings = m_log.LinesStartingWith(QStringLiteral("[WARNING]"));
     ASSERT_EQ(warnings.size(), 1);
     const QString excerpt = QString(4096, QLatin1Char('i')) + QStringLiteral("\u2026 (10000 bytes)");
     EXPECT_TRUE(
@@ -581,7 +571,7 @@ TEST_F(BridgeSessionTest, ConnectLoopRetriesWithFreshSettingsUntilConnected)
     ASSERT_TRUE(WaitUntil([&] { return done; }));
     EXPECT_EQ(m_bridge.attempts.size(), 3);
     EXPECT_EQ(m_bridge.attempts.back(), QStringLiteral("127.0.0.1:7800"));
-    EXPECT_EQ(m_log.lines,
+    EXPECT_EQ(m_log.Lines(),
               (QStringList{
                   QStringLiteral("[INFO] Connecting to bridge server 127.0.0.1:7799..."),
                   QStringLiteral("[ERROR] Failed to connect to bridge server: Connection refused"),
@@ -611,18 +601,29 @@ TEST_F(BridgeSessionTest, ConnectLoopWaitsWhileThereAreNoSettings)
         [&] { return m_log.Count(QStringLiteral("[INFO] Bridge server connected successfully")) == 1; }));
 }
 
-// Every pause of the connection loop runs on a precise timer: a coarse one
-// may fire 5 % early, which made the 5 s retry pause end at 4.75 s. Each
-// case stops the loop in one pause (made an hour long, so it cannot end
-// during the check) and looks at the timer it waits on.
+// No pause of the connection loop ends early: a coarse timer may end a
+// 5 s pause at 4.75 s. Each case makes one pause last kMeasuredPause (the others
+// 1 ms) and reads the monotonic clock, which the loop's timers run on, where
+// that pause begins and where it ends, as often as the loop passes it.
+enum class PauseEnd
+{
+    FirstAttempt,     // from the start of the loop to its first attempt
+    NextAttempt,      // from a failed attempt to the next one
+    ConnectedLine,    // from a successful attempt to the line saying so
+    NextSettingsRead, // from one look for the settings to the next
+};
+
 struct LoopPauseCase
 {
     const char* name;
-    std::chrono::milliseconds initial;
-    std::chrono::milliseconds check;
-    std::chrono::milliseconds retry;
+    bool initial;
+    bool check;
+    bool retry;
     std::deque<bool> outcomes;
     bool withSettings;
+    PauseEnd measured;
+    int pauses;   // how many of them are measured in one session
+    int sessions; // how many sessions are measured
 
     friend void PrintTo(const LoopPauseCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -631,69 +632,96 @@ class BridgeSessionLoopPauseTest : public ::testing::TestWithParam<LoopPauseCase
 {
 };
 
-TEST_P(BridgeSessionLoopPauseTest, PauseRunsOnAPreciseTimer)
+using PauseClock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kMeasuredPause{150};
+
+// Runs one session's loop until it passed the measured pause as often as
+// the case asks; answers how long each of those pauses lasted.
+std::vector<PauseClock::duration> MeasurePauses(const LoopPauseCase& c)
 {
-    constexpr std::chrono::milliseconds kHour{3'600'000};
-    const LoopPauseCase& c = GetParam();
+    using Clock = PauseClock;
+    constexpr std::chrono::milliseconds kShort{1};
     FakeBridge bridge;
     bridge.outcomes = c.outcomes;
     FakeSettings settings;
     if (!c.withSettings) {
         settings.setting.reset();
     }
-    RecordingLog log;
-    BridgeSession::Options options;
-    options.Retry.InitialDelay = c.initial;
-    options.Retry.ConnectedCheckDelay = c.check;
-    options.Retry.RetryDelay = c.retry;
-    BridgeSession session(bridge, settings, log, std::move(options));
-    auto loop = session.ConnectToBridgeServerWithRetry();
-
-    const auto hourTimers = [&session, kHour] {
-        QList<QTimer*> found;
-        for (QTimer* timer : session.findChildren<QTimer*>()) {
-            if (timer->isActive() && timer->interval() == kHour.count()) {
-                found.append(timer);
-            }
+    RecordingLogService log;
+    std::vector<Clock::time_point> connectedLines;
+    QObject::connect(&log, &ILogService::OnLogReceived, [&](const QString& line) {
+        if (line == QStringLiteral("[INFO] Bridge server connected successfully")) {
+            connectedLines.push_back(Clock::now());
         }
-        return found;
+    });
+    BridgeSession::Options options;
+    options.Retry.InitialDelay = c.initial ? kMeasuredPause : kShort;
+    options.Retry.ConnectedCheckDelay = c.check ? kMeasuredPause : kShort;
+    options.Retry.RetryDelay = c.retry ? kMeasuredPause : kShort;
+    BridgeSession session(bridge, settings, log, std::move(options));
+    settings.settingReads.clear(); // the session's own look, before the loop
+
+    const Clock::time_point started = Clock::now();
+    auto loop = session.ConnectToBridgeServerWithRetry();
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> measured;
+    const auto collect = [&] {
+        measured.clear();
+        switch (c.measured) {
+        case PauseEnd::FirstAttempt:
+            if (!bridge.attemptTimes.empty()) {
+                measured.emplace_back(started, bridge.attemptTimes.front());
+            }
+            break;
+        case PauseEnd::NextAttempt:
+            for (std::size_t i = 1; i < bridge.attemptTimes.size(); ++i) {
+                measured.emplace_back(bridge.attemptTimes[i - 1], bridge.attemptTimes[i]);
+            }
+            break;
+        case PauseEnd::ConnectedLine:
+            if (!bridge.attemptTimes.empty() && !connectedLines.empty()) {
+                measured.emplace_back(bridge.attemptTimes.back(), connectedLines.front());
+            }
+            break;
+        case PauseEnd::NextSettingsRead:
+            for (std::size_t i = 1; i < settings.settingReads.size(); ++i) {
+                measured.emplace_back(settings.settingReads[i - 1], settings.settingReads[i]);
+            }
+            break;
+        }
+        return static_cast<int>(measured.size()) >= c.pauses;
     };
-    ASSERT_TRUE(WaitUntil([&] { return !hourTimers().isEmpty(); }));
-    const QList<QTimer*> timers = hourTimers();
-    ASSERT_EQ(timers.size(), 1);
-    EXPECT_EQ(timers.front()->timerType(), Qt::PreciseTimer);
-    EXPECT_TRUE(timers.front()->isSingleShot());
-    // The session goes while the loop waits: the loop ends with it.
+    EXPECT_TRUE(WaitUntil(collect));
+    std::vector<Clock::duration> lasted;
+    for (const auto& [begun, ended] : measured) {
+        lasted.push_back(ended - begun);
+    }
+    // The session goes while the loop may still wait: the loop ends with it.
+    return lasted;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pauses, BridgeSessionLoopPauseTest,
-                         ::testing::Values(LoopPauseCase{"initial_wait",
-                                                         std::chrono::hours(1),
-                                                         std::chrono::milliseconds(1),
-                                                         std::chrono::milliseconds(1),
-                                                         {},
-                                                         true},
-                                           LoopPauseCase{"retry_pause",
-                                                         std::chrono::milliseconds(1),
-                                                         std::chrono::milliseconds(1),
-                                                         std::chrono::hours(1),
-                                                         {false},
-                                                         true},
-                                           LoopPauseCase{"connected_check",
-                                                         std::chrono::milliseconds(1),
-                                                         std::chrono::hours(1),
-                                                         std::chrono::milliseconds(1),
-                                                         {true},
-                                                         true},
-                                           LoopPauseCase{"no_settings_pause",
-                                                         std::chrono::milliseconds(1),
-                                                         std::chrono::milliseconds(1),
-                                                         std::chrono::hours(1),
-                                                         {},
-                                                         false}),
-                         [](const ::testing::TestParamInfo<LoopPauseCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// A coarse timer ends a pause early only now and then, so each pause is
+// measured several times.
+TEST_P(BridgeSessionLoopPauseTest, PauseNeverEndsEarly)
+{
+    const LoopPauseCase& c = GetParam();
+    for (int run = 0; run < c.sessions; ++run) {
+        const std::vector<PauseClock::duration> lasted = MeasurePauses(c);
+        EXPECT_GE(static_cast<int>(lasted.size()), c.pauses);
+        for (const PauseClock::duration& pause : lasted) {
+            EXPECT_GE(pause, kMeasuredPause)
+                << std::chrono::duration_cast<std::chrono::microseconds>(pause).count() << " us";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, BridgeSessionLoopPauseTest,
+    ::testing::Values(
+        LoopPauseCase{"initial_wait", true, false, false, {true}, true, PauseEnd::FirstAttempt, 1, 6},
+        LoopPauseCase{"retry_pause", false, false, true, {}, true, PauseEnd::NextAttempt, 6, 1},
+        LoopPauseCase{"connected_check", false, true, false, {true}, true, PauseEnd::ConnectedLine, 1, 6},
+        LoopPauseCase{"no_settings_pause", false, false, true, {}, false, PauseEnd::NextSettingsRead, 6, 1}),
+    [](const ::testing::TestParamInfo<LoopPauseCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 
@@ -708,7 +736,7 @@ TEST(BridgeSessionThreadTest, TrailingUpdateReachesTheSessionThread)
     processing.start();
     FakeBridge bridge;
     FakeSettings settings;
-    RecordingLog log;
+    RecordingLogService log;
     std::vector<std::string> processed;
     std::vector<bool> onSessionThread;
     {

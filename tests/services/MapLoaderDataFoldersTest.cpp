@@ -1,5 +1,5 @@
 #include "services/MapLoaderService.h"
-#include "services/MapLoaderTestLog.h"
+#include "support/RecordingLogService.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    MapLoaderTestLog m_log;
+    RecordingLogService m_log;
     MapLoaderService m_loader{m_log, QStringList{User(), Installed()}};
 };
 
@@ -71,15 +71,15 @@ TEST_F(MapLoaderDataFoldersTest, RelativePathIsLookedUpInEachFolderInTurn)
 TEST_F(MapLoaderDataFoldersTest, MissingRelativePathIsWarnedInTheUsersFolder)
 {
     EXPECT_FALSE(m_loader.LoadMap(QStringLiteral("MapData/none.map")).has_value());
-    EXPECT_EQ(m_log.lines, QStringList{QStringLiteral("WARNING Map file not found: ") +
-                                       User(QStringLiteral("MapData/none.map"))});
+    EXPECT_EQ(m_log.Lines(), QStringList{QStringLiteral("[WARNING] Map file not found: ") +
+                                         User(QStringLiteral("MapData/none.map"))});
 }
 
 TEST_F(MapLoaderDataFoldersTest, NoMapInAnyFolderIsSilent)
 {
     Write(Installed(QStringLiteral("MapData/readme.txt")), "x");
     EXPECT_FALSE(m_loader.LoadMap(QString()).has_value());
-    EXPECT_TRUE(m_log.lines.isEmpty());
+    EXPECT_TRUE(m_log.Lines().isEmpty());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "protocol/MapGeometry.h"
 #include "protocol/ObjMeshCodec.h"
 #include "services/MapLoaderService.h"
-#include "services/MapLoaderTestLog.h"
+#include "support/RecordingLogService.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,10 +126,10 @@ QByteArray Mutate(const QByteArray& seed, std::mt19937& random)
 bool IsSpecifiedLine(const QString& line, const QString& path)
 {
     const QStringList prefixes{
-        QStringLiteral("INFO Loaded map: "),
-        QString(QStringLiteral("WARNING No boundary found in map file: ") + path),
-        QString(QStringLiteral("WARNING Unsupported map file format: ") + path),
-        QString(QStringLiteral("ERROR Failed to load map: ") + path + QStringLiteral(", error: "))};
+        QStringLiteral("[INFO] Loaded map: "),
+        QString(QStringLiteral("[WARNING] No boundary found in map file: ") + path),
+        QString(QStringLiteral("[WARNING] Unsupported map file format: ") + path),
+        QString(QStringLiteral("[ERROR] Failed to load map: ") + path + QStringLiteral(", error: "))};
     for (const QString& prefix : prefixes) {
         if (line.startsWith(prefix)) {
             return true;
@@ -154,7 +154,7 @@ TEST_P(MapLoaderFuzzTest, MutantsEndInALogLineAndNeverCrash)
     const QByteArray seed = Sample(GetParam().sample);
     ASSERT_FALSE(seed.isEmpty());
     QTemporaryDir folder;
-    MapLoaderTestLog log;
+    RecordingLogService log;
     MapLoaderService loader(log, folder.path());
     const QString path = folder.filePath(QString::fromLatin1(GetParam().fileName));
     std::mt19937 random(0xC0FFEEu);
@@ -168,11 +168,12 @@ TEST_P(MapLoaderFuzzTest, MutantsEndInALogLineAndNeverCrash)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(mutant);
         file.close();
-        log.lines.clear();
+        log.Clear();
         const auto map = loader.LoadMap(path);
-        ASSERT_EQ(log.lines.size(), 1) << "mutant " << mutants;
-        ASSERT_TRUE(IsSpecifiedLine(log.lines[0], path)) << log.lines[0].toStdString();
-        ASSERT_EQ(map.has_value(), log.lines[0].startsWith(QStringLiteral("INFO "))) << "mutant " << mutants;
+        const QStringList lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1) << "mutant " << mutants;
+        ASSERT_TRUE(IsSpecifiedLine(lines[0], path)) << lines[0].toStdString();
+        ASSERT_EQ(map.has_value(), lines[0].startsWith(QStringLiteral("[INFO] "))) << "mutant " << mutants;
         if (map) {
             ASSERT_GT(map->Boundary.size(), 2);
             ++loaded;

@@ -1,5 +1,5 @@
 #include "services/MapLoaderService.h"
-#include "services/MapLoaderTestLog.h"
+#include "support/RecordingLogService.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ protected:
     QString Folder() const { return m_folder.path(); }
 
     QTemporaryDir m_folder;
-    MapLoaderTestLog m_log;
+    RecordingLogService m_log;
     MapLoaderService m_loader{m_log, m_folder.path()};
 };
 
@@ -40,7 +40,8 @@ TEST_F(MapLoaderServiceTest, MapFileWithOnlyAPolygonLoads)
     EXPECT_TRUE(map->Obstacles.isEmpty());
     EXPECT_EQ(map->LocatePoint, (MapPoint2{0, 0}));
     EXPECT_EQ(map->LocateForward, (MapPoint2{0, 1}));
-    EXPECT_EQ(m_log.lines, QStringList{QStringLiteral("INFO Loaded map: hall.map, boundary=3, obstacles=0")});
+    EXPECT_EQ(m_log.Lines(),
+              QStringList{QStringLiteral("[INFO] Loaded map: hall.map, boundary=3, obstacles=0")});
 }
 
 TEST_F(MapLoaderServiceTest, LocateForwardFallsBackOnlyWhenTooShort)
@@ -74,7 +75,7 @@ TEST_F(MapLoaderServiceTest, ObstaclesOfTwoPointsOrFewerAreDropped)
     ASSERT_TRUE(map.has_value());
     ASSERT_EQ(map->Obstacles.size(), 1);
     EXPECT_EQ(map->Obstacles[0], (QList<MapPoint2>{{3, 3}, {4, 3}, {4, 4}}));
-    EXPECT_EQ(m_log.lines.last(), QStringLiteral("INFO Loaded map: o.map, boundary=3, obstacles=1"));
+    EXPECT_EQ(m_log.Lines().last(), QStringLiteral("[INFO] Loaded map: o.map, boundary=3, obstacles=1"));
 }
 
 TEST_F(MapLoaderServiceTest, ObjSquareLoadsWithFixedLocate)
@@ -86,8 +87,8 @@ TEST_F(MapLoaderServiceTest, ObjSquareLoadsWithFixedLocate)
     EXPECT_TRUE(map->Obstacles.isEmpty());
     EXPECT_EQ(map->LocatePoint, (MapPoint2{0, 0}));
     EXPECT_EQ(map->LocateForward, (MapPoint2{0, 1}));
-    EXPECT_EQ(m_log.lines,
-              QStringList{QStringLiteral("INFO Loaded map: venue.obj, boundary=4, obstacles=0")});
+    EXPECT_EQ(m_log.Lines(),
+              QStringList{QStringLiteral("[INFO] Loaded map: venue.obj, boundary=4, obstacles=0")});
 }
 
 struct OutcomeCase
@@ -100,45 +101,47 @@ struct OutcomeCase
 
 const OutcomeCase kOutcomes[] = {
     {"two-point polygon", "a.map", R"({"ArcadePoly": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]})",
-     "WARNING No boundary found in map file: "},
+     "[WARNING] No boundary found in map file: "},
     {"member in other letter case", "a.map",
      R"({"arcadepoly": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}]})",
-     "WARNING No boundary found in map file: "},
-    {"JSON null map", "a.map", "null", "WARNING Unsupported map file format: "},
-    {"other extension", "venue.json", kTriangleMap, "WARNING Unsupported map file format: "},
-    {"no extension", "venue", kTriangleMap, "WARNING Unsupported map file format: "},
+     "[WARNING] No boundary found in map file: "},
+    {"JSON null map", "a.map", "null", "[WARNING] Unsupported map file format: "},
+    {"other extension", "venue.json", kTriangleMap, "[WARNING] Unsupported map file format: "},
+    {"no extension", "venue", kTriangleMap, "[WARNING] Unsupported map file format: "},
     {"OBJ facing down", "a.obj", "v 0 0 0\nv 0 0 2\nv -2 0 2\nv -2 0 0\nf 1 4 3 2\n",
-     "WARNING No boundary found in map file: "},
-    {"empty OBJ", "a.obj", "", "WARNING No boundary found in map file: "},
-    {"empty map file", "a.map", "", "ERROR Failed to load map: "},
-    {"invalid JSON", "a.map", "{\"ArcadePoly\": [", "ERROR Failed to load map: "},
-    {"quoted number", "a.map", R"({"ArcadePoly": [{"x": "0", "y": 0}]})", "ERROR Failed to load map: "},
-    {"null polygon", "a.map", R"({"ArcadePoly": null})", "ERROR Failed to load map: "},
-    {"null obstacles", "a.map", R"({"Obstacles": null})", "ERROR Failed to load map: "},
-    {"null obstacle entry", "a.map", R"({"Obstacles": [null]})", "ERROR Failed to load map: "},
-    {"wrong member type", "a.map", R"({"ArcadePoly": "none"})", "ERROR Failed to load map: "},
-    {"root array", "a.map", "[]", "ERROR Failed to load map: "},
-    {"malformed OBJ number", "a.obj", "v 0 0 zero\n", "ERROR Failed to load map: "},
+     "[WARNING] No boundary found in map file: "},
+    {"empty OBJ", "a.obj", "", "[WARNING] No boundary found in map file: "},
+    {"empty map file", "a.map", "", "[ERROR] Failed to load map: "},
+    {"invalid JSON", "a.map", "{\"ArcadePoly\": [", "[ERROR] Failed to load map: "},
+    {"quoted number", "a.map", R"({"ArcadePoly": [{"x": "0", "y": 0}]})", "[ERROR] Failed to load map: "},
+    {"null polygon", "a.map", R"({"ArcadePoly": null})", "[ERROR] Failed to load map: "},
+    {"null obstacles", "a.map", R"({"Obstacles": null})", "[ERROR] Failed to load map: "},
+    {"null obstacle entry", "a.map", R"({"Obstacles": [null]})", "[ERROR] Failed to load map: "},
+    {"wrong member type", "a.map", R"({"ArcadePoly": "none"})", "[ERROR] Failed to load map: "},
+    {"root array", "a.map", "[]", "[ERROR] Failed to load map: "},
+    {"malformed OBJ number", "a.obj", "v 0 0 zero\n", "[ERROR] Failed to load map: "},
     {"relative OBJ indices", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf -1 -2 -3\n",
-     "ERROR Failed to load map: "},
-    {"OBJ index out of range", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 9\n", "ERROR Failed to load map: "},
+     "[ERROR] Failed to load map: "},
+    {"OBJ index out of range", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 9\n",
+     "[ERROR] Failed to load map: "},
     {"OBJ index beyond 32 bits", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 99999999999\n",
-     "ERROR Failed to load map: "},
-    {"binary garbage OBJ", "a.obj", QByteArray("v \x00\x01\xff 1 2\n", 10), "ERROR Failed to load map: "},
+     "[ERROR] Failed to load map: "},
+    {"binary garbage OBJ", "a.obj", QByteArray("v \x00\x01\xff 1 2\n", 10), "[ERROR] Failed to load map: "},
 };
 
 TEST_F(MapLoaderServiceTest, EachOutcomeLogsItsLineAndGivesNoMap)
 {
     for (const OutcomeCase& c : kOutcomes) {
-        m_log.lines.clear();
+        m_log.Clear();
         const QString path = Write(QString::fromLatin1(c.fileName), c.content);
         EXPECT_FALSE(m_loader.LoadMap(path).has_value()) << c.name;
-        ASSERT_EQ(m_log.lines.size(), 1) << c.name;
+        const QStringList lines = m_log.Lines();
+        ASSERT_EQ(lines.size(), 1) << c.name;
         const QString expected = QString::fromLatin1(c.expectedPrefix) + path;
-        EXPECT_TRUE(m_log.lines[0].startsWith(expected)) << c.name << ": " << m_log.lines[0].toStdString();
-        if (QString::fromLatin1(c.expectedPrefix).startsWith(QStringLiteral("ERROR"))) {
-            EXPECT_TRUE(m_log.lines[0].startsWith(expected + QStringLiteral(", error: "))) << c.name;
-            EXPECT_GT(m_log.lines[0].size(), expected.size() + 10) << c.name;
+        EXPECT_TRUE(lines[0].startsWith(expected)) << c.name << ": " << lines[0].toStdString();
+        if (QString::fromLatin1(c.expectedPrefix).startsWith(QStringLiteral("[ERROR]"))) {
+            EXPECT_TRUE(lines[0].startsWith(expected + QStringLiteral(", error: "))) << c.name;
+            EXPECT_GT(lines[0].size(), expected.size() + 10) << c.name;
         }
         QFile::remove(path);
     }
@@ -149,15 +152,16 @@ TEST_F(MapLoaderServiceTest, HugeFilesAreRefusedWithTheErrorLine)
     for (const auto& [name, size] :
          {std::pair{QStringLiteral("huge.map"), MapLoaderService::kMaxMapFileBytes + 1},
           std::pair{QStringLiteral("huge.obj"), MapLoaderService::kMaxObjFileBytes + 1}}) {
-        m_log.lines.clear();
+        m_log.Clear();
         const QString path = Write(name, "");
         QFile file(path);
         ASSERT_TRUE(file.resize(size)); // sparse: costs no disk space
         EXPECT_FALSE(m_loader.LoadMap(path).has_value());
-        ASSERT_EQ(m_log.lines.size(), 1);
-        EXPECT_TRUE(m_log.lines[0].startsWith(QStringLiteral("ERROR Failed to load map: ") + path +
-                                              QStringLiteral(", error: ")))
-            << m_log.lines[0].toStdString();
+        const QStringList lines = m_log.Lines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[ERROR] Failed to load map: ") + path +
+                                        QStringLiteral(", error: ")))
+            << lines[0].toStdString();
         QFile::remove(path);
     }
 }
@@ -173,7 +177,7 @@ TEST_F(MapLoaderServiceTest, MissingFileIsWarned)
 {
     const QString path = m_folder.filePath(QStringLiteral("nowhere.map"));
     EXPECT_FALSE(m_loader.LoadMap(path).has_value());
-    EXPECT_EQ(m_log.lines, QStringList{QStringLiteral("WARNING Map file not found: ") + path});
+    EXPECT_EQ(m_log.Lines(), QStringList{QStringLiteral("[WARNING] Map file not found: ") + path});
 }
 
 TEST_F(MapLoaderServiceTest, RelativePathIsLookedUpInTheProgramFolder)
@@ -184,8 +188,8 @@ TEST_F(MapLoaderServiceTest, RelativePathIsLookedUpInTheProgramFolder)
     EXPECT_EQ(map->SourcePath, QDir(Folder()).filePath(QStringLiteral("maps/hall.map")));
     const auto missing = m_loader.LoadMap(QStringLiteral("maps/other.map"));
     EXPECT_FALSE(missing.has_value());
-    EXPECT_EQ(m_log.lines.last(), QStringLiteral("WARNING Map file not found: ") +
-                                      QDir(Folder()).filePath(QStringLiteral("maps/other.map")));
+    EXPECT_EQ(m_log.Lines().last(), QStringLiteral("[WARNING] Map file not found: ") +
+                                        QDir(Folder()).filePath(QStringLiteral("maps/other.map")));
 }
 
 TEST_F(MapLoaderServiceTest, EmptyPathPrefersMapFilesInMapData)
@@ -210,7 +214,7 @@ TEST_F(MapLoaderServiceTest, NothingToResolveIsSilent)
     QDir(Folder()).mkpath(QStringLiteral("MapData/sub.map"));
     Write(QStringLiteral("MapData/readme.txt"), "x");
     EXPECT_FALSE(m_loader.LoadMap(QStringLiteral(" ")).has_value()); // no .map or .obj file in it
-    EXPECT_TRUE(m_log.lines.isEmpty());
+    EXPECT_TRUE(m_log.Lines().isEmpty());
 }
 
 TEST_F(MapLoaderServiceTest, AbsolutePathIsUsedUnchanged)

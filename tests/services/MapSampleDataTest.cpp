@@ -1,6 +1,6 @@
 #include "protocol/ContentExportCodec.h"
 #include "services/MapLoaderService.h"
-#include "services/MapLoaderTestLog.h"
+#include "support/RecordingLogService.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@ QString ProgramAssets()
 
 TEST(MapSampleDataTest, SampleMapAndVenueMeshLoad)
 {
-    MapLoaderTestLog log;
+    RecordingLogService log;
     MapLoaderService loader(log, ProgramAssets());
     // With no configured path the map file comes before the mesh.
     const auto map = loader.LoadMap(QString());
@@ -32,7 +32,8 @@ TEST(MapSampleDataTest, SampleMapAndVenueMeshLoad)
     ASSERT_TRUE(mesh.has_value());
     EXPECT_EQ(mesh->Boundary.size(), map->Boundary.size());
     EXPECT_EQ(mesh->Obstacles.size(), 2);
-    EXPECT_EQ(log.lines.last(), QStringLiteral("INFO Loaded map: sample_venue.obj, boundary=8, obstacles=2"));
+    EXPECT_EQ(log.Lines().last(),
+              QStringLiteral("[INFO] Loaded map: sample_venue.obj, boundary=8, obstacles=2"));
 }
 
 TEST(MapSampleDataTest, DemoQuestStageExportReads)

@@ -113,7 +113,6 @@ TEST(ResultChannelTest, OnlyTheFirstResultCounts)
     auto task = body(std::move(receiver));
     sender.Send(1);
     sender.Send(2);
-    EXPECT_FALSE(sender.IsOpen());
     ASSERT_TRUE(WaitUntil([&] { return done; }));
     EXPECT_EQ(got, 1);
 }

@@ -7,8 +7,8 @@
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/DisplayText.h"
 #include "services/MapLoaderService.h"
-#include "services/MapLoaderTestLog.h"
 #include "services/SettingsService.h"
+#include "support/RecordingLogService.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,7 @@ class MapLoaderQuotesTest : public ::testing::TestWithParam<MapPathCase>
 {
 protected:
     QTemporaryDir folder;
-    MapLoaderTestLog log;
+    RecordingLogService log;
     MapLoaderService loader{log, folder.path()};
 };
 
@@ -59,8 +59,9 @@ TEST_P(MapLoaderQuotesTest, TheLogLineQuotesThePathEscapedAndBounded)
         file.write(c.content);
     }
     loader.LoadMap(path);
-    ASSERT_EQ(log.lines.size(), 1) << log.lines.join(QLatin1Char('|')).left(300).toStdString();
-    const QString& line = log.lines.constFirst();
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).left(300).toStdString();
+    const QString& line = lines.constFirst();
     ExpectOneSafeLine(line);
     EXPECT_TRUE(line.startsWith(c.expectedStart)) << line.left(300).toStdString();
 }
@@ -72,21 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
                     QString(8 << 20, QLatin1Char('m')) + QStringLiteral(".map"),
                     {},
                     false,
-                    QStringLiteral("WARNING Map file not found: /")},
+                    QStringLiteral("[WARNING] Map file not found: /")},
         MapPathCase{"MissingMapWithAForgingPath",
                     QStringLiteral("venue") + kForged + QStringLiteral(".map"),
                     {},
                     false,
-                    QStringLiteral("WARNING Map file not found: /")},
+                    QStringLiteral("[WARNING] Map file not found: /")},
         MapPathCase{"LoadedMapWithAForgingName", QStringLiteral("hall") + kForged + QStringLiteral(".map"),
                     R"({"ArcadePoly": [{"x": 0, "y": 0}, {"x": 10, "y": 0}, {"x": 10, "y": 8}]})", true,
-                    QStringLiteral("INFO Loaded map: hall") + kForgedShown +
+                    QStringLiteral("[INFO] Loaded map: hall") + kForgedShown +
                         QStringLiteral(".map, boundary=3")},
         MapPathCase{"UnsupportedFormat", QStringLiteral("plan") + kForged + QStringLiteral(".dwg"), "x", true,
-                    QStringLiteral("WARNING Unsupported map file format: /")},
+                    QStringLiteral("[WARNING] Unsupported map file format: /")},
         MapPathCase{"MalformedMapQuotingItsContent", QStringLiteral("broken.map"),
                     "{\"venue\": \"\x1B]0;title\x07" + QByteArray(100000, 'v') + "\n\"}", true,
-                    QStringLiteral("ERROR Failed to load map: /")}),
+                    QStringLiteral("[ERROR] Failed to load map: /")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FakeFolders final : public IAppFolders

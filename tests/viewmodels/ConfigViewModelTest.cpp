@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ConfigViewModelTest, ConstructionLoadsEveryEditedSetting)
 {
-    const ConfigViewModel& vm = ViewModel();
+    ConfigViewModel& vm = ViewModel();
     EXPECT_FALSE(vm.IsVisible());
     EXPECT_EQ(vm.ContentName(), QStringLiteral("星际探险"));
     EXPECT_EQ(vm.BridgeServerIP(), QStringLiteral("10.0.0.3"));
@@ -121,7 +121,8 @@ TEST_F(ConfigViewModelTest, ConstructionLoadsEveryEditedSetting)
     EXPECT_FALSE(vm.IsPackageNameLocked());
     EXPECT_EQ(vm.AvatarResourceName(), QStringLiteral("avatar_a"));
     EXPECT_EQ(vm.AvatarSkinResourceName(), QStringLiteral("skin_b"));
-    EXPECT_EQ(vm.PackageNameChangeCount(), 0);
+    vm.RefreshPackageNameLock();
+    EXPECT_FALSE(vm.IsPackageNameLocked()) << "loading the settings is no change";
 }
 
 TEST_F(ConfigViewModelTest, AbsentSettingsLeaveEmptyFieldsAndSaveOnlyCloses)
@@ -340,15 +341,27 @@ TEST_F(ConfigViewModelTest, ApplyRuntimeServerIpCopiesBothAddresses)
     EXPECT_EQ(m_settings.saves, 0);
 }
 
+// Seen through the lock, which the tenth change brings.
 TEST_F(ConfigViewModelTest, SavingTheSamePackageNameDoesNotCountButALetterCaseChangeDoes)
 {
+    ConfigViewModel& vm = ViewModel();
+    SaveWithPackage(QStringLiteral("com.venue.game")); // as stored
     SaveWithPackage(QStringLiteral("com.venue.game"));
-    SaveWithPackage(QStringLiteral("com.venue.game"));
-    EXPECT_EQ(ViewModel().PackageNameChangeCount(), 0);
-    SaveWithPackage(QStringLiteral("com.Venue.game"));
-    EXPECT_EQ(ViewModel().PackageNameChangeCount(), 1);
-    SaveWithPackage(QStringLiteral("com.Venue.game"));
-    EXPECT_EQ(ViewModel().PackageNameChangeCount(), 1);
+    for (int i = 1; i <= 8; ++i) {
+        SaveWithPackage(QStringLiteral("com.venue.v%1").arg(i));
+    }
+    SaveWithPackage(QStringLiteral("com.venue.v8"));
+    vm.RefreshPackageNameLock();
+    EXPECT_FALSE(vm.IsPackageNameLocked()) << "eight changes; saving the same name twice is none";
+
+    SaveWithPackage(QStringLiteral("com.venue.V8"));
+    SaveWithPackage(QStringLiteral("com.venue.V8"));
+    vm.RefreshPackageNameLock();
+    EXPECT_FALSE(vm.IsPackageNameLocked()) << "nine changes";
+
+    SaveWithPackage(QStringLiteral("com.venue.v8"));
+    vm.RefreshPackageNameLock();
+    EXPECT_TRUE(vm.IsPackageNameLocked()) << "the letter case change is the tenth";
 }
 
 TEST_F(ConfigViewModelTest, TheTenthChangeLocksThePackageNameAtTheNextRefreshNotAtSave)
@@ -362,14 +375,12 @@ TEST_F(ConfigViewModelTest, TheTenthChangeLocksThePackageNameAtTheNextRefreshNot
     int lockNotifications = 0;
     QObject::connect(&vm, &ConfigViewModel::IsPackageNameLockedChanged, &vm, [&] { ++lockNotifications; });
     SaveWithPackage(QStringLiteral("com.venue.v10"));
-    EXPECT_EQ(vm.PackageNameChangeCount(), 10);
     EXPECT_FALSE(vm.IsPackageNameLocked());
     vm.RefreshPackageNameLock();
     EXPECT_TRUE(vm.IsPackageNameLocked());
     EXPECT_EQ(lockNotifications, 1);
     SaveWithPackage(QStringLiteral("com.venue.v11"));
     SaveWithPackage(QStringLiteral("com.venue.v12"));
-    EXPECT_EQ(vm.PackageNameChangeCount(), 10);
     EXPECT_EQ(m_settings.setting->PackageName, QStringLiteral("com.venue.v12"));
     vm.RefreshPackageNameLock();
     EXPECT_TRUE(vm.IsPackageNameLocked());
@@ -392,7 +403,8 @@ TEST_F(ConfigViewModelTest, TheShellRefreshesTheLockAfterASuccessfulStart)
     // A new console run starts counting afresh.
     ConfigViewModel restarted(m_settings, QString(), {});
     EXPECT_FALSE(restarted.IsPackageNameLocked());
-    EXPECT_EQ(restarted.PackageNameChangeCount(), 0);
+    restarted.RefreshPackageNameLock();
+    EXPECT_FALSE(restarted.IsPackageNameLocked());
 }
 
 // "选择" asks the view for the dialog, starting beside the current file.
@@ -693,7 +705,6 @@ TEST_P(ConfigViewModelSaveFailureTest, AFailedWriteKeepsThePanelOpenAndSaysWhy)
     EXPECT_TRUE(message.contains(QStringLiteral("Permission denied"))) << message.toStdString();
     EXPECT_TRUE(*m_settings.setting == StoredSetting()) << "the live settings stay as stored";
     EXPECT_EQ(vm.BridgeServerPort(), 7900) << "the edits stay for another try";
-    EXPECT_EQ(vm.PackageNameChangeCount(), 0);
     EXPECT_EQ(m_mapReloads, 0);
     if (GetParam().withSink) {
         ASSERT_EQ(m_alerts.alerts.size(), 1u);
@@ -709,8 +720,18 @@ TEST_P(ConfigViewModelSaveFailureTest, AFailedWriteKeepsThePanelOpenAndSaysWhy)
     EXPECT_FALSE(vm.IsVisible());
     EXPECT_TRUE(vm.SaveError().isEmpty());
     EXPECT_EQ(m_settings.setting->BridgeServerPort, 7900);
-    EXPECT_EQ(vm.PackageNameChangeCount(), 1);
     EXPECT_EQ(m_mapReloads, 1);
+
+    // Only the saved change counted towards the lock: eight more leave it
+    // open, the ninth closes it.
+    for (int i = 1; i <= 8; ++i) {
+        SaveWithPackage(QStringLiteral("com.venue.v%1").arg(i));
+    }
+    vm.RefreshPackageNameLock();
+    EXPECT_FALSE(vm.IsPackageNameLocked());
+    SaveWithPackage(QStringLiteral("com.venue.v9"));
+    vm.RefreshPackageNameLock();
+    EXPECT_TRUE(vm.IsPackageNameLocked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, ConfigViewModelSaveFailureTest,

@@ -48,41 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"NumberValueIsFalse", QVariant(1), kNone, QColor(0xFF, 0x00, 0x00)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct StringCase
-{
-    const char* name;
-    QVariant value;
-    QVariant parameter;
-    QVariant expected;
-};
-
-void PrintTo(const StringCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class BoolToStringTest : public ::testing::TestWithParam<StringCase>
-{
-};
-
-TEST_P(BoolToStringTest, Converts)
-{
-    const StringCase& c = GetParam();
-    EXPECT_EQ(Converters().BoolToString(c.value, c.parameter), c.expected) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BoolToStringTest,
-    ::testing::Values(
-        StringCase{"TrueWithPair", kTrue, QStringLiteral("在线|离线"), QStringLiteral("在线")},
-        StringCase{"FalseWithPair", kFalse, QStringLiteral("在线|离线"), QStringLiteral("离线")},
-        StringCase{"TrueWithOnePart", kTrue, QStringLiteral("在线"), QStringLiteral("True")},
-        StringCase{"FalseWithThreeParts", kFalse, QStringLiteral("a|b|c"), QStringLiteral("False")},
-        StringCase{"FalseWithoutParameter", kFalse, kNone, QStringLiteral("False")},
-        StringCase{"NumberGivesItsText", QVariant(42), QStringLiteral("a|b"), QStringLiteral("42")},
-        StringCase{"NoValueGivesNothing", kNone, QStringLiteral("a|b"), kNone}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST(ConnectionStatusToColorTest, GreenRedOrGrey)
 {
     const Converters converters;
@@ -90,16 +55,6 @@ TEST(ConnectionStatusToColorTest, GreenRedOrGrey)
     EXPECT_EQ(converters.ConnectionStatusToColor(kFalse), QColor(0xFF, 0x00, 0x00));
     EXPECT_EQ(converters.ConnectionStatusToColor(kNone), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(converters.ConnectionStatusToColor(QVariant(QStringLiteral("True"))), QColor(0x80, 0x80, 0x80));
-}
-
-TEST(InverseBoolTest, NegatesBooleansAndPassesOtherValuesThrough)
-{
-    const Converters converters;
-    EXPECT_EQ(converters.InverseBool(kTrue), kFalse);
-    EXPECT_EQ(converters.InverseBool(kFalse), kTrue);
-    EXPECT_EQ(converters.InverseBoolBack(kTrue), kFalse);
-    EXPECT_EQ(converters.InverseBool(QVariant(7)), QVariant(7));
-    EXPECT_FALSE(converters.InverseBool(kNone).isValid());
 }
 
 } // namespace

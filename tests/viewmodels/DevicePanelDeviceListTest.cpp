@@ -148,14 +148,16 @@ TEST_F(DevicePanelDeviceListTest, StateReportFillsTheRowAndUnknownClientsAreIgno
     EXPECT_EQ(row->DeviceId(), QStringLiteral("PA1"));
     EXPECT_EQ(row->DisplayText(), QStringLiteral("Device: PA1"));
     EXPECT_EQ(row->DeviceSnText(), QStringLiteral("PA1"));
-    EXPECT_EQ(row->BatteryLevel(), std::optional<float>(0.5f));
+    EXPECT_EQ(row->property("BatteryLevel"), QVariant(0.5f));
+    EXPECT_EQ(row->BatteryPercent(), 50);
     EXPECT_EQ(row->IsCharging(), std::optional<bool>(true));
     EXPECT_EQ(snChanged.count(), 1);
 
     Report(1, HmdState{}); // no serial number, no battery
     EXPECT_EQ(row->DeviceId(), QStringLiteral(""));
     EXPECT_EQ(row->DeviceSnText(), QStringLiteral("Device: "));
-    EXPECT_FALSE(row->BatteryLevel().has_value());
+    EXPECT_FALSE(row->property("BatteryLevel").isValid());
+    EXPECT_EQ(row->BatteryPercent(), -1);
     EXPECT_FALSE(row->IsCharging().has_value());
 }
 
@@ -183,7 +185,6 @@ TEST_F(DevicePanelDeviceListTest, NewDeviceForAKnownClientRefreshesTheRowAndKeep
     EXPECT_EQ(Row(3)->DeviceId(), QStringLiteral("SN3"));
     EXPECT_EQ(Row(3)->DisplayText(), QStringLiteral("Device: 3"));
     EXPECT_EQ(Row(3)->SequenceText(), QStringLiteral("003"));
-    EXPECT_EQ(Row(3)->ClientInfo().RemoteEndPoint, QStringLiteral("127.0.0.1:1"));
 }
 
 TEST_F(DevicePanelDeviceListTest, ReportingRowWinsAMergeBySerialIgnoringCase)
@@ -456,25 +457,23 @@ TEST_F(DevicePanelDeviceListTest, TheEmptyListNamesThisPcsAddressesAndTheHeadset
                                              {QStringLiteral("10.0.0.5"), QStringLiteral("::1")})});
     Create();
     EXPECT_EQ(list->HeadsetPort(), 12345);
-    EXPECT_EQ(list->LocalAddresses(),
-              (QStringList{QStringLiteral("192.168.8.20"), QStringLiteral("10.0.0.5")}));
     EXPECT_EQ(list->LocalAddressesText(), QStringLiteral("192.168.8.20、10.0.0.5"));
 }
 
 TEST_F(DevicePanelDeviceListTest, AddressesAreReadAgainEveryFewSecondsOnlyWhileTheListIsEmpty)
 {
     Create();
-    EXPECT_TRUE(list->LocalAddresses().isEmpty());
+    EXPECT_TRUE(list->LocalAddressesText().isEmpty());
     SignalCounter changed(list.get(), &DeviceListViewModel::LocalAddressesChanged);
     adapters.Set(
         {FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
 
     nowMs += DeviceListViewModel::kAddressRefreshMs - 1;
     list->RefreshLiveness();
-    EXPECT_TRUE(list->LocalAddresses().isEmpty()) << "not yet";
+    EXPECT_TRUE(list->LocalAddressesText().isEmpty()) << "not yet";
     nowMs += 1;
     list->RefreshLiveness();
-    EXPECT_EQ(list->LocalAddresses(), QStringList{QStringLiteral("10.1.2.3")});
+    EXPECT_EQ(list->LocalAddressesText(), QStringLiteral("10.1.2.3"));
     EXPECT_EQ(changed.count(), 1);
 
     Connect(1);
@@ -490,6 +489,6 @@ TEST_F(DevicePanelDeviceListTest, AnAdapterListThatFailsShowsNoAddress)
         {FakeNetworkAdapterProvider::Adapter(QStringLiteral("eth0"), true, {QStringLiteral("10.1.2.3")})});
     adapters.SetFailing(true);
     Create();
-    EXPECT_TRUE(list->LocalAddresses().isEmpty());
+    EXPECT_TRUE(list->LocalAddressesText().isEmpty());
     EXPECT_EQ(list->LocalAddressesText(), QStringLiteral(""));
 }

@@ -244,7 +244,7 @@ TEST_F(DevicePanelEndToEndTest, HeadsetThatNeverAnswersFailsAfterTheTimeOut)
     // The headset is still connected: it had the requests and let them time out.
     const auto& rows = panel->LaunchForm()->StartProgress()->Headsets()->Items();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.front()->Step(), HeadsetStartStep::TimedOut);
+    EXPECT_EQ(rows.front()->StateText(), QStringLiteral("超时未应答"));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Send info to client: 1, network disconnected....")));
 }
 
@@ -279,8 +279,15 @@ TEST_F(DevicePanelEndToEndTest, StoppedContentServerIsStartedForReal)
     settings.setting->ContentExecutablePath = QStringLiteral("/usr/bin/true");
     settings.setting->ProcessName = QStringLiteral("no-such-content-server");
 
-    EXPECT_TRUE(QCoro::waitFor(realPanel.LaunchForm()->StartFlow().EnsureContentServerStartedAsync()));
-    EXPECT_EQ(realToasts, (QList<QPair<QString, bool>>{{QString::fromUtf8("已启动内容服务器"), true}}));
+    StartSimulator({});
+    ASSERT_TRUE(WaitUntil([&] {
+        const DeviceItemViewModel* row = realPanel.DeviceList()->SelectedDevice();
+        return row != nullptr && !row->DeviceId().isEmpty();
+    })) << simulatorOutput.toStdString();
+
+    QCoro::waitFor(realPanel.LaunchForm()->StartGame());
+    ASSERT_FALSE(realToasts.isEmpty());
+    EXPECT_EQ(realToasts.front(), (QPair<QString, bool>{QString::fromUtf8("已启动内容服务器"), true}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Started process: /usr/bin/true")));
 }
 

@@ -213,18 +213,18 @@ TEST_F(DevicePanelMultiStartTest, TheProgressFollowsEveryHeadsetOfTheStart)
     QCoreApplication::processEvents();
     ASSERT_TRUE(progress->IsRunning());
     ASSERT_EQ(progress->Headsets()->Count(), 3);
-    EXPECT_EQ(progress->Headsets()->At(0)->Step(), HeadsetStartStep::CloseSent);
-    EXPECT_EQ(progress->Headsets()->At(1)->Step(), HeadsetStartStep::CloseSent);
-    EXPECT_EQ(progress->Headsets()->At(2)->Step(), HeadsetStartStep::NotSent);
+    EXPECT_EQ(progress->Headsets()->At(0)->StateText(), QStringLiteral("已发送：关闭旧内容"));
+    EXPECT_EQ(progress->Headsets()->At(1)->StateText(), QStringLiteral("已发送：关闭旧内容"));
+    EXPECT_EQ(progress->Headsets()->At(2)->StateText(), QStringLiteral("发送失败：设备未连接"));
     // Up to a close and an open of 10 s each.
     EXPECT_GT(progress->RemainingSeconds(), 10);
     EXPECT_LE(progress->RemainingSeconds(), 20);
 
     QCoro::waitFor(run);
     EXPECT_FALSE(progress->IsRunning());
-    EXPECT_EQ(progress->Headsets()->At(0)->Step(), HeadsetStartStep::TimedOut);
-    EXPECT_EQ(progress->Headsets()->At(1)->Step(), HeadsetStartStep::TimedOut);
-    EXPECT_EQ(progress->Headsets()->At(2)->Step(), HeadsetStartStep::NotSent);
+    EXPECT_EQ(progress->Headsets()->At(0)->StateText(), QStringLiteral("超时未应答"));
+    EXPECT_EQ(progress->Headsets()->At(1)->StateText(), QStringLiteral("超时未应答"));
+    EXPECT_EQ(progress->Headsets()->At(2)->StateText(), QStringLiteral("发送失败：设备未连接"));
     EXPECT_EQ(progress->SummaryText(), QStringLiteral("启动结束：0 台已应答，3 台失败"));
     EXPECT_EQ(alerts.alerts.size(), 3);
 }

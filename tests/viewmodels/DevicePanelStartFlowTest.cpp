@@ -361,14 +361,16 @@ TEST_F(ContentServerTest, RunningServerIsLookedUpByBareName)
         {"", "GameServer"}, {"Custom.exe", "Custom"}, {"Custom", "Custom"}, {"dir/Other.x86_64", "Other"}};
     for (const auto& [processName, lookedUp] : cases) {
         processes.asked.clear();
+        toasts.clear();
         processes.alive = {QString::fromLatin1(lookedUp)};
         settings.setting->ProcessName = QString::fromLatin1(processName);
-        EXPECT_TRUE(QCoro::waitFor(panel->LaunchForm()->StartFlow().EnsureContentServerStartedAsync()))
-            << processName;
+        QCoro::waitFor(panel->LaunchForm()->StartGame());
         EXPECT_EQ(processes.asked, QStringList{QString::fromLatin1(lookedUp)}) << processName;
+        // Found running: the start goes on to the headset, nothing is started.
+        EXPECT_EQ(toasts, (QList<Toast>{{QString::fromUtf8("已向设备 001 发送启动游戏"), true}}))
+            << processName;
     }
     EXPECT_TRUE(processes.started.isEmpty());
-    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(ContentServerTest, StoppedServerIsStartedAndTheStartGoesOn)

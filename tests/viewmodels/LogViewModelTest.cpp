@@ -1,6 +1,6 @@
 #include "viewmodels/LogViewModel.h"
-#include "FakeLogService.h"
 #include "QtPrinters.h"
+#include "support/RecordingLogService.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds kManualFlush{std::chrono::hours(1)};
 class LogViewModelTest : public ::testing::Test
 {
 protected:
-    FakeLogService log;
+    RecordingLogService log;
     LogViewModel viewModel{log, kManualFlush};
 };
 
@@ -34,7 +34,7 @@ TEST_F(LogViewModelTest, ABurstOfLinesAppearsTogetherAtTheNextFlush)
     QObject::connect(&viewModel, &LogViewModel::LogContentChanged, [&] { ++contentChanges; });
 
     for (int i = 0; i < 1000; ++i) {
-        log.Log(QStringLiteral("line %1").arg(i));
+        log.Announce(QStringLiteral("line %1").arg(i));
     }
     EXPECT_EQ(viewModel.LineCount(), 0) << "nothing is shown before the flush";
     EXPECT_EQ(contentChanges, 0);
@@ -48,7 +48,7 @@ TEST_F(LogViewModelTest, ABurstOfLinesAppearsTogetherAtTheNextFlush)
 
 TEST_F(LogViewModelTest, AFlushWithoutNewLinesChangesNothing)
 {
-    log.Log(QStringLiteral("one"));
+    log.Announce(QStringLiteral("one"));
     viewModel.FlushLogs();
     int changes = 0;
     QObject::connect(&viewModel, &LogViewModel::LogContentChanged, [&] { ++changes; });
@@ -66,7 +66,7 @@ TEST_F(LogViewModelTest, LinesFromOtherThreadsAreAllCollected)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kLinesPerThread; ++i) {
-                log.Log(QStringLiteral("x"));
+                log.Announce(QStringLiteral("x"));
             }
         });
     }
@@ -82,7 +82,7 @@ TEST_F(LogViewModelTest, PassingTheLimitDropsTheOldestCharactersAndTheirLineBrea
     // 99 characters + CR LF = 101 per line; 500 lines = 50,500 characters.
     const QString line(99, QLatin1Char('a'));
     for (int i = 0; i < 500; ++i) {
-        log.Log(line);
+        log.Announce(line);
     }
     viewModel.FlushLogs();
 
@@ -98,13 +98,13 @@ TEST_F(LogViewModelTest, ABigBurstIsTrimmedWithinTheBoundInOneFlush)
 {
     const QString line(99, QLatin1Char('b'));
     for (int i = 0; i < 1000; ++i) { // 101,000 characters
-        log.Log(line);
+        log.Announce(line);
     }
     viewModel.FlushLogs();
     // Six steps of 10,000 bring 101,000 within 50,000.
     EXPECT_EQ(viewModel.LogContent().size(), 101000 - 60000);
     EXPECT_EQ(viewModel.LineCount(), static_cast<int>(viewModel.LogContent().count(QLatin1Char('\n'))));
-    log.Log(QStringLiteral("c"));
+    log.Announce(QStringLiteral("c"));
     viewModel.FlushLogs();
     EXPECT_EQ(viewModel.LogContent().size(), 41000 + 3);
     EXPECT_TRUE(viewModel.LogContent().endsWith(line + QStringLiteral("\r\nc\r\n")));
@@ -137,7 +137,7 @@ TEST_P(LogViewModelBurstTest, NeverHoldsMoreThanTheBoundAfterAFlush)
         for (int i = 0; i < c.linesPerFlush; ++i) {
             QString line = QStringLiteral("%1 ").arg(logged++);
             line += QString(c.lineLength, QLatin1Char('x'));
-            log.Log(line);
+            log.Announce(line);
         }
         viewModel.FlushLogs();
         const QString content = viewModel.LogContent();
@@ -209,7 +209,7 @@ TEST_P(LogViewModelFloodTest, WaitingLinesStayBoundedAndTheResultIsUnchanged)
             if (c.lineBreakEvery > 0 && logged % c.lineBreakEvery == 0) {
                 line += QStringLiteral("\ncontinued");
             }
-            log.Log(line);
+            log.Announce(line);
             lines.append(line);
             ASSERT_LT(viewModel.PendingChars(), LogViewModel::kMaxDisplayChars + line.size() + 2);
         }
@@ -234,13 +234,13 @@ TEST_F(LogViewModelTest, AFlushHandsTheTextBoxOnlyWhatChanged)
 {
     const QString line(98, QLatin1Char('e'));
     for (int i = 0; i < 500; ++i) { // exactly the bound
-        log.Log(line);
+        log.Announce(line);
     }
     viewModel.FlushLogs();
     std::vector<std::pair<int, QString>> edits;
     QObject::connect(&viewModel, &LogViewModel::DisplayEdited,
                      [&](int removeCount, const QString& text) { edits.emplace_back(removeCount, text); });
-    log.Log(QStringLiteral("new"));
+    log.Announce(QStringLiteral("new"));
     viewModel.FlushLogs();
     ASSERT_EQ(edits.size(), 1u);
     // 10,000 characters are cut: 99 lines of 100 and 100 more, which end in
@@ -255,9 +255,9 @@ TEST_F(LogViewModelTest, ACutNeverSplitsALineBreak)
     // 9,999 characters then CR LF: the 10,000-character cut falls between them.
     const QString line(9999, QLatin1Char('f'));
     for (int i = 0; i < 5; ++i) {
-        log.Log(line);
+        log.Announce(line);
     }
-    log.Log(QStringLiteral("g"));
+    log.Announce(QStringLiteral("g"));
     viewModel.FlushLogs();
     EXPECT_TRUE(viewModel.LogContent().startsWith(line)) << "the CR LF goes with the cut";
     EXPECT_EQ(viewModel.LogContent().size(), 50008 - 10001);
@@ -269,7 +269,7 @@ TEST_F(LogViewModelTest, ALimitExactlyReachedIsNotTrimmed)
     // 500 lines of 98 characters + CR LF = 50,000 characters exactly.
     const QString line(98, QLatin1Char('d'));
     for (int i = 0; i < 500; ++i) {
-        log.Log(line);
+        log.Announce(line);
     }
     viewModel.FlushLogs();
     EXPECT_EQ(viewModel.LogContent().size(), LogViewModel::kMaxDisplayChars);
@@ -278,15 +278,15 @@ TEST_F(LogViewModelTest, ALimitExactlyReachedIsNotTrimmed)
 
 TEST_F(LogViewModelTest, ClearEmptiesTheViewAndLaterLinesStartANewCount)
 {
-    log.Log(QStringLiteral("before"));
+    log.Announce(QStringLiteral("before"));
     viewModel.FlushLogs();
-    log.Log(QStringLiteral("pending at the click"));
+    log.Announce(QStringLiteral("pending at the click"));
 
     viewModel.ClearLogCommand()->Execute();
     EXPECT_EQ(viewModel.LogContent(), QString());
     EXPECT_EQ(viewModel.LineCount(), 0);
 
-    log.Log(QStringLiteral("after"));
+    log.Announce(QStringLiteral("after"));
     viewModel.FlushLogs();
     EXPECT_EQ(viewModel.LineCount(), 2);
     EXPECT_EQ(viewModel.LogContent(), QStringLiteral("pending at the click\r\nafter\r\n"));
@@ -295,7 +295,7 @@ TEST_F(LogViewModelTest, ClearEmptiesTheViewAndLaterLinesStartANewCount)
 TEST_F(LogViewModelTest, HiddenPanelStillCollectsLines)
 {
     viewModel.SetIsVisible(false);
-    log.Log(QStringLiteral("while hidden"));
+    log.Announce(QStringLiteral("while hidden"));
     viewModel.FlushLogs();
     viewModel.SetIsVisible(true);
     EXPECT_EQ(viewModel.LogContent(), QStringLiteral("while hidden\r\n"));
@@ -309,16 +309,16 @@ TEST_F(LogViewModelTest, CommandsExportAndClose)
 
     viewModel.ExportLogCommand()->Execute();
     viewModel.ExportLogCommand()->Execute();
-    EXPECT_EQ(log.exportCount, 2);
+    EXPECT_EQ(log.ExportCount(), 2);
     EXPECT_TRUE(viewModel.ExportLogCommand()->CanExecute());
     EXPECT_EQ(viewModel.ExportLogCommand(), viewModel.ExportLogCommand()) << "created once and kept";
 }
 
 TEST(LogViewModelTimerTest, TheTimerFlushesOnTheUiThread)
 {
-    FakeLogService log;
+    RecordingLogService log;
     LogViewModel viewModel(log, std::chrono::milliseconds(1));
-    log.Log(QStringLiteral("ticked"));
+    log.Announce(QStringLiteral("ticked"));
     QDeadlineTimer deadline(5000);
     while (viewModel.LineCount() == 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -220,10 +220,16 @@ TEST_F(PlayerMapViewModelTest, ObjLocatePointPointsTwoMetresAhead)
     ASSERT_TRUE(map->HasLocatePoint());
     // Float world values projected in doubles: equal to well below a pixel.
     constexpr double kPixel = 1e-9;
-    EXPECT_NEAR(*map->LocatePointCanvasX(), 12.5, kPixel);
-    EXPECT_NEAR(*map->LocatePointCanvasY(), 300, kPixel);
-    EXPECT_NEAR(*map->LocateForwardCanvasX(), 12.5, kPixel);
-    EXPECT_NEAR(*map->LocateForwardCanvasY(), 225, kPixel);
+    // As the view reads them: a number once there is a locate point.
+    const auto canvas = [&](const char* name) {
+        const QVariant value = map->property(name);
+        EXPECT_TRUE(value.isValid()) << name;
+        return value.toDouble();
+    };
+    EXPECT_NEAR(canvas("LocatePointCanvasX"), 12.5, kPixel);
+    EXPECT_NEAR(canvas("LocatePointCanvasY"), 300, kPixel);
+    EXPECT_NEAR(canvas("LocateForwardCanvasX"), 12.5, kPixel);
+    EXPECT_NEAR(canvas("LocateForwardCanvasY"), 225, kPixel);
     EXPECT_NEAR(map->LocatePointX(), 8, kPixel);
     EXPECT_NEAR(map->LocatePointY(), 295.5, kPixel);
     EXPECT_NEAR(map->LocateLabelX(), 24.5, kPixel);

@@ -42,8 +42,6 @@ TEST(ServerLauncherViewModelTest, ListsTheConfiguredServersAsStopped)
     EXPECT_EQ(first->ProcessInfo(), QStringLiteral(""));
     EXPECT_TRUE(first->CanStart());
     EXPECT_FALSE(first->CanStop());
-    EXPECT_EQ(first->Owner(), &launcher);
-    EXPECT_EQ(first->Config(), Entry(1, "Logic"));
     EXPECT_EQ(launcher.SelectedServer(), nullptr);
     EXPECT_EQ(launcher.RunningCount(), 0);
 }

@@ -239,7 +239,14 @@ TEST_F(TeamListViewModelTest, SilentTeamLeavesJustAfterTenSeconds)
     nowMs += 250;
     list.CheckTimerTick();
     EXPECT_EQ(Ids(), QStringList{QStringLiteral("t2")});
-    EXPECT_EQ(list.FindTeam(QStringLiteral("t1")), nullptr);
+
+    // Reported again, the team comes back as a new card.
+    ContentSnapshot alphaAgain = Snapshot();
+    AddTeam(alphaAgain, "t1", "Alpha again", {{"p1"}});
+    AddTeam(alphaAgain, "t2", "Beta", {{"q1"}});
+    list.RefreshTeamDataCore(alphaAgain);
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t2"), QStringLiteral("t1")}));
+    EXPECT_EQ(Card(1)->TeamName(), QStringLiteral("Alpha again"));
 }
 
 TEST_F(TeamListViewModelTest, TeamWhosePlayersLeftExpiresTenSecondsAfterLastRefresh)
@@ -464,12 +471,21 @@ TEST_F(TeamListViewModelTest, ThousandTeamsAreInsertedOnceAndRefreshedInPlace)
     EXPECT_EQ(insertions.count(), 1);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(Card(999)->Id(), QStringLiteral("team-999"));
-    EXPECT_EQ(list.FindTeam(QStringLiteral("team-500")), Card(500));
+    ContentSnapshot grown = Snapshot();
+    AddTeam(grown, QStringLiteral("team-500"), QStringLiteral("500"),
+            {{QStringLiteral("500")}, {QStringLiteral("x")}, {QStringLiteral("y")}});
+    list.RefreshTeamDataCore(grown);
+    EXPECT_EQ(Card(500)->PlayerCount(), QStringLiteral("3人")) << "the report reaches its own card";
+    EXPECT_EQ(rowsInserted, 1000);
+
     nowMs += 10'001;
     list.CheckTimerTick();
     EXPECT_EQ(list.Teams()->Count(), 0);
     EXPECT_EQ(removals.count(), 1);
-    EXPECT_EQ(list.FindTeam(QStringLiteral("team-500")), nullptr);
+    list.RefreshTeamDataCore(grown);
+    EXPECT_EQ(Ids(), QStringList{QStringLiteral("team-500")})
+        << "a team gone and reported again is a new card";
+    EXPECT_EQ(rowsInserted, 1001);
 }
 
 // Cards that expire among cards that stay leave run by run; the others keep
@@ -498,8 +514,16 @@ TEST_F(TeamListViewModelTest, ExpiredCardsLeaveInRunsAndTheRestKeepsItsOrder)
     EXPECT_EQ(removals.count(), 2); // t6, then t1..t3
     EXPECT_EQ(list.SelectedTeam(), nullptr);
     EXPECT_EQ(deselected, 1);
-    EXPECT_EQ(list.FindTeam(QStringLiteral("t2")), nullptr);
-    EXPECT_EQ(list.FindTeam(QStringLiteral("t5")), Card(2));
+
+    // Later reports reach the cards where they now stand; a team that left
+    // comes back as a new card at the end.
+    ContentSnapshot later = Snapshot();
+    AddTeam(later, "t5", "5", {{"p5"}, {"x"}});
+    AddTeam(later, "t2", "2", {{"p2"}});
+    list.RefreshTeamDataCore(later);
+    EXPECT_EQ(Card(2)->PlayerCount(), QStringLiteral("2人"));
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t0"), QStringLiteral("t4"), QStringLiteral("t5"),
+                                  QStringLiteral("t7"), QStringLiteral("t2")}));
 }
 
 TEST_F(TeamListViewModelTest, LongAndControlCharacterNamesAreKeptAsGiven)

@@ -1,6 +1,7 @@
 #include "FakeBridgeServerService.h"
 #include "QtPrinters.h"
 #include "TeamSnapshotBuilder.h"
+#include "services/BridgeSession.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
@@ -73,8 +74,10 @@ TEST_F(TeamPanelsWiringTest, ChoosingCardShowsItsDetailRefreshedFromLatestSnapsh
     EXPECT_EQ(detail.TeamName(), QStringLiteral("Alpha"));
     EXPECT_EQ(detail.ContentName(), QStringLiteral("DemoQuest"));
     EXPECT_EQ(detail.TeamProcess(), QStringLiteral("2000-ms"));
-    ASSERT_TRUE(detail.CurrentTeam().has_value());
-    EXPECT_EQ(detail.CurrentTeam()->Id, "t1");
+    // The chosen team is the one its commands go to.
+    detail.Play();
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0].teamId, QStringLiteral("t1"));
 }
 
 TEST_F(TeamPanelsWiringTest, EverySnapshotRefreshesOnlyTheChosenTeam)
@@ -98,7 +101,6 @@ TEST_F(TeamPanelsWiringTest, DeselectingHidesDetailAndStopsCommands)
     list.ToggleSelection(list.Teams()->At(0));
     list.ToggleSelection(list.Teams()->At(0));
     EXPECT_FALSE(detail.IsVisible());
-    EXPECT_FALSE(detail.CurrentTeam().has_value());
     detail.Play();
     EXPECT_TRUE(bridge.commands.isEmpty());
     const QString shown = detail.TeamProcess();
@@ -145,6 +147,15 @@ TEST_F(TeamPanelsWiringTest, CommandNotSentShowsFailureToast)
     ASSERT_TRUE(WaitUntil([this] { return main->IsToastVisible(); }));
     EXPECT_EQ(main->ToastMessage(), QStringLiteral("指令未发送：桥接服务器未连接"));
     EXPECT_FALSE(main->IsToastSuccess());
+}
+
+// The snapshot the session keeps for choosing a team is let go only once
+// every team it lists has left the list: a silent card goes at the first
+// check past its lifetime.
+TEST(TeamSnapshotLifetimeTest, TheKeptSnapshotOutlivesEveryCardItLists)
+{
+    EXPECT_GT(BridgeSession::kSnapshotLifetime.count(),
+              TeamListViewModel::kSilentTeamLifetimeMs + TeamListViewModel::kCheckIntervalMs);
 }
 
 } // namespace

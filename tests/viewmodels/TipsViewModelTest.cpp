@@ -12,6 +12,20 @@ void RunPosted()
     QCoreApplication::sendPostedEvents();
 }
 
+// Walks the strip with "next" until it closes: every tip it shows, in turn,
+// the one on screen first.
+QStringList ShownInTurn(TipsViewModel& tips)
+{
+    QStringList shown;
+    RunPosted();
+    while (tips.IsVisible() && shown.size() <= TipsViewModel::kMaxQueuedBeforeReject + 1) {
+        shown.append(tips.TipsText());
+        tips.NextCommand()->Execute();
+        RunPosted();
+    }
+    return shown;
+}
+
 TEST(TipsViewModelTest, StartsHidden)
 {
     TipsViewModel tips;
@@ -27,7 +41,7 @@ TEST(TipsViewModelTest, TheFirstTipOfAnIdleStripIsShownOnTheUiThread)
     RunPosted();
     EXPECT_TRUE(tips.IsVisible());
     EXPECT_EQ(tips.TipsText(), QStringLiteral("设备已连接"));
-    EXPECT_EQ(tips.QueuedCount(), 0);
+    EXPECT_EQ(ShownInTurn(tips), QStringList{QStringLiteral("设备已连接")}) << "nothing waits behind it";
 }
 
 TEST(TipsViewModelTest, NextWalksTheQueueInOrderThenCloses)
@@ -57,7 +71,7 @@ TEST(TipsViewModelTest, TheSameTextWhileStillQueuedIsQueuedOnce)
     TipsViewModel tips;
     tips.ShowTip(QStringLiteral("same"), true);
     tips.ShowTip(QStringLiteral("same"), true);
-    EXPECT_EQ(tips.QueuedCount(), 1);
+    EXPECT_EQ(ShownInTurn(tips), QStringList{QStringLiteral("same")});
 }
 
 TEST(TipsViewModelTest, AtMost501TextsAreQueued)
@@ -66,9 +80,11 @@ TEST(TipsViewModelTest, AtMost501TextsAreQueued)
     for (int i = 0; i < 502; ++i) {
         tips.ShowTip(QString::number(i), true);
     }
-    EXPECT_EQ(tips.QueuedCount(), 501) << "the 502nd text is ignored";
-    RunPosted();
-    EXPECT_EQ(tips.TipsText(), QStringLiteral("0"));
+    QStringList expected;
+    for (int i = 0; i < 501; ++i) {
+        expected.append(QString::number(i));
+    }
+    EXPECT_EQ(ShownInTurn(tips), expected) << "the 502nd text is ignored";
 }
 
 TEST(TipsViewModelTest, WithoutKeepQueuedTheQueueIsReplaced)
@@ -77,11 +93,10 @@ TEST(TipsViewModelTest, WithoutKeepQueuedTheQueueIsReplaced)
     tips.ShowTip(QStringLiteral("a"), true);
     tips.ShowTip(QStringLiteral("b"), true);
     tips.ShowTip(QStringLiteral("c"), false);
-    EXPECT_EQ(tips.QueuedCount(), 1);
     RunPosted();
     // Both posts (for "a" and for "c") ran; the second found the queue empty.
     EXPECT_EQ(tips.TipsText(), QStringLiteral("c"));
-    EXPECT_EQ(tips.QueuedCount(), 0);
+    EXPECT_EQ(ShownInTurn(tips), QStringList{QStringLiteral("c")});
 }
 
 TEST(TipsViewModelTest, AVisibleStripKeepsItsTipWhenMoreArrive)
@@ -92,7 +107,7 @@ TEST(TipsViewModelTest, AVisibleStripKeepsItsTipWhenMoreArrive)
     tips.ShowTip(QStringLiteral("waiting"), true);
     RunPosted();
     EXPECT_EQ(tips.TipsText(), QStringLiteral("shown"));
-    EXPECT_EQ(tips.QueuedCount(), 1);
+    EXPECT_EQ(ShownInTurn(tips), (QStringList{QStringLiteral("shown"), QStringLiteral("waiting")}));
 }
 
 TEST(TipsViewModelTest, CloseEmptiesTheQueueEvenBeforeAPostedTipRuns)
@@ -103,7 +118,8 @@ TEST(TipsViewModelTest, CloseEmptiesTheQueueEvenBeforeAPostedTipRuns)
     RunPosted();
     EXPECT_FALSE(tips.IsVisible());
     EXPECT_EQ(tips.TipsText(), QString());
-    EXPECT_EQ(tips.QueuedCount(), 0);
+    tips.ShowTip(QStringLiteral("b"), true);
+    EXPECT_EQ(ShownInTurn(tips), QStringList{QStringLiteral("b")}) << "nothing of before the close is left";
 }
 
 } // namespace
