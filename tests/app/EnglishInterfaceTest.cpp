@@ -76,7 +76,9 @@ struct KeptTexts
 
 KeptTexts Read(PanelSet& panels)
 {
-    const TeamItemViewModel* card = panels.teamList.FindTeam(QStringLiteral("t1"));
+    // The one team shown.
+    const TeamItemViewModel* card =
+        panels.teamList.Teams()->Count() > 0 ? panels.teamList.Teams()->At(0) : nullptr;
     const auto* alert = panels.alerts.Alerts()->At(0);
     return {panels.teamList.StatusText(),
             card ? card->PlayerCount() : QString(),
