@@ -200,14 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {Ack("\"q\"")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
+// The window's view models use the service where it lives: its events come
+// on that thread, and the table of connected headsets already says what
+// each event announces.
+TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnItsOwnThreadWithTheTableUpToDate)
 {
     std::vector<QThread*> threads;
-    const auto record = [&threads] { threads.push_back(QThread::currentThread()); };
-    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record,
-                     Qt::DirectConnection);
-    QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(), record,
-                     Qt::DirectConnection);
+    std::vector<bool> listed;
+    const auto record = [&threads, &listed, this](int clientId) {
+        threads.push_back(QThread::currentThread());
+        listed.push_back(m_service->GetConnectedClientIds().contains(clientId));
+    };
+    QObject::connect(
+        m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(),
+        [&record](const HmdSocketClientInfo& client) { record(client.Id); }, Qt::DirectConnection);
+    QObject::connect(
+        m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(),
+        [&record](int clientId) { record(clientId); }, Qt::DirectConnection);
     QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, m_service.get(), record,
                      Qt::DirectConnection);
     auto headset = Connect();
@@ -215,7 +224,9 @@ TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
     ASSERT_TRUE(WaitUntil([&] { return !m_reports.empty(); }));
     headset.reset();
     ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
-    EXPECT_EQ(threads, (std::vector<QThread*>{&m_thread, &m_thread, &m_thread}));
+    QThread* own = QThread::currentThread();
+    EXPECT_EQ(threads, (std::vector<QThread*>{own, own, own}));
+    EXPECT_EQ(listed, (std::vector<bool>{true, true, false}));
 }
 
 TEST_F(HmdDeviceServiceTest, LogsMessagesThatCannotBeProcessed)
