@@ -22,6 +22,11 @@ BridgeClientWorker::BridgeClientWorker(ILogService& log, BridgeClientTimings tim
 
 BridgeClientWorker::~BridgeClientWorker()
 {
+    Close();
+}
+
+void BridgeClientWorker::Close()
+{
     // Silent, like a dispose without its log line: the facade is gone.
     if (m_socket) {
         m_socket->disconnect();

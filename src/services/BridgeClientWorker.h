@@ -55,6 +55,9 @@ public:
     void Reconnect(const QString& ip, int port, ConnectSender done);
     // Closes and forgets the client without raising events.
     void DisposeClient();
+    // Closes the socket and stops the timers without raising events; a
+    // connect still waiting ends. Nothing of the worker runs afterwards.
+    void Close();
     // Writes one frame while connected; nothing otherwise.
     void SendFrame(const QByteArray& frame);
 

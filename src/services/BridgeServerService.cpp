@@ -18,6 +18,7 @@ BridgeServerService::BridgeServerService(ILogService& log, QThread* networkThrea
 {
     qRegisterMetaType<MessageInfo>();
     m_worker->moveToThread(networkThread);
+    OnThreadFinish(m_worker.data(), [worker = m_worker.data()] { worker->Close(); });
     connect(
         m_worker.data(), &BridgeClientWorker::ClientStateChanged, this,
         [this](bool hasClient, bool connected) {

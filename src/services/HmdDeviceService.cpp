@@ -28,6 +28,7 @@ HmdDeviceService::HmdDeviceService(ILogService& log, QThread* networkThread, Opt
       m_worker(new HmdServerWorker(log, std::move(options)))
 {
     m_worker->moveToThread(networkThread);
+    OnThreadFinish(m_worker.data(), [worker = m_worker.data()] { worker->Close(); });
     // The table of connected headsets changes before each signal is raised,
     // so a listener asking for it sees what the signal announced.
     connect(

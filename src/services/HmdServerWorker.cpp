@@ -73,6 +73,11 @@ HmdServerWorker::HmdServerWorker(ILogService& log, Options options)
 
 HmdServerWorker::~HmdServerWorker()
 {
+    Close();
+}
+
+void HmdServerWorker::Close()
+{
     Shutdown();
     // Nobody will answer now: waiting callers get nothing at once.
     for (auto& [uuid, entry] : m_pending) {
@@ -82,6 +87,7 @@ HmdServerWorker::~HmdServerWorker()
     delete m_server;
     m_server = nullptr;
     qDeleteAll(findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
+    m_unreportedTimer = nullptr;
 }
 
 void HmdServerWorker::Serve(QTcpServer* server)

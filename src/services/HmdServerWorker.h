@@ -83,6 +83,9 @@ public:
     void Serve(QTcpServer* server);
     // Ends every connection and stops accepting.
     void Shutdown();
+    // Shutdown, and ends every waiting request without an answer; the server
+    // and the timers go. Nothing of the worker runs afterwards.
+    void Close();
     // Writes the request and answers it through answer once the headset
     // replies; drops answer when the headset is not connected, the write
     // failed or the time-out passed.

@@ -53,6 +53,17 @@ template <typename Action> void PostTo(QObject* context, Action&& action)
     QMetaObject::invokeMethod(context, std::forward<Action>(action), Qt::QueuedConnection);
 }
 
+// Runs action on worker's thread as that thread finishes, while its event
+// loop still stands: the worker stops its timers and sockets there. The
+// composition root stops the threads before it destroys the services, so a
+// worker is deleted afterwards from the UI thread, and timers still running
+// then could not be stopped from it.
+template <typename Action> void OnThreadFinish(QObject* worker, Action&& action)
+{
+    QObject::connect(worker->thread(), &QThread::finished, worker, std::forward<Action>(action),
+                     Qt::DirectConnection);
+}
+
 // Deletes a worker from its facade's destructor: on its own thread while
 // that runs, at once when it has stopped (nothing can run it any more).
 inline void DeleteOnItsThread(QObject* worker)
