@@ -3,6 +3,7 @@
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
+#include "services/QtWarningCapture.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 
@@ -427,6 +428,25 @@ TEST_F(BridgeServerServiceTest, ReconnectsOnItsOwnAfterTheServerReturns)
     EXPECT_EQ(Count(Info(QStringLiteral("start connect: 127.0.0.1:")) + QString::number(port) +
                     QStringLiteral("...")),
               1);
+}
+
+// The console stops the bridge thread before it destroys the client; the
+// worker is then deleted from this thread, and must have stopped its socket
+// and timers on its own thread as that finished.
+TEST_F(BridgeServerServiceTest, AStoppedThreadLeavesNothingRunningForTheClientToStop)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    ASSERT_TRUE(WaitUntil([&] { return bridge.Count(0) >= 1; })); // the heartbeat runs
+
+    QtWarningCapture warnings;
+    m_networkThread.quit();
+    m_networkThread.wait();
+    m_service.reset();
+    EXPECT_EQ(warnings.Warnings(), QStringList());
+    EXPECT_TRUE(bridge.WaitForPeerGone());
 }
 
 TEST_F(BridgeServerServiceTest, ControlCommandIsSentAsMessage503)

@@ -2,6 +2,7 @@
 
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/HmdRequestBuilder.h"
+#include "services/QtWarningCapture.h"
 #include "services/StartupError.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
@@ -386,6 +387,28 @@ TEST_F(HmdDeviceServiceTest, DestroyingTheServiceEndsPendingRequestsWithNothing)
     auto task = m_service->SendRequest(1, CloseRequest(QStringLiteral("bye")));
     ASSERT_TRUE(headset->WaitForLines(1));
     m_service.reset();
+    EXPECT_FALSE(QCoro::waitFor(std::move(task)));
+}
+
+// The console stops its network threads before it destroys the services;
+// the worker is then deleted from this thread, and must have stopped its
+// sockets and timers on its own thread as that finished.
+TEST_F(HmdDeviceServiceTest, AStoppedThreadLeavesNothingRunningForTheServiceToStop)
+{
+    auto reporting = Connect();
+    reporting->SendLine("{\"request\":{\"uuid\":\"r\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(reporting->WaitForLines(1));
+    auto silent = Connect(); // keeps the door's timer running
+    auto task = m_service->SendRequest(1, CloseRequest(QStringLiteral("exit"))); // and a request's
+    ASSERT_TRUE(reporting->WaitForLines(2));
+
+    QtWarningCapture warnings;
+    m_thread.quit();
+    m_thread.wait();
+    m_service.reset();
+    EXPECT_EQ(warnings.Warnings(), QStringList());
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 1")));
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 2")));
     EXPECT_FALSE(QCoro::waitFor(std::move(task)));
 }
 
