@@ -31,6 +31,8 @@ public:
     // known at once; throws StartupError then. The listening server then
     // moves to the worker.
     void StartSocket() override;
+    // Ends every connection and closes the port; the worker does it in its
+    // next turn, so the port is free again only then.
     void Stop() override;
     QCoro::Task<std::optional<RPCResponse>> SendRequest(int clientId, RPCRequest request) override;
     // As last heard from the worker.

@@ -18,8 +18,13 @@
 // - One-shot work off the UI thread (a file load, a process start, an
 //   export) is awaited with OffThread (services/OffThread.h): the result is
 //   posted back to the awaiting thread the same way.
+// - A request's answer, or the end of a connect, comes back through a
+//   ResultChannel (services/ResultChannel.h): a queued call to the awaiting
+//   thread.
 // - At exit the composition root stops the network threads before it
-//   destroys any service, so no worker runs while what it uses goes away.
+//   destroys any service, so no worker runs while what it uses goes away;
+//   each worker stops its own timers and sockets as its thread finishes
+//   (OnThreadFinish).
 class NetworkThread final
 {
 public:
