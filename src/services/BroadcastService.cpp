@@ -24,6 +24,7 @@ BroadcastService::BroadcastService(ILogService& log, const INetworkAdapterProvid
     : m_worker(new Worker(log, adapters, std::move(options)))
 {
     m_worker->moveToThread(networkThread);
+    OnThreadFinish(m_worker.data(), [worker = m_worker.data()] { worker->m_timer.stop(); });
 }
 
 BroadcastService::~BroadcastService()

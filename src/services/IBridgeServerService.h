@@ -41,12 +41,15 @@ public:
     }
 
 Q_SIGNALS:
-    // Raised on the network thread with the remote IP address (no port).
+    // Raised on the thread the service lives on (the UI thread) with the
+    // remote IP address (no port).
     void OnConnected(const QString& ip);
     void OnDisconnected(const QString& ip);
-    // Raised on the network thread for every frame, in stream order.
+    // Raised on the client's own thread for every frame, in stream order:
+    // a listener living there takes each frame as it is cut.
     void OnMessageReceived(const MessageInfo& message);
-    // Raised by Reconnect once the old client is gone: every event after it
-    // belongs to the connection to the new address.
+    // Raised by Reconnect once the old client is gone, on the thread the
+    // service lives on: every event after it belongs to the connection to
+    // the new address.
     void OnClientReplaced();
 };

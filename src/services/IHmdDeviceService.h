@@ -8,8 +8,8 @@
 
 #include <qcorotask.h>
 
-// The TCP server the venue's headsets connect to (port 12345). Its signals
-// are emitted off the UI thread; connect to them with queued connections.
+// The TCP server the venue's headsets connect to (port 12345). Used from the
+// thread it lives on (the UI thread), where it also raises its signals.
 class IHmdDeviceService : public QObject
 {
     Q_OBJECT

@@ -18,8 +18,13 @@
 // - One-shot work off the UI thread (a file load, a process start, an
 //   export) is awaited with OffThread (services/OffThread.h): the result is
 //   posted back to the awaiting thread the same way.
+// - A request's answer, or the end of a connect, comes back through a
+//   ResultChannel (services/ResultChannel.h): a queued call to the awaiting
+//   thread.
 // - At exit the composition root stops the network threads before it
-//   destroys any service, so no worker runs while what it uses goes away.
+//   destroys any service, so no worker runs while what it uses goes away;
+//   each worker stops its own timers and sockets as its thread finishes
+//   (OnThreadFinish).
 class NetworkThread final
 {
 public:
@@ -51,6 +56,17 @@ private:
 template <typename Action> void PostTo(QObject* context, Action&& action)
 {
     QMetaObject::invokeMethod(context, std::forward<Action>(action), Qt::QueuedConnection);
+}
+
+// Runs action on worker's thread as that thread finishes, while its event
+// loop still stands: the worker stops its timers and sockets there. The
+// composition root stops the threads before it destroys the services, so a
+// worker is deleted afterwards from the UI thread, and timers still running
+// then could not be stopped from it.
+template <typename Action> void OnThreadFinish(QObject* worker, Action&& action)
+{
+    QObject::connect(worker->thread(), &QThread::finished, worker, std::forward<Action>(action),
+                     Qt::DirectConnection);
 }
 
 // Deletes a worker from its facade's destructor: on its own thread while

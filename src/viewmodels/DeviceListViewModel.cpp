@@ -34,8 +34,8 @@ DeviceListViewModel::DeviceListViewModel(Services services, QObject* parent)
         m_services.monotonicMs = [started] { return started->elapsed(); };
     }
 
-    // The headset server raises these on its network threads; queued
-    // connections run every handler whole on the UI thread.
+    // Queued, so that each handler runs whole, after whatever raised the
+    // event has finished with it.
     connect(
         &m_services.hmd, &IHmdDeviceService::OnNewDevice, this,
         [this](const HmdSocketClientInfo& client) { AddOrUpdateDevice(client); }, Qt::QueuedConnection);

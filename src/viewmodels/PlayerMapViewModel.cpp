@@ -3,16 +3,19 @@
 #include "protocol/LabelThinning.h"
 #include "services/IMapLoaderService.h"
 #include "services/ISettingsService.h"
+#include "services/OffThread.h"
 #include "viewmodels/MapPolygonViewModel.h"
 #include "viewmodels/MapSegmentLabelViewModel.h"
 #include "viewmodels/MapTextFormat.h"
 #include "viewmodels/PlayerDotViewModel.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -73,21 +76,34 @@ void PlayerMapViewModel::LoadMap(const std::optional<QString>& path)
     }
     const quint64 generation = ++m_loadGeneration;
     SET_PROPERTY(m_mapLoading, true, &PlayerMapViewModel::MapLoadingChanged);
-    // The result is posted back to the UI thread; a view model being
-    // destroyed waits for the pool first, and Qt drops what it posted.
-    m_loadPool.start([this, &loader = m_mapLoader, mapPath, generation] {
-        std::optional<LoadedMapData> map = loader.LoadMap(mapPath);
-        // The drawing is as much work as the map is large: it is made here too.
-        MapDrawing drawing = map ? MapDrawing::Build(*map) : MapDrawing{};
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, map = std::move(map), drawing = std::move(drawing)]() mutable {
-                if (generation == m_loadGeneration) {
-                    ApplyLoadedMap(std::move(map), std::move(drawing));
-                }
+    ApplyWhenLoaded(mapPath, generation);
+}
+
+QCoro::Task<void> PlayerMapViewModel::ApplyWhenLoaded(QString mapPath, quint64 generation)
+{
+    // The result comes back to this thread by a queued call. A view model
+    // being destroyed waits for its pool first and is not touched after.
+    QPointer<PlayerMapViewModel> self(this);
+    std::optional<LoadedMapData> map;
+    MapDrawing drawing;
+    try {
+        auto loading = OffThread(
+            [&loader = m_mapLoader, mapPath] {
+                std::optional<LoadedMapData> loaded = loader.LoadMap(mapPath);
+                // The drawing is as much work as the map is large: it is made there too.
+                MapDrawing made = loaded ? MapDrawing::Build(*loaded) : MapDrawing{};
+                return std::pair{std::move(loaded), std::move(made)};
             },
-            Qt::QueuedConnection);
-    });
+            &m_loadPool);
+        std::tie(map, drawing) = co_await std::move(loading);
+    } catch (const std::exception&) {
+        // A load that failed shows no map, as one that found nothing.
+        map.reset();
+        drawing = MapDrawing{};
+    }
+    if (self && generation == m_loadGeneration) {
+        ApplyLoadedMap(std::move(map), std::move(drawing));
+    }
 }
 
 void PlayerMapViewModel::ApplyLoadedMap(std::optional<LoadedMapData> map, MapDrawing drawing)

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+#include <qcorotask.h>
+
 class IMapLoaderService;
 class ISettingsService;
 class PlayerDotViewModel;
@@ -228,6 +230,8 @@ Q_SIGNALS:
     void MapLoadFinished();
 
 private:
+    // Runs a load on the pool and applies it if it is still the newest.
+    QCoro::Task<void> ApplyWhenLoaded(QString mapPath, quint64 generation);
     void ApplyLoadedMap(std::optional<LoadedMapData> map, MapDrawing drawing);
     void RebuildSideLabels();
     void PlaceShownSideLabels();

@@ -39,8 +39,9 @@ void CollectTexts(QQuickItem* item, const QString& name, QStringList& texts)
 // simulated headsets connected from a separate process.
 TEST(DevicePanelWithSimulatorTest, ShowsTwoSimulatedHeadsets)
 {
-    NetworkThread network;
     RecordingLogService log;
+    // Stops before the log goes: the server's worker logs until it is deleted.
+    NetworkThread network;
     HmdDeviceService::Options options;
     options.bindAddress = QHostAddress(QHostAddress::LocalHost);
     options.port = 0;

@@ -134,8 +134,9 @@ protected:
         return log.CountStartingWith(QStringLiteral("[WARNING] ") + prefix);
     }
 
-    NetworkThread network;
     RecordingLogService log;
+    // Stops before the log goes: the server's worker logs until it is deleted.
+    NetworkThread network;
     FakeSettingsService settings;
     FakeProcessLauncherService processes;
     LaunchParameterRecordService records{log};

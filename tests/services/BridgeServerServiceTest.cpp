@@ -3,7 +3,9 @@
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
+#include "services/QtWarningCapture.h"
 #include "support/EventLoopWait.h"
+#include "support/RecordingLogService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,49 +24,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
-// Keeps every line, from whichever thread it is logged.
-class RecordingLog final : public ILogService
+// A line the client logs at the information level, as the log records it.
+QString Info(const QString& line)
 {
-public:
-    void Log(const QString& message) override { Add(message); }
-    void LogWarning(const QString& message) override { Add(message); }
-    void LogError(const QString& message) override { Add(QStringLiteral("[ERROR] ") + message); }
-    QString LogFilePath() const override { return {}; }
-    QCoro::Task<void> ExportLog() override { co_return; }
-
-    QStringList Lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    int Count(const QString& line) const { return static_cast<int>(Lines().count(line)); }
-    bool Has(const QString& prefix) const
-    {
-        for (const QString& line : Lines()) {
-            if (line.startsWith(prefix)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    void Add(const QString& line)
-    {
-        if (qEnvironmentVariableIsSet("BRIDGE_TEST_ECHO")) {
-            std::fprintf(stderr, "log: %s\n", qPrintable(line));
-        }
-        QMutexLocker lock(&m_mutex);
-        m_lines.append(line);
-    }
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
+    return QStringLiteral("[INFO] ") + line;
+}
 
 // The bridge side of the test: a real listener on loopback that keeps the
 // frames each accepted connection sends.
@@ -128,17 +100,19 @@ private:
     int m_accepted = 0;
 };
 
+// A coarse timer may fire up to 5 % early; no wait may end sooner than that.
+constexpr double kEarliestFraction = 0.95;
+
 class BridgeServerServiceTest : public ::testing::Test
 {
 protected:
+    static constexpr BridgeClientTimings kTimings{
+        std::chrono::milliseconds(1000), std::chrono::milliseconds(20), std::chrono::milliseconds(40)};
+
     BridgeServerServiceTest()
     {
         m_networkThread.start();
-        BridgeClientTimings timings;
-        timings.ConnectTimeout = std::chrono::milliseconds(1000);
-        timings.ReconnectInterval = std::chrono::milliseconds(20);
-        timings.HeartbeatInterval = std::chrono::milliseconds(40);
-        m_service = std::make_unique<BridgeServerService>(m_log, &m_networkThread, timings);
+        m_service = std::make_unique<BridgeServerService>(m_log, &m_networkThread, kTimings);
         QObject::connect(m_service.get(), &IBridgeServerService::OnConnected, &m_receiver,
                          [this](const QString& ip) { m_connectedIps.append(ip); });
         QObject::connect(m_service.get(), &IBridgeServerService::OnDisconnected, &m_receiver,
@@ -162,10 +136,11 @@ protected:
     // Connects and returns the error text, empty on success. The error is
     // caught inside a coroutine because QCoro::waitFor does not hand an
     // exception on: it would wait for ever.
-    QCoro::Task<QString> TryConnect(QString ip, int port)
+    QCoro::Task<QString> TryConnect(QString ip, int port) { return TryConnectWith(*m_service, ip, port); }
+    static QCoro::Task<QString> TryConnectWith(IBridgeServerService& service, QString ip, int port)
     {
         try {
-            co_await m_service->Connect(ip, port);
+            co_await service.Connect(ip, port);
             co_return QString();
         } catch (const std::exception& e) {
             co_return QString::fromUtf8(e.what());
@@ -182,8 +157,11 @@ protected:
         }
     }
 
+    // How often exactly this line was logged.
+    int Count(const QString& line) const { return static_cast<int>(m_log.Lines().count(line)); }
+
     QThread m_networkThread;
-    RecordingLog m_log;
+    RecordingLogService m_log;
     QObject m_receiver;
     std::unique_ptr<BridgeServerService> m_service;
     QStringList m_connectedIps;
@@ -201,32 +179,14 @@ TEST_F(BridgeServerServiceTest, ConnectLogsTheConnectionAndRaisesOnConnected)
     EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
     ASSERT_TRUE(WaitUntil([&] { return m_connectedIps.size() == 1; }));
     EXPECT_EQ(m_connectedIps.front(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(
-        m_log.Lines(),
-        (QStringList{QStringLiteral("start connect: 127.0.0.1:") + port + QStringLiteral("..."),
-                     QStringLiteral("bridge server connecting..."), QStringLiteral("bridge server connected"),
-                     QStringLiteral("bridge server connected")}));
+    EXPECT_EQ(m_log.Lines(),
+              (QStringList{Info(QStringLiteral("start connect: 127.0.0.1:")) + port + QStringLiteral("..."),
+                           Info(QStringLiteral("bridge server connecting...")),
+                           Info(QStringLiteral("bridge server connected")),
+                           Info(QStringLiteral("bridge server connected"))}));
     // A second Connect while the client exists does nothing.
     EXPECT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), 1), QString());
     EXPECT_EQ(m_log.Lines().size(), 4);
-}
-
-// Coarse timers may fire 5 % early (a 5 s connect time-out ended at
-// 4.75 s); the time-out must run on a precise one.
-TEST_F(BridgeServerServiceTest, ConnectTimeOutRunsOnAPreciseTimer)
-{
-    LoopbackBridge bridge;
-    ASSERT_TRUE(bridge.Listen());
-    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
-    const std::vector<BridgeServerService::TimerInfo> timers = m_service->DescribeTimers();
-    const auto timeout =
-        std::find_if(timers.begin(), timers.end(), [](const BridgeServerService::TimerInfo& t) {
-            return t.Name == QStringLiteral("connect time-out");
-        });
-    ASSERT_NE(timeout, timers.end());
-    EXPECT_EQ(timeout->Type, Qt::PreciseTimer);
-    EXPECT_EQ(timeout->Interval, std::chrono::milliseconds(1000));
-    EXPECT_EQ(timers.size(), 3u);
 }
 
 struct FailedConnectCase
@@ -256,7 +216,7 @@ TEST_P(BridgeServerServiceFailureTest, FailedConnectLogsThreeLinesAndLeavesNoCli
     const auto first = lines.indexOf(QStringLiteral("[ERROR] bridge server connect error: ") + error);
     ASSERT_GE(first, 0) << lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(lines.size(), first + 3);
-    EXPECT_EQ(lines[first + 1], QStringLiteral("client dispose"));
+    EXPECT_EQ(lines[first + 1], Info(QStringLiteral("client dispose")));
     EXPECT_EQ(lines[first + 2], QStringLiteral("[ERROR] Connect error: ") + error);
     EXPECT_TRUE(m_connectedIps.isEmpty());
 
@@ -323,7 +283,7 @@ TEST_F(BridgeServerServiceTest, ConnectThatNeverCompletesFailsAtTheTimeOut)
     ASSERT_TRUE(listener.Open());
     const QString error = ConnectTo(QStringLiteral("127.0.0.1"), listener.Port());
     EXPECT_EQ(error, QStringLiteral("Connection timed out after 1000 ms"));
-    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 1);
+    EXPECT_EQ(Count(Info(QStringLiteral("client dispose"))), 1);
     EXPECT_TRUE(m_connectedIps.isEmpty());
 }
 
@@ -345,15 +305,99 @@ TEST_F(BridgeServerServiceTest, FramesArriveInStreamOrderWhateverTheReads)
     EXPECT_EQ(m_received[2], (MessageInfo{42, 5000, 1, 9, QByteArray(5000, 'x')}));
 }
 
-TEST_F(BridgeServerServiceTest, HeartbeatsGoOutWhileConnected)
+TEST_F(BridgeServerServiceTest, HeartbeatsGoOutWhileConnectedOncePerInterval)
 {
+    using Clock = std::chrono::steady_clock;
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    const Clock::time_point started = Clock::now();
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    // At the default interval of 3 s the limit would pass first.
+    constexpr int kBeats = 3;
+    ASSERT_TRUE(WaitUntil([&] { return bridge.Count(0) >= kBeats; }, 2000));
+    // The first heartbeat goes one interval after the connection, not at once.
+    EXPECT_GE(Clock::now() - started, kBeats * kTimings.HeartbeatInterval * kEarliestFraction);
+    for (const MessageInfo& frame : bridge.Frames()) {
+        EXPECT_EQ(frame, (MessageInfo{0, 1, 1, 0, QByteArray(1, '\0')}));
+    }
+}
+
+// Attempts to reach a dropped bridge are spaced by the reconnect interval:
+// neither a flood of attempts nor the default pause of a second.
+TEST_F(BridgeServerServiceTest, ReconnectionAttemptsComeOncePerInterval)
+{
+    using Clock = std::chrono::steady_clock;
+    QMutex attemptsLock;
+    std::vector<Clock::time_point> attempts;
+    QObject::connect(
+        &m_log, &ILogService::OnLogReceived, &m_receiver,
+        [&](const QString& line) {
+            if (line == Info(QStringLiteral("bridge server connecting..."))) {
+                QMutexLocker lock(&attemptsLock);
+                attempts.push_back(Clock::now());
+            }
+        },
+        Qt::DirectConnection);
+    const auto attemptsSince = [&](Clock::time_point since) {
+        QMutexLocker lock(&attemptsLock);
+        std::vector<Clock::time_point> after;
+        std::copy_if(attempts.begin(), attempts.end(), std::back_inserter(after),
+                     [since](Clock::time_point at) { return at >= since; });
+        return after;
+    };
+
     LoopbackBridge bridge;
     ASSERT_TRUE(bridge.Listen());
     ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
     ASSERT_TRUE(bridge.WaitForPeer());
-    ASSERT_TRUE(WaitUntil([&] { return bridge.Count(0) >= 3; }));
-    for (const MessageInfo& frame : bridge.Frames()) {
-        EXPECT_EQ(frame, (MessageInfo{0, 1, 1, 0, QByteArray(1, '\0')}));
+    const quint16 port = bridge.Port();
+    const Clock::time_point dropped = Clock::now();
+    bridge.Stop(); // the port now refuses every attempt at once
+    constexpr int kAttempts = 4;
+    ASSERT_TRUE(WaitUntil([&] { return attemptsSince(dropped).size() >= kAttempts; }, 2000));
+    const std::vector<Clock::time_point> after = attemptsSince(dropped);
+    // The checks run on the interval's beat: the first may come at once
+    // after the drop, each further one at least an interval later.
+    EXPECT_GE(after[kAttempts - 1] - dropped,
+              (kAttempts - 1) * kTimings.ReconnectInterval * kEarliestFraction);
+    EXPECT_EQ(Count(Info(QStringLiteral("start connect: 127.0.0.1:")) + QString::number(port) +
+                    QStringLiteral("...")),
+              1);
+}
+
+// A coarse timer may fire 5 % early (a 5 s connect time-out ended at
+// 4.75 s). Attempts started at different phases of the clock: none ends
+// before its time-out.
+TEST_F(BridgeServerServiceTest, ConnectTimeOutNeverEndsEarly)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kClients = 8;
+    BridgeClientTimings timings = kTimings;
+    timings.ConnectTimeout = std::chrono::milliseconds(200);
+    UnansweringListener listener;
+    ASSERT_TRUE(listener.Open());
+    std::vector<std::unique_ptr<BridgeServerService>> clients;
+    std::vector<Clock::duration> waited(kClients, Clock::duration::zero());
+    std::vector<QString> errors(kClients);
+    int finished = 0;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<BridgeServerService>(m_log, &m_networkThread, timings));
+        const Clock::time_point started = Clock::now();
+        QCoro::connect(TryConnectWith(*clients.back(), QStringLiteral("127.0.0.1"), listener.Port()),
+                       &m_receiver, [&, i, started](const QString& error) {
+                           waited[i] = Clock::now() - started;
+                           errors[i] = error;
+                           ++finished;
+                       });
+        Settle(13);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return finished == kClients; }));
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_EQ(errors[i], QStringLiteral("Connection timed out after 200 ms"));
+        EXPECT_GE(waited[i], timings.ConnectTimeout)
+            << "attempt " << i << " ended after "
+            << std::chrono::duration<double, std::milli>(waited[i]).count() << " ms";
     }
 }
 
@@ -369,9 +413,9 @@ TEST_F(BridgeServerServiceTest, ReconnectsOnItsOwnAfterTheServerReturns)
     ASSERT_TRUE(WaitUntil([&] { return m_disconnectedIps.size() == 1; }));
     EXPECT_EQ(m_disconnectedIps.front(), QStringLiteral("127.0.0.1"));
     const QStringList lines = m_log.Lines();
-    const auto closing = lines.indexOf(QStringLiteral("bridge server Closing..."));
+    const auto closing = lines.indexOf(Info(QStringLiteral("bridge server Closing...")));
     ASSERT_GE(closing, 0);
-    EXPECT_EQ(lines.value(closing + 1), QStringLiteral("bridge server Closed"));
+    EXPECT_EQ(lines.value(closing + 1), Info(QStringLiteral("bridge server Closed")));
 
     // While the server is away no heartbeat can be queued for later.
     QThread::msleep(100);
@@ -381,9 +425,28 @@ TEST_F(BridgeServerServiceTest, ReconnectsOnItsOwnAfterTheServerReturns)
     ASSERT_TRUE(WaitUntil([&] { return m_connectedIps.size() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return restarted.Count(0) >= 2; }));
     EXPECT_EQ(restarted.Accepted(), 1);
-    EXPECT_EQ(m_log.Count(QStringLiteral("start connect: 127.0.0.1:") + QString::number(port) +
-                          QStringLiteral("...")),
+    EXPECT_EQ(Count(Info(QStringLiteral("start connect: 127.0.0.1:")) + QString::number(port) +
+                    QStringLiteral("...")),
               1);
+}
+
+// The console stops the bridge thread before it destroys the client; the
+// worker is then deleted from this thread, and must have stopped its socket
+// and timers on its own thread as that finished.
+TEST_F(BridgeServerServiceTest, AStoppedThreadLeavesNothingRunningForTheClientToStop)
+{
+    LoopbackBridge bridge;
+    ASSERT_TRUE(bridge.Listen());
+    ASSERT_EQ(ConnectTo(QStringLiteral("127.0.0.1"), bridge.Port()), QString());
+    ASSERT_TRUE(bridge.WaitForPeer());
+    ASSERT_TRUE(WaitUntil([&] { return bridge.Count(0) >= 1; })); // the heartbeat runs
+
+    QtWarningCapture warnings;
+    m_networkThread.quit();
+    m_networkThread.wait();
+    m_service.reset();
+    EXPECT_EQ(warnings.Warnings(), QStringList());
+    EXPECT_TRUE(bridge.WaitForPeerGone());
 }
 
 TEST_F(BridgeServerServiceTest, ControlCommandIsSentAsMessage503)
@@ -405,13 +468,13 @@ TEST_F(BridgeServerServiceTest, ControlCommandIsSentAsMessage503)
     EXPECT_EQ(decoded.contentid(), "content-9");
     EXPECT_EQ(decoded.teamid(), "team-1");
     EXPECT_EQ(decoded.jsondata(), seek.toStdString());
-    EXPECT_EQ(m_log.Count(QStringLiteral("team: team-1, send cmd: 3, ") + seek), 1);
+    EXPECT_EQ(Count(Info(QStringLiteral("team: team-1, send cmd: 3, ")) + seek), 1);
 }
 
 TEST_F(BridgeServerServiceTest, ControlCommandWithoutAClientIsOnlyLogged)
 {
     m_service->SendControlCommand(QStringLiteral("c"), QStringLiteral("t"), 1, QStringLiteral("{}"));
-    EXPECT_EQ(m_log.Lines(), QStringList{QStringLiteral("team: t, send cmd: 1, {}")});
+    EXPECT_EQ(m_log.Lines(), QStringList{Info(QStringLiteral("team: t, send cmd: 1, {}"))});
 }
 
 TEST_F(BridgeServerServiceTest, CommandWhileDisconnectedIsNotQueuedForLater)
@@ -444,7 +507,8 @@ TEST_F(BridgeServerServiceTest, NegativeBodyLengthClosesTheConnectionWithAnError
     ASSERT_TRUE(WaitUntil([&] { return m_disconnectedIps.size() == 1; }));
     ASSERT_EQ(m_received.size(), 1u);
     EXPECT_EQ(m_received[0].Body, QByteArray("before"));
-    EXPECT_TRUE(m_log.Has(QStringLiteral("[ERROR] bridge server framing error: negative body length -8")));
+    EXPECT_TRUE(m_log.CountStartingWith(
+                    QStringLiteral("[ERROR] bridge server framing error: negative body length -8")) == 1);
 }
 
 TEST_F(BridgeServerServiceTest, NullCommandTextIsRefusedOnceAClientExists)
@@ -502,7 +566,7 @@ TEST_P(BridgeServerServiceReconnectTest, ReconnectLeavesTheOldAddressForTheNewOn
         ASSERT_TRUE(unanswering.Open());
         pendingAttempt.emplace(TryConnect(QStringLiteral("127.0.0.1"), unanswering.Port()));
         ASSERT_TRUE(
-            WaitUntil([&] { return m_log.Count(QStringLiteral("bridge server connecting...")) == 1; }));
+            WaitUntil([&] { return Count(Info(QStringLiteral("bridge server connecting..."))) == 1; }));
         break;
     }
     const int connectedBefore = static_cast<int>(m_connectedIps.size());
@@ -519,20 +583,20 @@ TEST_P(BridgeServerServiceReconnectTest, ReconnectLeavesTheOldAddressForTheNewOn
     const QStringList after = m_events.mid(eventsBefore.size());
     const QString oldEnd = c.before == ClientBefore::Connected ? QStringLiteral("disconnected,") : QString();
     EXPECT_EQ(after.join(QLatin1Char(',')), oldEnd + QStringLiteral("replaced,connected"));
-    EXPECT_EQ(m_log.Count(QStringLiteral("start connect: 127.0.0.1:") + QString::number(newBridge.Port()) +
-                          QStringLiteral("...")),
+    EXPECT_EQ(Count(Info(QStringLiteral("start connect: 127.0.0.1:")) + QString::number(newBridge.Port()) +
+                    QStringLiteral("...")),
               1);
-    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 1);
+    EXPECT_EQ(Count(Info(QStringLiteral("client dispose"))), 1);
 
     switch (c.before) {
     case ClientBefore::Connected: {
         EXPECT_TRUE(oldBridge.WaitForPeerGone());
         const QStringList lines = m_log.Lines();
-        const auto closing = lines.indexOf(QStringLiteral("bridge server Closing..."));
+        const auto closing = lines.indexOf(Info(QStringLiteral("bridge server Closing...")));
         ASSERT_GE(closing, 0);
-        EXPECT_EQ(lines.mid(closing, 3),
-                  (QStringList{QStringLiteral("bridge server Closing..."),
-                               QStringLiteral("bridge server Closed"), QStringLiteral("client dispose")}));
+        EXPECT_EQ(lines.mid(closing, 3), (QStringList{Info(QStringLiteral("bridge server Closing...")),
+                                                      Info(QStringLiteral("bridge server Closed")),
+                                                      Info(QStringLiteral("client dispose"))}));
         break;
     }
     case ClientBefore::RetryingAfterADrop: {
@@ -564,7 +628,7 @@ TEST_F(BridgeServerServiceTest, ReconnectWithoutAClientConnectsLikeConnect)
     ASSERT_TRUE(bridge.Listen());
     EXPECT_EQ(QCoro::waitFor(TryReconnect(QStringLiteral("127.0.0.1"), bridge.Port())), QString());
     ASSERT_TRUE(bridge.WaitForPeer());
-    EXPECT_EQ(m_log.Count(QStringLiteral("client dispose")), 0);
+    EXPECT_EQ(Count(Info(QStringLiteral("client dispose"))), 0);
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("replaced"), QStringLiteral("connected")}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/HmdRequestBuilder.h"
+#include "services/QtWarningCapture.h"
 #include "services/StartupError.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
@@ -200,14 +201,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {Ack("\"q\"")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
+// The window's view models use the service where it lives: its events come
+// on that thread, and the table of connected headsets already says what
+// each event announces.
+TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnItsOwnThreadWithTheTableUpToDate)
 {
     std::vector<QThread*> threads;
-    const auto record = [&threads] { threads.push_back(QThread::currentThread()); };
-    QObject::connect(m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(), record,
-                     Qt::DirectConnection);
-    QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(), record,
-                     Qt::DirectConnection);
+    std::vector<bool> listed;
+    const auto record = [&threads, &listed, this](int clientId) {
+        threads.push_back(QThread::currentThread());
+        listed.push_back(m_service->GetConnectedClientIds().contains(clientId));
+    };
+    QObject::connect(
+        m_service.get(), &IHmdDeviceService::OnNewDevice, m_service.get(),
+        [&record](const HmdSocketClientInfo& client) { record(client.Id); }, Qt::DirectConnection);
+    QObject::connect(
+        m_service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, m_service.get(),
+        [&record](int clientId) { record(clientId); }, Qt::DirectConnection);
     QObject::connect(m_service.get(), &IHmdDeviceService::OnDeviceDisconnected, m_service.get(), record,
                      Qt::DirectConnection);
     auto headset = Connect();
@@ -215,7 +225,9 @@ TEST_F(HmdDeviceServiceTest, RaisesItsEventsOnTheNetworkThread)
     ASSERT_TRUE(WaitUntil([&] { return !m_reports.empty(); }));
     headset.reset();
     ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
-    EXPECT_EQ(threads, (std::vector<QThread*>{&m_thread, &m_thread, &m_thread}));
+    QThread* own = QThread::currentThread();
+    EXPECT_EQ(threads, (std::vector<QThread*>{own, own, own}));
+    EXPECT_EQ(listed, (std::vector<bool>{true, true, false}));
 }
 
 TEST_F(HmdDeviceServiceTest, LogsMessagesThatCannotBeProcessed)
@@ -375,6 +387,28 @@ TEST_F(HmdDeviceServiceTest, DestroyingTheServiceEndsPendingRequestsWithNothing)
     auto task = m_service->SendRequest(1, CloseRequest(QStringLiteral("bye")));
     ASSERT_TRUE(headset->WaitForLines(1));
     m_service.reset();
+    EXPECT_FALSE(QCoro::waitFor(std::move(task)));
+}
+
+// The console stops its network threads before it destroys the services;
+// the worker is then deleted from this thread, and must have stopped its
+// sockets and timers on its own thread as that finished.
+TEST_F(HmdDeviceServiceTest, AStoppedThreadLeavesNothingRunningForTheServiceToStop)
+{
+    auto reporting = Connect();
+    reporting->SendLine("{\"request\":{\"uuid\":\"r\",\"function\":\"module/deviceStatus\",\"params\":{}}}");
+    ASSERT_TRUE(reporting->WaitForLines(1));
+    auto silent = Connect(); // keeps the door's timer running
+    auto task = m_service->SendRequest(1, CloseRequest(QStringLiteral("exit"))); // and a request's
+    ASSERT_TRUE(reporting->WaitForLines(2));
+
+    QtWarningCapture warnings;
+    m_thread.quit();
+    m_thread.wait();
+    m_service.reset();
+    EXPECT_EQ(warnings.Warnings(), QStringList());
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 1")));
+    EXPECT_TRUE(m_log.Contains(QStringLiteral("[INFO] OnClientOffline 2")));
     EXPECT_FALSE(QCoro::waitFor(std::move(task)));
 }
 

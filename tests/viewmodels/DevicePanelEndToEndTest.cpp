@@ -122,8 +122,9 @@ protected:
         return true;
     }
 
-    NetworkThread network;
     RecordingLogService log;
+    // Stops before the log goes: the server's worker logs until it is deleted.
+    NetworkThread network;
     FakeSettingsService settings;
     FakeProcessLauncherService processes;
     LaunchParameterRecordService records{log};

@@ -757,6 +757,22 @@ TEST_F(PlayerMapViewModelTest, OneMoverIsAnnouncedAlone)
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{1, 1}}));
 }
 
+// The load's result comes back by a queued call after the view model went:
+// it is dropped, and nothing of the view model is touched.
+TEST_F(PlayerMapViewModelTest, AResultArrivingAfterTheViewModelWentIsDropped)
+{
+    loader.Add(QStringLiteral("/big.obj"), RectangleMap(10, 8));
+    Create();
+    ASSERT_TRUE(WaitUntil([&] { return !map->MapLoading(); }));
+    loader.Hold();
+    map->LoadMap(QStringLiteral("/big.obj"));
+    ASSERT_TRUE(WaitUntil([&] { return loader.IsHolding(); }));
+    loader.Release();
+    map.reset(); // waits for the load in flight, whose result is then on its way
+    Settle();
+    EXPECT_TRUE(loader.Paths().contains(QStringLiteral("/big.obj")));
+}
+
 TEST_F(PlayerMapViewModelTest, LoadingLastsUntilTheNewestResultIsApplied)
 {
     loader.Add(QStringLiteral("/a.map"), RectangleMap(10, 8));
