@@ -74,9 +74,7 @@ void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state
               AlertKind::LowBattery, AlertSubject::Headset, headset.serial,
               [sequence] { return tr("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent); }),
           QStringLiteral("Headset %1 (%2) battery at %3% while its team %4 is playing")
-              .arg(sequence, headset.serial)
-              .arg(percent)
-              .arg(team));
+              .arg(sequence, headset.serial, QString::number(percent), team));
 }
 
 void FleetAlertMonitor::OnDeviceDisconnected(int clientId)

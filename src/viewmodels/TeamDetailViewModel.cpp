@@ -277,8 +277,7 @@ QString TeamDetailViewModel::CloseQuestion(const QString& name, qsizetype headse
     }
     return tr("结束队伍“%1”？\n将向内容发送结束指令，并在全部 %2 "
               "台已连接的头显上关闭内容（不只是本队的头显）。")
-        .arg(name)
-        .arg(headsets);
+        .arg(name, QString::number(headsets));
 }
 
 void TeamDetailViewModel::RequestClose()
@@ -508,10 +507,10 @@ QCoro::Task<void> TeamDetailViewModel::Close()
     }
     EndCloseProgress();
     if (unconfirmed > 0) {
-        Q_EMIT OnToastRequested(tr("结束队伍“%1”：%2 台头显未确认关闭内容")
-                                    .arg(ShownText(teamName, kShownTeamNameChars))
-                                    .arg(unconfirmed),
-                                false);
+        Q_EMIT OnToastRequested(
+            tr("结束队伍“%1”：%2 台头显未确认关闭内容")
+                .arg(ShownText(teamName, kShownTeamNameChars), QString::number(unconfirmed)),
+            false);
     }
 }
 
@@ -573,10 +572,8 @@ void TeamDetailViewModel::UpdateCloseSummary()
             std::count_if(headsets.begin(), headsets.end(),
                           [](const TeamCloseHeadsetViewModel* h) { return h->IsFinished(); });
         SetCloseSummary(tr("正在结束队伍“%1”：%2/%3 台头显已完成，最多还需 %4 秒")
-                            .arg(name)
-                            .arg(finished)
-                            .arg(headsets.size())
-                            .arg(remainingSeconds));
+                            .arg(name, QString::number(finished), QString::number(headsets.size()),
+                                 QString::number(remainingSeconds)));
         return;
     }
     qsizetype answered = 0;
@@ -591,9 +588,7 @@ void TeamDetailViewModel::UpdateCloseSummary()
             ++timedOut;
         }
     }
-    SetCloseSummary(tr("队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时")
-                        .arg(name)
-                        .arg(answered)
-                        .arg(failed)
-                        .arg(timedOut));
+    SetCloseSummary(
+        tr("队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时")
+            .arg(name, QString::number(answered), QString::number(failed), QString::number(timedOut)));
 }

@@ -206,6 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuestionCase{"one_headset", QStringLiteral("Red"), 1,
                                    QStringLiteral("结束队伍“Red”？\n将向内容发送结束指令，并在全部 1 "
                                                   "台已连接的头显上关闭内容（不只是本队的头显）。")},
+                      // A name is shown as sent, even one that looks like a place marker.
+                      QuestionCase{"name_with_place_marker", QStringLiteral("Red %2"), 1,
+                                   QStringLiteral("结束队伍“Red %2”？\n将向内容发送结束指令，并在全部 1 "
+                                                  "台已连接的头显上关闭内容（不只是本队的头显）。")},
                       QuestionCase{
                           "no_headset", QStringLiteral("Red"), 0,
                           QStringLiteral("结束队伍“Red”？\n将向内容发送结束指令；当前没有已连接的头显。")},
