@@ -46,6 +46,11 @@ SimulatedHeadset::SimulatedHeadset(SimulatedHeadsetOptions options, QObject* par
     });
 }
 
+SimulatedHeadset::~SimulatedHeadset()
+{
+    m_socket.disconnect(this);
+}
+
 void SimulatedHeadset::Start()
 {
     m_stopped = false;

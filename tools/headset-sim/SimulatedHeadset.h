@@ -62,6 +62,9 @@ public:
     static constexpr float kChargeFrom = kDefaultChargeFrom;
 
     explicit SimulatedHeadset(SimulatedHeadsetOptions options, QObject* parent = nullptr);
+    // The socket may say it disconnected while it is destroyed, after the
+    // timers its handlers use are gone: it is cut off first.
+    ~SimulatedHeadset() override;
 
     void Start();
     void Stop();

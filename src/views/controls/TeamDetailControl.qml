@@ -56,11 +56,12 @@ Rectangle {
     component NameBox: StyledComboBox {
         id: box
         required property var names
+        // Measured without writing to an item, so the binding reads nothing
+        // it changes.
         readonly property real widestName: {
             let widest = 0;
             for (let i = 0; i < names.length; ++i) {
-                metrics.text = names[i];
-                widest = Math.max(widest, metrics.advanceWidth);
+                widest = Math.max(widest, metrics.advanceWidth(names[i]));
             }
             return widest;
         }
@@ -69,7 +70,7 @@ Rectangle {
         model: names
         popup.width: Math.min(Math.max(width, widestName + 2 * Theme.comboBox.paddingH + 8),
                               Window.width > 0 ? Window.width - 40 : width)
-        TextMetrics {
+        FontMetrics {
             id: metrics
             font: box.font
         }
