@@ -98,9 +98,10 @@ void DeviceListViewModel::RefreshLocalAddresses()
 
 int DeviceListViewModel::IndexOfClient(int clientId) const
 {
-    const auto& items = m_devices->Items();
-    for (int i = 0; i < items.size(); ++i) {
-        if (items.at(i)->ClientId() == clientId) {
+    // Row by row, without copying the list: every report of every headset
+    // looks its row up.
+    for (int i = 0; i < m_devices->Count(); ++i) {
+        if (m_devices->At(i)->ClientId() == clientId) {
             return i;
         }
     }
@@ -256,10 +257,17 @@ void DeviceListViewModel::HandleStatusUpdate(int clientId, const HmdState& state
         return;
     }
     DeviceItemViewModel* device = m_devices->At(index);
+    const QString serialBefore = device->DeviceId();
     device->UpdateDeviceInfo(state);
     device->MarkReported(m_services.monotonicMs());
     device->SetHasOpenAlert(HasOpenAlert(*device));
-    MergeDevicesBySn(device);
+    // A serial is merged when a row takes it, so no other row holds the
+    // serial a row already had: only a new one needs a look at the others
+    // (with 2,000 headsets reporting once a second the look at every row on
+    // every report took most of the UI thread).
+    if (device->DeviceId() != serialBefore) {
+        MergeDevicesBySn(device);
+    }
 }
 
 void DeviceListViewModel::HandleDisconnected(int clientId)

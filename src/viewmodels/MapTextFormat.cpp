@@ -2,15 +2,11 @@
 
 #include <cmath>
 
-namespace {
-
-double RoundToTenths(double value)
+double MapTextFormat::RoundToTenths(double value)
 {
     // Adding 0.0 turns a rounded -0 into +0.
     return std::round(value * 10.0) / 10.0 + 0.0;
 }
-
-} // namespace
 
 QString MapTextFormat::OneDecimal(double value)
 {

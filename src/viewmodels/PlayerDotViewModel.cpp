@@ -13,6 +13,12 @@ bool Same(float a, float b)
     return a == b || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Whether two rounded values show the same text: every NaN shows "nan".
+bool SameText(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 QString CoordinateTextOf(float x, float z)
 {
     return QStringLiteral("X ") + MapTextFormat::OneDecimal(x) + QStringLiteral("  Z ") +
@@ -22,8 +28,13 @@ QString CoordinateTextOf(float x, float z)
 } // namespace
 
 PlayerDotViewModel::PlayerDotViewModel(QDateTime created, QObject* parent)
-    : ObservableObject(parent), m_coordinateText(CoordinateTextOf(0, 0)), m_lastUpdate(std::move(created))
+    : ObservableObject(parent), m_lastUpdate(std::move(created))
 {
+}
+
+QString PlayerDotViewModel::CoordinateText() const
+{
+    return CoordinateTextOf(m_worldX, m_worldZ);
 }
 
 void PlayerDotViewModel::SetWorld(float x, float z)
@@ -41,9 +52,11 @@ void PlayerDotViewModel::SetWorld(float x, float z)
     if (zChanged) {
         Q_EMIT WorldZChanged();
     }
-    QString text = CoordinateTextOf(x, z);
-    if (text != m_coordinateText) {
-        m_coordinateText = std::move(text);
+    const double shownX = MapTextFormat::RoundToTenths(x);
+    const double shownZ = MapTextFormat::RoundToTenths(z);
+    if (!SameText(shownX, m_shownX) || !SameText(shownZ, m_shownZ)) {
+        m_shownX = shownX;
+        m_shownZ = shownZ;
         m_changes |= CoordinateTextChange;
         Q_EMIT CoordinateTextChanged();
     }

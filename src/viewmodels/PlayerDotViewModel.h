@@ -92,8 +92,9 @@ public:
 
     double LabelCanvasX() const { return m_canvasX - kLabelOffsetX; }
     double LabelCanvasY() const { return m_canvasY - kLabelOffsetY; }
-    // "X 1.5  Z -2.0m": one decimal each, two spaces before Z.
-    QString CoordinateText() const { return m_coordinateText; }
+    // "X 1.5  Z -2.0m": one decimal each, two spaces before Z. Made when
+    // read: only the labels on screen read it, while every player moves.
+    QString CoordinateText() const;
     // Both world values are finite numbers.
     bool HasPosition() const { return m_hasPosition; }
     // Where the map's edge points at the dot while it lies outside the
@@ -144,7 +145,9 @@ private:
     double m_canvasY = 0;
     float m_worldX = 0;
     float m_worldZ = 0;
-    QString m_coordinateText;
+    // The tenths the coordinate text shows; a move within them changes no text.
+    double m_shownX = 0;
+    double m_shownZ = 0;
     bool m_hasPosition = true;
     EdgePointer m_edge;
     bool m_labelShown = true;

@@ -46,7 +46,7 @@ QString SideLabelText(double length)
 PlayerMapViewModel::PlayerMapViewModel(ISettingsService& settings, IMapLoaderService& mapLoader, Clock clock,
                                        QObject* parent)
     : ObservableObject(parent), m_settings(settings), m_mapLoader(mapLoader),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_players(new PlayerDotListModel(this)), m_segmentLabels(new ViewModelListModel(this)),
       m_shownLabels(new ViewModelListModel(this)), m_obstacles(new ViewModelListModel(this)),
       m_mapStatus(tr("未加载地图"))

@@ -108,7 +108,8 @@ class PlayerMapViewModel final : public ObservableObject
     Q_PROPERTY(QString UnpositionedText READ UnpositionedText NOTIFY UnpositionedChanged)
 
 public:
-    // Local time now; tests pass a fake.
+    // The time now, in UTC by default (a local time would look up the time
+    // zone for every player on every cleanup); tests pass a fake.
     using Clock = std::function<QDateTime()>;
 
     static constexpr int kCleanupIntervalMs = 1000;

@@ -217,6 +217,35 @@ TEST_F(DevicePanelDeviceListTest, MergeLeavesTheSelectionWhenTheStaleRowWasNotSe
     EXPECT_EQ(list->SelectedDevice(), Row(1));
 }
 
+TEST_F(DevicePanelDeviceListTest, RowThatChangesItsSerialToAnotherRowsIsMerged)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    Report(1, StateWithSn(QStringLiteral("a")));
+    Report(2, StateWithSn(QStringLiteral("b")));
+    Report(2, StateWithSn(QStringLiteral("b")));
+    ASSERT_EQ(ClientIds(), (QList<int>{1, 2}));
+
+    Report(2, StateWithSn(QStringLiteral("A")));
+    EXPECT_EQ(ClientIds(), QList<int>{2});
+    EXPECT_TRUE(log.Contains(
+        QStringLiteral("[INFO] Duplicate device SN detected: A, keeping client 2, removing client 1")));
+}
+
+TEST_F(DevicePanelDeviceListTest, RowsReportingTheirOwnSerialsAgainStayApart)
+{
+    Create();
+    Connect(1);
+    Connect(2);
+    for (int round = 0; round < 3; ++round) {
+        Report(1, StateWithSn(QStringLiteral("a")));
+        Report(2, StateWithSn(QStringLiteral("b")));
+    }
+    EXPECT_EQ(ClientIds(), (QList<int>{1, 2}));
+    EXPECT_EQ(log.CountStartingWith(QStringLiteral("[INFO] Duplicate device SN detected")), 0);
+}
+
 TEST_F(DevicePanelDeviceListTest, BlankSerialsAreNeverMerged)
 {
     Create();
