@@ -13,6 +13,8 @@
 #include "BridgeFlood.h"
 #include "SimulatedHeadset.h"
 
+#include "ProbeFigures.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,22 +36,6 @@ const QByteArray kLineEnd("\r\n");
 int IntOption(const QCommandLineParser& parser, const QString& name)
 {
     return parser.value(name).toInt();
-}
-
-double Percentile(std::vector<double> sorted, double p)
-{
-    if (sorted.empty()) {
-        return NAN;
-    }
-    std::sort(sorted.begin(), sorted.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
-
-void Print(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -98,11 +84,11 @@ int main(int argc, char* argv[])
                      qPrintable(error));
         return 2;
     }
-    Print(QStringLiteral("bridge on 127.0.0.1:%1, snapshots of %2 teams x %3 players, body %4 bytes")
-              .arg(floodOptions.Port)
-              .arg(floodOptions.Teams)
-              .arg(floodOptions.Players)
-              .arg(flood.BodyBytes()));
+    PrintLine(QStringLiteral("bridge on 127.0.0.1:%1, snapshots of %2 teams x %3 players, body %4 bytes")
+                  .arg(floodOptions.Port)
+                  .arg(floodOptions.Teams)
+                  .arg(floodOptions.Players)
+                  .arg(flood.BodyBytes()));
 
     // The headset: the simulator's own state report lines, sent and timed here.
     SimulatedHeadsetOptions headsetOptions;
@@ -175,20 +161,20 @@ int main(int argc, char* argv[])
         // Reports still unanswered a second after the window count as lost.
         QTimer::singleShot(1000, Qt::PreciseTimer, &app, [&] {
             const qint64 unanswered = static_cast<qint64>(sentAt.size());
-            const double p50 = Percentile(latenciesMs, 50);
-            const double p99 = Percentile(latenciesMs, 99);
+            const double p50 = Percentile(latenciesMs, 50, NAN);
+            const double p99 = Percentile(latenciesMs, 99, NAN);
             const double worst =
                 latenciesMs.empty() ? NAN : *std::max_element(latenciesMs.begin(), latenciesMs.end());
-            Print(
+            PrintLine(
                 QStringLiteral("bridge frames taken by the console: %1 /s").arg(framesPerSecond, 0, 'f', 0));
-            Print(QStringLiteral("state reports: %1 sent, %2 answered, %3 unanswered")
-                      .arg(sentInWindow)
-                      .arg(latenciesMs.size())
-                      .arg(unanswered));
-            Print(QStringLiteral("answer time: median %1 ms, p99 %2 ms, max %3 ms")
-                      .arg(p50, 0, 'f', 2)
-                      .arg(p99, 0, 'f', 2)
-                      .arg(worst, 0, 'f', 2));
+            PrintLine(QStringLiteral("state reports: %1 sent, %2 answered, %3 unanswered")
+                          .arg(sentInWindow)
+                          .arg(latenciesMs.size())
+                          .arg(unanswered));
+            PrintLine(QStringLiteral("answer time: median %1 ms, p99 %2 ms, max %3 ms")
+                          .arg(p50, 0, 'f', 2)
+                          .arg(p99, 0, 'f', 2)
+                          .arg(worst, 0, 'f', 2));
             QJsonObject summary{{QStringLiteral("frames_per_s"), std::round(framesPerSecond)},
                                 {QStringLiteral("body_bytes"), static_cast<double>(flood.BodyBytes())},
                                 {QStringLiteral("reports_sent"), static_cast<double>(sentInWindow)},
@@ -196,7 +182,7 @@ int main(int argc, char* argv[])
                                 {QStringLiteral("p50_ms"), p50},
                                 {QStringLiteral("p99_ms"), unanswered > 0 ? -1.0 : p99},
                                 {QStringLiteral("max_ms"), worst}};
-            Print(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
+            PrintLine(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
             flood.Stop();
             QCoreApplication::exit(result);
         });
@@ -213,9 +199,9 @@ int main(int argc, char* argv[])
         }
         if (flood.Connected() && socket.state() == QAbstractSocket::ConnectedState) {
             started = true;
-            Print(QStringLiteral("console connected on both links; %1 s of flood, then %2 s measured")
-                      .arg(warmupS)
-                      .arg(durationS));
+            PrintLine(QStringLiteral("console connected on both links; %1 s of flood, then %2 s measured")
+                          .arg(warmupS)
+                          .arg(durationS));
             QTimer::singleShot(warmupS * 1000, Qt::PreciseTimer, &app, [&] {
                 bytesAtStart = flood.BytesSent();
                 windowStartNs = clock.nsecsElapsed();

@@ -14,6 +14,8 @@
 #include "models/HmdMessages.h"
 #include "protocol/HmdMessageCodec.h"
 
+#include "ProbeFigures.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -53,22 +55,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) {
-        return -1;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-void Print(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
 }
 
 // Every connection of the crowd costs the tool a descriptor.
@@ -289,10 +275,10 @@ QJsonObject RunIdle(const Options& options, Probe& probe)
             PollWithProbe(none, probe, options, 0);
         }
     }
-    Print(QStringLiteral("started %1 connections in %2 s, %3 could not be started")
-              .arg(fds.size())
-              .arg(std::chrono::duration<double>(Clock::now() - started).count(), 0, 'f', 1)
-              .arg(failed));
+    PrintLine(QStringLiteral("started %1 connections in %2 s, %3 could not be started")
+                  .arg(fds.size())
+                  .arg(std::chrono::duration<double>(Clock::now() - started).count(), 0, 'f', 1)
+                  .arg(failed));
 
     // Hold them; count the ones that open and the ones the console closes.
     int opened = 0;
@@ -331,10 +317,10 @@ QJsonObject RunIdle(const Options& options, Probe& probe)
             p.fd = -1;
         }
         if (now >= nextProgress) {
-            Print(QStringLiteral("%1 s: %2 opened, %3 closed by the console")
-                      .arg(std::chrono::duration<double>(now - started).count(), 0, 'f', 0)
-                      .arg(opened)
-                      .arg(lifetimesS.size()));
+            PrintLine(QStringLiteral("%1 s: %2 opened, %3 closed by the console")
+                          .arg(std::chrono::duration<double>(now - started).count(), 0, 'f', 0)
+                          .arg(opened)
+                          .arg(lifetimesS.size()));
             nextProgress += 10s;
         }
     }
@@ -353,22 +339,22 @@ QJsonObject RunIdle(const Options& options, Probe& probe)
         return highest ? *std::max_element(lifetimesS.begin(), lifetimesS.end())
                        : *std::min_element(lifetimesS.begin(), lifetimesS.end());
     };
-    Print(QStringLiteral("%1 opened (%2 still open at the end), %3 never opened, %4 failed")
-              .arg(opened)
-              .arg(stillOpen)
-              .arg(neverOpened)
-              .arg(failed));
-    Print(QStringLiteral("the console closed %1 of them, after min %2 s, median %3 s, max %4 s")
-              .arg(lifetimesS.size())
-              .arg(extreme(false), 0, 'f', 2)
-              .arg(Percentile(lifetimesS, 50), 0, 'f', 2)
-              .arg(extreme(true), 0, 'f', 2));
+    PrintLine(QStringLiteral("%1 opened (%2 still open at the end), %3 never opened, %4 failed")
+                  .arg(opened)
+                  .arg(stillOpen)
+                  .arg(neverOpened)
+                  .arg(failed));
+    PrintLine(QStringLiteral("the console closed %1 of them, after min %2 s, median %3 s, max %4 s")
+                  .arg(lifetimesS.size())
+                  .arg(extreme(false), 0, 'f', 2)
+                  .arg(Percentile(lifetimesS, 50, -1), 0, 'f', 2)
+                  .arg(extreme(true), 0, 'f', 2));
     return QJsonObject{{QStringLiteral("started"), static_cast<double>(fds.size())},
                        {QStringLiteral("opened"), opened},
                        {QStringLiteral("never_opened"), neverOpened},
                        {QStringLiteral("failed"), failed},
                        {QStringLiteral("closed_by_console"), static_cast<double>(lifetimesS.size())},
-                       {QStringLiteral("median_lifetime_s"), Percentile(lifetimesS, 50)}};
+                       {QStringLiteral("median_lifetime_s"), Percentile(lifetimesS, 50, -1)}};
 }
 
 QJsonObject RunCycles(const Options& options, Probe& probe)
@@ -462,16 +448,16 @@ QJsonObject RunCycles(const Options& options, Probe& probe)
             }
         }
         if (now >= nextProgress) {
-            Print(QStringLiteral("%1 cycles done, %2 failed").arg(completed).arg(failed));
+            PrintLine(QStringLiteral("%1 cycles done, %2 failed").arg(completed).arg(failed));
             nextProgress += 10s;
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    Print(QStringLiteral("%1 cycles in %2 s (%3 /s), %4 failed")
-              .arg(completed)
-              .arg(seconds, 0, 'f', 1)
-              .arg(completed / std::max(seconds, 1e-9), 0, 'f', 0)
-              .arg(failed));
+    PrintLine(QStringLiteral("%1 cycles in %2 s (%3 /s), %4 failed")
+                  .arg(completed)
+                  .arg(seconds, 0, 'f', 1)
+                  .arg(completed / std::max(seconds, 1e-9), 0, 'f', 0)
+                  .arg(failed));
     return QJsonObject{{QStringLiteral("cycles"), completed},
                        {QStringLiteral("failed"), failed},
                        {QStringLiteral("seconds"), seconds}};
@@ -556,19 +542,20 @@ int main(int argc, char* argv[])
     }
     const std::vector<double>& latencies = probe.LatenciesMs();
     const double worst = latencies.empty() ? -1 : *std::max_element(latencies.begin(), latencies.end());
-    Print(QStringLiteral("probe: %1 reports, %2 unanswered%3; answer time median %4 ms, p99 %5 ms, max %6 ms")
-              .arg(probe.Sent())
-              .arg(probe.Unanswered())
-              .arg(probe.Closed() ? QStringLiteral(", closed by the console") : QString())
-              .arg(Percentile(latencies, 50), 0, 'f', 2)
-              .arg(Percentile(latencies, 99), 0, 'f', 2)
-              .arg(worst, 0, 'f', 2));
+    PrintLine(
+        QStringLiteral("probe: %1 reports, %2 unanswered%3; answer time median %4 ms, p99 %5 ms, max %6 ms")
+            .arg(probe.Sent())
+            .arg(probe.Unanswered())
+            .arg(probe.Closed() ? QStringLiteral(", closed by the console") : QString())
+            .arg(Percentile(latencies, 50, -1), 0, 'f', 2)
+            .arg(Percentile(latencies, 99, -1), 0, 'f', 2)
+            .arg(worst, 0, 'f', 2));
     summary.insert(QStringLiteral("probe_reports"), static_cast<double>(probe.Sent()));
     summary.insert(QStringLiteral("probe_unanswered"), static_cast<double>(probe.Unanswered()));
     summary.insert(QStringLiteral("probe_closed"), probe.Closed());
-    summary.insert(QStringLiteral("p50_ms"), Percentile(latencies, 50));
-    summary.insert(QStringLiteral("p99_ms"), Percentile(latencies, 99));
+    summary.insert(QStringLiteral("p50_ms"), Percentile(latencies, 50, -1));
+    summary.insert(QStringLiteral("p99_ms"), Percentile(latencies, 99, -1));
     summary.insert(QStringLiteral("max_ms"), worst);
-    Print(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
+    PrintLine(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
     return probe.Unanswered() > 0 || probe.Closed() ? 1 : 0;
 }
