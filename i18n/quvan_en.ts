@@ -694,7 +694,7 @@
     </message>
     <message>
         <source>人数</source>
-        <translation>Players</translation>
+        <translation>Headcount</translation>
     </message>
     <message>
         <source>时长</source>
