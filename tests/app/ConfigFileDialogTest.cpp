@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/LanguageTranslators.h"
 #include "support/EventLoopWait.h"
+#include "support/FileDialogView.h"
 #include "support/PanelSet.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/MainViewModel.h"
@@ -87,40 +88,8 @@ protected:
         Settle();
     }
 
-    // The toolkit's own view of the open dialog (a private popup type, found by class name).
-    QObject* OpenDialogView() const
-    {
-        for (QObject* o : m_window->findChildren<QObject*>()) {
-            if (o->inherits("QQuickFileDialogImpl") && o->property("visible").toBool()) {
-                return o;
-            }
-        }
-        return nullptr;
-    }
-    // Every visible text inside the dialog's view.
-    static void Collect(QQuickItem* item, QStringList& out)
-    {
-        if (!item->isVisible()) {
-            return;
-        }
-        const QString text = item->property("text").toString();
-        if (!text.isEmpty()) {
-            out.append(text);
-        }
-        for (QQuickItem* child : item->childItems()) {
-            Collect(child, out);
-        }
-    }
-    static QStringList Texts(QObject* view)
-    {
-        QStringList out;
-        for (const char* part : {"header", "contentItem", "footer"}) {
-            if (auto* item = view->property(part).value<QQuickItem*>()) {
-                Collect(item, out);
-            }
-        }
-        return out;
-    }
+    QObject* OpenDialogView() const { return OpenFileDialogView(*m_window); }
+    static QStringList Texts(QObject* view) { return FileDialogTexts(view); }
     static QColor PaletteColor(QObject* view, const char* role)
     {
         auto* palette = view->property("palette").value<QObject*>();

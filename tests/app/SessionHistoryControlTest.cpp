@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/FileDialogView.h"
 #include "support/RecordingLogService.h"
 #include "viewmodels/FakeSessionHistoryStore.h"
 #include "viewmodels/SessionHistoryViewModel.h"
@@ -77,29 +78,7 @@ protected:
         return nullptr;
     }
 
-    // The toolkit's view of the open file dialog (a private popup type).
-    QObject* OpenDialogView() const
-    {
-        for (QObject* o : window.findChildren<QObject*>()) {
-            if (o->inherits("QQuickFileDialogImpl") && o->property("visible").toBool()) {
-                return o;
-            }
-        }
-        return nullptr;
-    }
-    static void Collect(QQuickItem* item, QStringList& out)
-    {
-        if (!item->isVisible()) {
-            return;
-        }
-        const QString text = item->property("text").toString();
-        if (!text.isEmpty()) {
-            out.append(text);
-        }
-        for (QQuickItem* child : item->childItems()) {
-            Collect(child, out);
-        }
-    }
+    QObject* OpenDialogView() const { return OpenFileDialogView(window); }
 
     RecordingLogService log;
     LaunchParameterRecordService records{log};
@@ -131,12 +110,7 @@ TEST_F(SessionHistoryControlTest, TheExportDialogOffersToSaveNotToOpen)
     QMetaObject::invokeMethod(dialog, "open");
     QObject* view = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (view = OpenDialogView()) != nullptr; }));
-    QStringList texts;
-    for (const char* part : {"header", "contentItem", "footer"}) {
-        if (auto* item = view->property(part).value<QQuickItem*>()) {
-            Collect(item, texts);
-        }
-    }
+    const QStringList texts = FileDialogTexts(view);
     EXPECT_TRUE(texts.contains(QStringLiteral("保存"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("打开"))) << texts.join(QLatin1Char('|')).toStdString();
     QMetaObject::invokeMethod(dialog, "close");
