@@ -5,26 +5,37 @@
 
 namespace {
 
-// Each group of changes and the roles it names.
+// Each group of changes, the roles it names and the list that announces it.
 struct ChangeRoles
 {
     unsigned change;
     QList<int> roles;
+    bool pointers;
 };
 
-const std::array<ChangeRoles, 5> kChangeRoles = {{
+const std::array<ChangeRoles, 6> kChangeRoles = {{
     {PlayerDotViewModel::PositionChange,
-     {PlayerDotListModel::LabelCanvasXRole, PlayerDotListModel::LabelCanvasYRole}},
-    {PlayerDotViewModel::CoordinateTextChange, {PlayerDotListModel::CoordinateTextRole}},
-    {PlayerDotViewModel::NameChange, {PlayerDotListModel::PlayerNameRole}},
+     {PlayerDotListModel::LabelCanvasXRole, PlayerDotListModel::LabelCanvasYRole},
+     false},
+    {PlayerDotViewModel::CoordinateTextChange, {PlayerDotListModel::CoordinateTextRole}, false},
+    {PlayerDotViewModel::NameChange, {PlayerDotListModel::PlayerNameRole}, false},
     {PlayerDotViewModel::PresenceChange,
      {PlayerDotListModel::HasPositionRole, PlayerDotListModel::OnScreenRole,
-      PlayerDotListModel::LabelShownRole, PlayerDotListModel::PointerShownRole}},
+      PlayerDotListModel::LabelShownRole},
+     false},
+    {PlayerDotViewModel::PointerPresenceChange, {PlayerDotListModel::PointerShownRole}, true},
     {PlayerDotViewModel::EdgeChange,
-     {PlayerDotListModel::EdgeXRole, PlayerDotListModel::EdgeYRole, PlayerDotListModel::EdgeAngleRole}},
+     {PlayerDotListModel::EdgeXRole, PlayerDotListModel::EdgeYRole, PlayerDotListModel::EdgeAngleRole},
+     true},
 }};
 
 } // namespace
+
+PlayerDotListModel::PlayerDotListModel(QObject* parent)
+    : ViewModelListModel(parent), m_pointers(new PlayerDotPointerListModel(this))
+{
+    m_pointers->Follow(this);
+}
 
 QVariant PlayerDotListModel::data(const QModelIndex& index, int role) const
 {
@@ -89,17 +100,17 @@ void PlayerDotListModel::NotifyChangedRows()
     for (int row = 0; row < Count(); ++row) {
         PlayerDotViewModel* dot = Dot(row);
         unsigned changes = dot->TakeChanges();
+        // Shown or hidden, a marker or pointer gets its values fresh; while
+        // hidden it need not follow its player.
         if (changes & PlayerDotViewModel::PresenceChange) {
-            // Shown or hidden: whatever shows next gets its values fresh.
-            changes |= PlayerDotViewModel::PositionChange | PlayerDotViewModel::EdgeChange;
-        } else {
-            // A hidden marker or pointer need not follow its player.
-            if (!dot->IsOnScreen()) {
-                changes &= ~PlayerDotViewModel::PositionChange;
-            }
-            if (!dot->PointerShown()) {
-                changes &= ~PlayerDotViewModel::EdgeChange;
-            }
+            changes |= PlayerDotViewModel::PositionChange;
+        } else if (!dot->IsOnScreen()) {
+            changes &= ~PlayerDotViewModel::PositionChange;
+        }
+        if (changes & PlayerDotViewModel::PointerPresenceChange) {
+            changes |= PlayerDotViewModel::EdgeChange;
+        } else if (!dot->PointerShown()) {
+            changes &= ~PlayerDotViewModel::EdgeChange;
         }
         if (changes == PlayerDotViewModel::NoChange) {
             continue;
@@ -112,7 +123,12 @@ void PlayerDotListModel::NotifyChangedRows()
         }
     }
     for (std::size_t group = 0; group < kChangeRoles.size(); ++group) {
-        if (last[group] >= 0) {
+        if (last[group] < 0) {
+            continue;
+        }
+        if (kChangeRoles[group].pointers) {
+            m_pointers->AnnounceChanged(first[group], last[group], kChangeRoles[group].roles);
+        } else {
             Q_EMIT dataChanged(index(first[group]), index(last[group]), kChangeRoles[group].roles);
         }
     }

@@ -47,8 +47,11 @@ public:
         PositionChange = 1U << 0,
         CoordinateTextChange = 1U << 1,
         NameChange = 1U << 2,
+        // The marker is shown or hidden, or its label is.
         PresenceChange = 1U << 3,
         EdgeChange = 1U << 4,
+        // The pointer at the edge is drawn or taken away.
+        PointerPresenceChange = 1U << 5,
     };
 
     explicit PlayerDotViewModel(QDateTime created, QObject* parent = nullptr);
@@ -108,11 +111,11 @@ public:
     // The marker shows its name and coordinates: they cover no label of a
     // player shown before it (the dot is always shown).
     bool LabelShown() const { return m_labelShown; }
-    void SetLabelShown(bool value) { SetFlag(m_labelShown, value); }
+    void SetLabelShown(bool value) { SetFlag(m_labelShown, value, PresenceChange); }
     // The pointer at the edge is drawn: the dot is off screen and its
     // pointer covers none drawn before it.
     bool PointerShown() const { return m_pointerShown; }
-    void SetPointerShown(bool value) { SetFlag(m_pointerShown, value); }
+    void SetPointerShown(bool value) { SetFlag(m_pointerShown, value, PointerPresenceChange); }
 
     // The changes since the last call, cleared.
     unsigned TakeChanges() { return std::exchange(m_changes, NoChange); }
@@ -131,11 +134,11 @@ Q_SIGNALS:
     void EdgeChanged();
 
 private:
-    void SetFlag(bool& flag, bool value)
+    void SetFlag(bool& flag, bool value, Change change)
     {
         if (flag != value) {
             flag = value;
-            m_changes |= PresenceChange;
+            m_changes |= change;
         }
     }
 

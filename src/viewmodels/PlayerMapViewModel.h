@@ -53,6 +53,8 @@ class PlayerMapViewModel final : public ObservableObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the console, not by views")
     Q_PROPERTY(PlayerDotListModel* Players READ Players CONSTANT)
+    // The same rows for the pointers at the map's edge, told only of what those show.
+    Q_PROPERTY(PlayerDotPointerListModel* PlayerPointers READ PlayerPointers CONSTANT)
     Q_PROPERTY(int PlayerCount READ PlayerCount NOTIFY PlayerCountChanged)
     Q_PROPERTY(bool HasPlayers READ HasPlayers NOTIFY HasPlayersChanged)
     Q_PROPERTY(double MapWidth READ MapWidth NOTIFY MapWidthChanged)
@@ -150,6 +152,7 @@ public:
     Q_INVOKABLE void PanBy(double dx, double dy);
 
     PlayerDotListModel* Players() const { return m_players; }
+    PlayerDotPointerListModel* PlayerPointers() const { return m_players->Pointers(); }
     int PlayerCount() const { return m_players->Count(); }
     bool HasPlayers() const { return m_players->Count() > 0; }
     double MapWidth() const { return m_mapWidth; }

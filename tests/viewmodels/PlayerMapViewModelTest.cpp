@@ -12,8 +12,10 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -755,6 +757,126 @@ TEST_F(PlayerMapViewModelTest, OneMoverIsAnnouncedAlone)
                      });
     map->UpdatePlayersCore(Snapshot({{{"p2", "B", std::pair{0.0f, 1.0f}}}}));
     EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
+// What a snapshot or a pan changes, told to the markers' list and to the
+// pointers' list: each hears only of the roles its view shows, over the rows
+// where they changed.
+struct SplitNoticeCase
+{
+    const char* name;
+    // Applied after near (1, 0), mid (2, 0) and far (100, 0) were placed:
+    // far is off view and pointed at.
+    std::function<void(PlayerMapViewModel&)> step;
+    // Role and the rows it was announced for; the rest announced nothing.
+    std::map<int, std::pair<int, int>> markers;
+    std::map<int, std::pair<int, int>> pointers;
+};
+
+void PrintTo(const SplitNoticeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SplitNoticeTest : public PlayerMapViewModelTest, public ::testing::WithParamInterface<SplitNoticeCase>
+{
+};
+
+TEST_P(SplitNoticeTest, EachListHearsOnlyOfWhatItsViewShows)
+{
+    Create();
+    map->UpdatePlayersCore(Snapshot({{{"near", "A", std::pair{1.0f, 0.0f}},
+                                      {"mid", "B", std::pair{2.0f, 0.0f}},
+                                      {"far", "C", std::pair{100.0f, 0.0f}}}}));
+    ASSERT_TRUE(Dot(2)->PointerShown());
+    const auto record = [](QAbstractItemModel* rows, std::map<int, std::pair<int, int>>& heard) {
+        QObject::connect(
+            rows, &QAbstractItemModel::dataChanged,
+            [&heard](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                for (const int role : roles) {
+                    EXPECT_FALSE(heard.contains(role)) << "announced twice: " << role;
+                    heard[role] = {first.row(), last.row()};
+                }
+            });
+    };
+    std::map<int, std::pair<int, int>> markers;
+    std::map<int, std::pair<int, int>> pointers;
+    record(map->Players(), markers);
+    record(map->PlayerPointers(), pointers);
+
+    GetParam().step(*map);
+
+    EXPECT_EQ(markers, GetParam().markers);
+    EXPECT_EQ(pointers, GetParam().pointers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, SplitNoticeTest,
+    ::testing::Values(
+        SplitNoticeCase{"everyone moves",
+                        [](PlayerMapViewModel& map) {
+                            map.UpdatePlayersCore(Snapshot({{{"near", "A", std::pair{1.5f, 0.0f}},
+                                                             {"mid", "B", std::pair{2.5f, 0.0f}},
+                                                             {"far", "C", std::pair{100.0f, 1.0f}}}}));
+                        },
+                        {{PlayerDotListModel::LabelCanvasXRole, {0, 1}},
+                         {PlayerDotListModel::LabelCanvasYRole, {0, 1}},
+                         {PlayerDotListModel::CoordinateTextRole, {0, 2}}},
+                        {{PlayerDotListModel::EdgeXRole, {2, 2}},
+                         {PlayerDotListModel::EdgeYRole, {2, 2}},
+                         {PlayerDotListModel::EdgeAngleRole, {2, 2}}}},
+        SplitNoticeCase{"only markers in view move",
+                        [](PlayerMapViewModel& map) {
+                            map.UpdatePlayersCore(Snapshot({{{"mid", "B", std::pair{2.5f, 0.0f}}}}));
+                        },
+                        {{PlayerDotListModel::LabelCanvasXRole, {1, 1}},
+                         {PlayerDotListModel::LabelCanvasYRole, {1, 1}},
+                         {PlayerDotListModel::CoordinateTextRole, {1, 1}}},
+                        {}},
+        SplitNoticeCase{"a renamed player off view",
+                        [](PlayerMapViewModel& map) {
+                            map.UpdatePlayersCore(Snapshot({{{"far", "Cleo", std::pair{100.0f, 0.0f}}}}));
+                        },
+                        {{PlayerDotListModel::PlayerNameRole, {2, 2}}},
+                        {}},
+        SplitNoticeCase{"panned to the far player",
+                        [](PlayerMapViewModel& map) { map.PanBy(-1500, 0); },
+                        {{PlayerDotListModel::LabelCanvasXRole, {0, 2}},
+                         {PlayerDotListModel::LabelCanvasYRole, {0, 2}},
+                         {PlayerDotListModel::HasPositionRole, {0, 2}},
+                         {PlayerDotListModel::OnScreenRole, {0, 2}},
+                         {PlayerDotListModel::LabelShownRole, {0, 2}}},
+                        {{PlayerDotListModel::PointerShownRole, {0, 2}},
+                         {PlayerDotListModel::EdgeXRole, {0, 2}},
+                         {PlayerDotListModel::EdgeYRole, {0, 2}},
+                         {PlayerDotListModel::EdgeAngleRole, {0, 2}}}}));
+
+TEST_F(PlayerMapViewModelTest, ThePointersListFollowsThePlayersRows)
+{
+    Create();
+    QAbstractItemModel* pointers = map->PlayerPointers();
+    SignalCounter inserted(pointers, &QAbstractItemModel::rowsInserted);
+    SignalCounter removed(pointers, &QAbstractItemModel::rowsRemoved);
+    EXPECT_EQ(pointers->roleNames(), map->Players()->roleNames());
+    map->UpdatePlayersCore(
+        Snapshot({{{"near", "A", std::pair{1.0f, 0.0f}}, {"far", "B", std::pair{100.0f, 0.0f}}}}));
+    ASSERT_EQ(pointers->rowCount(), 2);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_FALSE(pointers->data(pointers->index(0, 0), PlayerDotListModel::PointerShownRole).toBool());
+    EXPECT_TRUE(pointers->data(pointers->index(1, 0), PlayerDotListModel::PointerShownRole).toBool());
+    EXPECT_DOUBLE_EQ(pointers->data(pointers->index(1, 0), PlayerDotListModel::EdgeXRole).toDouble(),
+                     Dot(1)->EdgeX());
+    EXPECT_EQ(pointers->data(pointers->index(1, 0), ViewModelListModel::ItemRole).value<QObject*>(), Dot(1));
+
+    // The near player falls silent and leaves both lists.
+    now = now.addSecs(2);
+    map->UpdatePlayersCore(Snapshot({{{"far", "B", std::pair{100.0f, 0.0f}}}}));
+    now = now.addSecs(2);
+    map->CleanupExpiredPlayers();
+    ASSERT_EQ(pointers->rowCount(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(pointers->data(pointers->index(0, 0), ViewModelListModel::ItemRole).value<QObject*>(), Dot(0));
+    EXPECT_EQ(Dot(0)->PlayerId(), QStringLiteral("far"));
 }
 
 // The load's result comes back by a queued call after the view model went:

@@ -418,10 +418,11 @@ Item {
             }
 
             // Players outside the visible area: a pin on the edge, pointing
-            // at where they are. Not zoomed or panned.
+            // at where they are. Not zoomed or panned. Their rows are the
+            // players', told only of what a pointer shows.
             Repeater {
                 objectName: "edgePointers"
-                model: root.viewModel.Players
+                model: root.viewModel.PlayerPointers
                 Item {
                     id: pointer
                     required property PlayerDotViewModel item
