@@ -15,11 +15,7 @@ DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent) :
         new DeviceListViewModel(DeviceListViewModel::Services{services.hmd, services.log, services.adapters,
                                                               services.headsetPort, services.monotonicMs},
                                 this);
-    m_launchForm = new LaunchFormViewModel(
-        LaunchFormViewModel::Services{services.hmd, services.settings, services.processes, services.log,
-                                      services.records, services.ids, services.alerts, services.clock,
-                                      services.monotonicMs},
-        *m_deviceList, this);
+    m_launchForm = new LaunchFormViewModel(static_cast<const StartServices&>(services), *m_deviceList, this);
     connect(m_launchForm, &LaunchFormViewModel::OnToastRequested, this,
             &DevicePanelViewModel::OnToastRequested);
     connect(m_launchForm, &LaunchFormViewModel::OnGameStartedSuccessfully, this,

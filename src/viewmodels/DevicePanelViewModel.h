@@ -33,22 +33,9 @@ class DevicePanelViewModel final : public ObservableObject
 
 public:
     // What the panel works with; every service outlives the panel.
-    struct Services
+    // The start's services and the headset list's own.
+    struct Services : StartServices
     {
-        IHmdDeviceService& hmd;
-        ISettingsService& settings;
-        IProcessLauncherService& processes;
-        ILogService& log;
-        ILaunchParameterRecordService& records;
-        IIdSource& ids;
-        // Where failed starts are reported.
-        IAlertSink& alerts;
-        // The current local time; tests pass a fixed one.
-        std::function<QDateTime()> clock = {};
-        // A monotonic clock in milliseconds for how long headsets stay
-        // silent and how long a start may still take; tests pass one they
-        // move by hand.
-        std::function<std::int64_t()> monotonicMs = {};
         // The PC's network adapters, for the addresses headsets connect to.
         INetworkAdapterProvider* adapters = nullptr;
         quint16 headsetPort = DeviceListViewModel::kHeadsetPort;

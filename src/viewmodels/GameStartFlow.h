@@ -54,6 +54,25 @@ struct TeamLaunch
 // How far one headset's start has come: its close and open requests go out
 // one after the other, and the open request is answered, was not sent (the
 // headset is not connected) or found no answer in time.
+// What starting content works with, from the flow up to the device panel
+// that makes it; every service outlives them.
+struct StartServices
+{
+    IHmdDeviceService& hmd;
+    ISettingsService& settings;
+    IProcessLauncherService& processes;
+    ILogService& log;
+    ILaunchParameterRecordService& records;
+    IIdSource& ids;
+    // Where a start that cannot go on, or fails, is reported.
+    IAlertSink& alerts;
+    // The current local time; tests pass a fixed one.
+    std::function<QDateTime()> clock = {};
+    // A monotonic clock in milliseconds for how long headsets stay silent
+    // and how long a start may still take; tests pass one they move by hand.
+    std::function<std::int64_t()> monotonicMs = {};
+};
+
 enum class HeadsetStartStep
 {
     Waiting,
@@ -74,18 +93,7 @@ class GameStartFlow final : public QObject
 {
     Q_OBJECT
 public:
-    struct Services
-    {
-        IHmdDeviceService& hmd;
-        ISettingsService& settings;
-        IProcessLauncherService& processes;
-        ILogService& log;
-        ILaunchParameterRecordService& records;
-        IIdSource& ids;
-        // Where a start that cannot go on is reported.
-        IAlertSink& alerts;
-        std::function<QDateTime()> clock;
-    };
+    using Services = StartServices;
 
     static inline const QString kVenueId = QStringLiteral("16944704615612511");
     static inline const QString kContentVersion = QStringLiteral("1.0.0");

@@ -54,10 +54,7 @@ LaunchFormViewModel::LaunchFormViewModel(Services services, DeviceListViewModel&
         m_services.clock = [] { return QDateTime::currentDateTime(); };
     }
     m_contentId = m_services.ids.NextIntId();
-    m_startFlow = new GameStartFlow(
-        GameStartFlow::Services{m_services.hmd, m_services.settings, m_services.processes, m_services.log,
-                                m_services.records, m_services.ids, m_services.alerts, m_services.clock},
-        this);
+    m_startFlow = new GameStartFlow(m_services, this);
     connect(m_startFlow, &GameStartFlow::OnToastRequested, this, &LaunchFormViewModel::OnToastRequested);
     m_progress = new StartProgressViewModel(StartProgressViewModel::Options{m_services.monotonicMs}, this);
 }

@@ -46,21 +46,7 @@ class LaunchFormViewModel final : public ObservableObject
     Q_PROPERTY(StartProgressViewModel* StartProgress READ StartProgress CONSTANT)
 
 public:
-    // What the form works with; every service outlives it.
-    struct Services
-    {
-        IHmdDeviceService& hmd;
-        ISettingsService& settings;
-        IProcessLauncherService& processes;
-        ILogService& log;
-        ILaunchParameterRecordService& records;
-        IIdSource& ids;
-        IAlertSink& alerts;
-        // The current local time; tests pass a fixed one.
-        std::function<QDateTime()> clock = {};
-        // A monotonic clock in milliseconds for the start's time left.
-        std::function<std::int64_t()> monotonicMs = {};
-    };
+    using Services = StartServices;
 
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
     static inline const QString kTestTeamName = QStringLiteral("QUVAN-Test");
