@@ -39,6 +39,8 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
 
+#include "ProcessFigures.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -130,19 +132,6 @@ bool Parse(const QStringList& args, Options& o)
     }
     return o.seconds > 0 && o.rate > 0 && o.teams > 0 && o.players > 0 && o.resizes >= 0 &&
            (o.resizes == 0 || !o.loadMap.isEmpty());
-}
-
-double ResidentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2) {
-        return -1;
-    }
-    return fields.at(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double Median(std::vector<double> values)

@@ -27,6 +27,8 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 
+#include "ProcessFigures.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -59,35 +61,6 @@ QElapsedTimer g_clock;
 qint64 NowNs()
 {
     return g_clock.nsecsElapsed();
-}
-
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double ProcessCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// Resident memory of this process in MB, from /proc/self/status.
-double ResidentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 struct Options
@@ -352,7 +325,7 @@ int main(int argc, char* argv[])
     double bridgeCpuAtStart = 0;
     double consoleCpu = 0;
     QTimer::singleShot(kStartAtMs, [&] {
-        rssBefore = ResidentMb();
+        rssBefore = ResidentMegabytes();
         cpuAtStart = ProcessCpuSeconds();
         bridgeCpuAtStart = bridge.CpuSeconds();
         QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.BeginSending(); });
@@ -360,13 +333,13 @@ int main(int argc, char* argv[])
     QTimer::singleShot(kStartAtMs + options.seconds * 1000, [&] {
         QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.EndSending(); });
         sendingEndedNs = NowNs();
-        rssSending = ResidentMb();
+        rssSending = ResidentMegabytes();
         consoleCpu = (ProcessCpuSeconds() - cpuAtStart) - (bridge.CpuSeconds() - bridgeCpuAtStart);
     });
     QTimer::singleShot(kStartAtMs + (options.seconds + options.after) * 1000, &application,
                        &QGuiApplication::quit);
     QGuiApplication::exec();
-    const double rssEnd = ResidentMb();
+    const double rssEnd = ResidentMegabytes();
     const int cardsLeft = list->Teams()->Count();
 
     QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
