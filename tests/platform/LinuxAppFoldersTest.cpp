@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxAppFolders.h"
 #include "platform/PlatformAppFolders.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,11 +11,6 @@
 
 #include <functional>
 #include <optional>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -151,25 +147,6 @@ TEST_F(LinuxAppFoldersLayoutTest, InstalledTreeFollowsTheXdgVariables)
     EXPECT_EQ(folders.SettingsFolder(), Path("xdg/config/quvan-console"));
     EXPECT_EQ(folders.LogBaseFolder(), Path("xdg/state/quvan-console"));
     EXPECT_EQ(folders.DataFolders().value(0), Path("home/.local/share/quvan-console"));
-}
-
-// Runs check in a child process whose view of folder is a read-only mount, so
-// that the folder is read-only even for root (who may write any folder whose
-// permissions say no). The child's exit code is the check's answer.
-int InChildWithReadOnlyFolder(const QString& folder, const std::function<bool()>& check)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        const QByteArray path = QFile::encodeName(folder);
-        const bool readOnly =
-            unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0 &&
-            mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-        _exit(!readOnly ? 2 : check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }
 
 // A portable copy on a write-protected stick: no installed share folder, its

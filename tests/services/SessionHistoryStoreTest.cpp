@@ -2,6 +2,7 @@
 
 #include "protocol/TeamSessionCsvCodec.h"
 #include "support/EventLoopWait.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/RecordingLogService.h"
 
 #include <QDir>
@@ -10,9 +11,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <qcorotask.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -230,24 +229,6 @@ TEST_F(SessionHistoryStoreTest, FolderThatCannotBeCreatedFailsAndSaysSo)
                                                    "team t1")),
               1);
     EXPECT_EQ(store.AppendBeforeExit({Session(QStringLiteral("t2"))}, 5s), 0);
-}
-
-// Runs check in a child process in which folder is a read-only mount, so
-// that it is read-only even for root. The child's exit code is the answer.
-int InChildWithReadOnlyFolder(const QString& folder, const std::function<bool()>& check)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        const QByteArray path = QFile::encodeName(folder);
-        const bool readOnly =
-            unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0 &&
-            mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-        _exit(!readOnly ? 2 : check() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
 }
 
 TEST_F(SessionHistoryStoreTest, ReadOnlyFolderLeavesTheDayFileAsItWas)
