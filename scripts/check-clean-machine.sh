@@ -55,7 +55,7 @@ readonly SCREEN_W=1400 SCREEN_H=900
 readonly WINDOW_W=1295 WINDOW_H=823
 readonly ROOT_MAX_AGE_DAYS=7
 readonly OPERATOR_UID=65534
-readonly OPERATOR_HOME=/tmp/operator
+readonly OPERATOR_HOME=/home/operator
 # A screen within this share of the one before counts as unchanged (moving
 # players, blinking cursors); within half of what a smaller panel changed.
 readonly SETTLED_PERCENT=2
@@ -75,13 +75,6 @@ drive() {
   local shots="$work/shots" display=""
   pids=()
   mkdir -p "$shots"
-  for d in $(seq 90 99); do
-    if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then
-      display=":$d"
-      break
-    fi
-  done
-  [ -n "$display" ] || fail "no free X display number"
   # shellcheck disable=SC2317 # called by the trap
   stop_all() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
@@ -89,14 +82,21 @@ drive() {
   }
   trap stop_all EXIT
 
+  # Xvfb picks a free display and names it once it listens. It listens only
+  # on the abstract socket of this network namespace, which the root shares,
+  # so nothing of the host's socket folder is needed; the cookie keeps other
+  # processes of the namespace out.
   touch "$work/xauth"
-  xauth -f "$work/xauth" add "$display" . "$(mcookie)"
-  Xvfb "$display" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -auth "$work/xauth" > "$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -nolisten unix \
+    -auth "$work/xauth" 3> "$work/display" > "$work/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    [ -s "$work/display" ] && break
     sleep 0.1
   done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.log")"
+  display=":$(head -n 1 "$work/display")"
+  xauth -f "$work/xauth" add "$display" . "$(mcookie)"
   export DISPLAY="$display" XAUTHORITY="$work/xauth"
   install -d -o "$OPERATOR_UID" -g "$OPERATOR_UID" "$root$OPERATOR_HOME"
   install -o "$OPERATOR_UID" -g "$OPERATOR_UID" -m 600 "$work/xauth" "$root$OPERATOR_HOME/.Xauthority"
@@ -226,17 +226,15 @@ in_root() {
   mount --rbind /sys "$root/sys"
   mount --bind /dev "$root/dev"
   mount -t tmpfs tmpfs "$root/dev/shm"
-  mkdir -p "$cache/apt-archives/partial" "$root/tmp/.X11-unix"
-  [ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+  mkdir -p "$cache/apt-archives/partial"
   mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
-  mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-  cp "$deb" "$root/tmp/"
+  cp "$deb" "$root/"
 
   local apt=(chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get -q -o APT::Sandbox::User=root)
   log "installing $(basename "$deb") into a bare $SUITE root with apt"
   "${apt[@]}" update > "$work/apt.log" 2>&1 || fail "apt-get update in the root: $(tail -n 5 "$work/apt.log")"
-  "${apt[@]}" install -y --no-install-recommends "/tmp/$(basename "$deb")" >> "$work/apt.log" 2>&1 ||
+  "${apt[@]}" install -y --no-install-recommends "/$(basename "$deb")" >> "$work/apt.log" 2>&1 ||
     fail "apt could not install the package: $(tail -n 15 "$work/apt.log")"
   log "installed with $(grep -c '^Setting up ' "$work/apt.log") packages (see $work/apt.log)"
   chroot "$root" sh -c "command -v $PACKAGE" > /dev/null || fail "$PACKAGE is not on the root's PATH"
