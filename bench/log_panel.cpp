@@ -28,7 +28,7 @@ public:
     void LogWarning(const QString& message) override { Q_EMIT OnLogReceived(message); }
     void LogError(const QString& message) override { Q_EMIT OnLogReceived(message); }
     QString LogFilePath() const override { return {}; }
-    QCoro::Task<void> ExportLog() override { co_return; }
+    QCoro::Task<LogExport> ExportLog() override { co_return LogExport{}; }
 };
 
 const QString kLine = QStringLiteral("[INFO] 2026-01-02 03:04:05.006 ") + QString(89, QLatin1Char('x'));

@@ -39,7 +39,7 @@ public:
     void LogWarning(const QString&) override {}
     void LogError(const QString&) override {}
     QString LogFilePath() const override { return {}; }
-    QCoro::Task<void> ExportLog() override { co_return; }
+    QCoro::Task<LogExport> ExportLog() override { co_return LogExport{}; }
 };
 
 // Generated meshes live in one temporary folder, removed at exit.

@@ -535,6 +535,17 @@
     </message>
 </context>
 <context>
+    <name>LogViewModel</name>
+    <message>
+        <source>日志已导出到 %1</source>
+        <translation>Log exported to %1</translation>
+    </message>
+    <message>
+        <source>日志导出失败，请检查能否写入 %1</source>
+        <translation>Log not exported: check that %1 can be written</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>场次记录</source>

@@ -72,10 +72,10 @@ struct App::Graph
     std::unique_ptr<IdGenerateSource> ids;
     std::unique_ptr<TipsViewModel> tips;
     std::unique_ptr<ConfirmDialogViewModel> confirmDialog;
-    std::unique_ptr<LogViewModel> logPanel;
     // Every view model that reports failures the operator must acknowledge
-    // is given this list as its IAlertSink.
+    // is given this list as its IAlertSink; made before them, it outlives them.
     std::unique_ptr<AlertListViewModel> alerts;
+    std::unique_ptr<LogViewModel> logPanel;
     std::unique_ptr<BridgeSession> bridgeSession;
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
@@ -127,8 +127,8 @@ void App::Build()
 
     g.tips = std::make_unique<TipsViewModel>();
     g.confirmDialog = std::make_unique<ConfirmDialogViewModel>();
-    g.logPanel = std::make_unique<LogViewModel>(*g.log);
     g.alerts = std::make_unique<AlertListViewModel>();
+    g.logPanel = std::make_unique<LogViewModel>(*g.log, LogViewModel::kFlushInterval, g.alerts.get());
     BridgeSession::Options bridgeOptions;
     bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
     g.bridgeSession =

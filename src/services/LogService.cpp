@@ -184,17 +184,17 @@ QString LogService::ExportPathFor(const QDateTime& time) const
     return kLogsFolder + QStringLiteral("/log_") + time.toString(kExportTimeFormat) + QStringLiteral(".txt");
 }
 
-void LogService::WriteExport(const QString& absolutePath, const QByteArray& bytes)
+bool LogService::WriteExport(const QString& absolutePath, const QByteArray& bytes)
 {
     // Exports within one second share a name: the new one replaces the old
     // only once it is written whole, so a full disk never leaves a torn
     // export behind. No sync to disk: the lines are in the run's log file
-    // already, and during a burst an export follows every 601 lines. A failed
-    // export is not worth more than the line announcing it.
+    // already, and during a burst an export follows every 601 lines. Only the
+    // operator's own export says whether it was written.
     const QString partPath = absolutePath + QStringLiteral(".part");
     QFile part(partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        return;
+        return false;
     }
     const bool written = part.write(bytes) == bytes.size();
     part.close();
@@ -204,7 +204,9 @@ void LogService::WriteExport(const QString& absolutePath, const QByteArray& byte
     }
     if (!written || error) {
         QFile::remove(partPath);
+        return false;
     }
+    return true;
 }
 
 void LogService::RunWriter()
@@ -302,7 +304,7 @@ void LogService::RunWriter()
     }
 }
 
-QCoro::Task<void> LogService::ExportLog()
+QCoro::Task<LogExport> LogService::ExportLog()
 {
     QByteArray text;
     {
@@ -312,7 +314,8 @@ QCoro::Task<void> LogService::ExportLog()
     const QString path = ExportPathFor(LocalNow());
     PrintLine(QStringLiteral("Export log to: ") + path);
 
-    auto written =
-        OffThread([absolutePath = m_baseFolder.filePath(path), text] { WriteExport(absolutePath, text); });
-    co_await std::move(written);
+    auto writing = OffThread(
+        [absolutePath = m_baseFolder.filePath(path), text] { return WriteExport(absolutePath, text); });
+    const bool written = co_await std::move(writing);
+    co_return LogExport{path, written};
 }

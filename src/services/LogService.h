@@ -42,7 +42,7 @@ public:
     void LogError(const QString& message) override;
     // Relative to the base folder, e.g. "logs/2024-05-01_14-03-59.txt".
     QString LogFilePath() const override { return m_logFilePath; }
-    QCoro::Task<void> ExportLog() override;
+    QCoro::Task<LogExport> ExportLog() override;
 
     // Stops the writer after it has written the lines queued so far; lines
     // logged afterwards are echoed and announced but not written.
@@ -90,7 +90,8 @@ private:
     void RunWriter();
     bool QueueHasLines();
     QString ExportPathFor(const QDateTime& time) const;
-    static void WriteExport(const QString& absolutePath, const QByteArray& bytes);
+    // Whether the export was written whole.
+    static bool WriteExport(const QString& absolutePath, const QByteArray& bytes);
 
     QDir m_baseFolder;
     Clock m_clock;

@@ -1,6 +1,9 @@
 #include "viewmodels/LogViewModel.h"
 
 #include "services/ILogService.h"
+#include "viewmodels/IAlertSink.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <utility>
@@ -23,8 +26,10 @@ qsizetype DocumentLength(QStringView text)
 }
 } // namespace
 
-LogViewModel::LogViewModel(ILogService& logService, std::chrono::milliseconds flushInterval, QObject* parent)
-    : ObservableObject(parent), m_logService(logService), m_logFilePath(logService.LogFilePath())
+LogViewModel::LogViewModel(ILogService& logService, std::chrono::milliseconds flushInterval,
+                           IAlertSink* alerts, QObject* parent)
+    : ObservableObject(parent), m_logService(logService), m_logFilePath(logService.LogFilePath()),
+      m_alerts(alerts)
 {
     // Direct: the line is only queued under the lock on the logging thread,
     // so a burst of lines costs the UI nothing until the next flush.
@@ -197,10 +202,37 @@ Command* LogViewModel::ExportLogCommand()
 {
     if (!m_exportLogCommand) {
         // The export runs on its own; the command stays available meanwhile.
-        m_exportLogCommand =
-            new RelayCommand([this] { [[maybe_unused]] auto run = m_logService.ExportLog(); }, this);
+        m_exportLogCommand = new RelayCommand([this] { [[maybe_unused]] auto run = ExportAsync(); }, this);
     }
     return m_exportLogCommand;
+}
+
+QCoro::Task<void> LogViewModel::ExportAsync()
+{
+    QPointer<LogViewModel> self(this);
+    auto exporting = m_logService.ExportLog();
+    const LogExport result = co_await std::move(exporting);
+    if (!self) {
+        co_return;
+    }
+    const QString shownPath = QDir::toNativeSeparators(result.Path);
+    if (result.Written) {
+        SetExportStatus(tr("日志已导出到 %1").arg(shownPath), true);
+        co_return;
+    }
+    SetExportStatus(tr("日志导出失败，请检查能否写入 %1").arg(shownPath), false);
+    if (m_alerts) {
+        m_alerts->Raise(TranslatedAlert(AlertKind::SaveFailed, AlertSubject::None, QString(), [shownPath] {
+            return tr("日志导出失败，请检查能否写入 %1").arg(shownPath);
+        }));
+    }
+}
+
+void LogViewModel::SetExportStatus(const QString& text, bool succeeded)
+{
+    m_exportStatus = text;
+    m_exportSucceeded = succeeded;
+    Q_EMIT ExportStatusChanged();
 }
 
 Command* LogViewModel::ClearLogCommand()

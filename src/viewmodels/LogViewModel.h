@@ -12,7 +12,9 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <qcorotask.h>
 
+class IAlertSink;
 class ILogService;
 
 // The log overlay: collects the log service's lines from any thread and
@@ -30,6 +32,9 @@ class LogViewModel final : public ObservableObject
     Q_PROPERTY(QString LogContent READ LogContent NOTIFY LogContentChanged)
     Q_PROPERTY(QString LogFilePath READ LogFilePath NOTIFY LogFilePathChanged)
     Q_PROPERTY(int LineCount READ LineCount NOTIFY LineCountChanged)
+    // What the operator's last export gave: where it went, or that it failed.
+    Q_PROPERTY(QString ExportStatus READ ExportStatus NOTIFY ExportStatusChanged)
+    Q_PROPERTY(bool ExportSucceeded READ ExportSucceeded NOTIFY ExportStatusChanged)
     Q_PROPERTY(Command* ExportLogCommand READ ExportLogCommand CONSTANT)
     Q_PROPERTY(Command* ClearLogCommand READ ClearLogCommand CONSTANT)
     Q_PROPERTY(Command* CloseCommand READ CloseCommand CONSTANT)
@@ -41,8 +46,9 @@ public:
     static constexpr qsizetype kMaxDisplayChars = 50000;
     static constexpr qsizetype kTrimChars = 10000;
 
+    // A failed export is raised on alerts, when given.
     explicit LogViewModel(ILogService& logService, std::chrono::milliseconds flushInterval = kFlushInterval,
-                          QObject* parent = nullptr);
+                          IAlertSink* alerts = nullptr, QObject* parent = nullptr);
     ~LogViewModel() override;
 
     bool IsVisible() const { return m_isVisible; }
@@ -51,6 +57,8 @@ public:
     QString LogContent() const;
     QString LogFilePath() const { return m_logFilePath; }
     int LineCount() const { return m_lineCount; }
+    QString ExportStatus() const { return m_exportStatus; }
+    bool ExportSucceeded() const { return m_exportSucceeded; }
 
     Command* ExportLogCommand();
     Command* ClearLogCommand();
@@ -73,6 +81,7 @@ Q_SIGNALS:
     void LogContentChanged();
     void LogFilePathChanged();
     void LineCountChanged();
+    void ExportStatusChanged();
     // For the text box: remove removeCount characters from the front (counted
     // as a text document counts them, a CR LF pair as one), then append text.
     void DisplayEdited(int removeCount, const QString& appendText);
@@ -107,6 +116,12 @@ private:
     QString m_logFilePath;
     int m_lineCount = 0;
 
+    QCoro::Task<void> ExportAsync();
+    void SetExportStatus(const QString& text, bool succeeded);
+
+    IAlertSink* m_alerts = nullptr;
+    QString m_exportStatus;
+    bool m_exportSucceeded = false;
     QPointer<Command> m_exportLogCommand;
     QPointer<Command> m_clearLogCommand;
     QPointer<Command> m_closeCommand;

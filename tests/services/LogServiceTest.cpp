@@ -323,7 +323,9 @@ TEST_F(LogServiceTest, ExportThatFailsHalfWayLeavesTheEarlierExportComplete)
     StdoutCapture capture;
     log->Log(QStringLiteral("a"));
     ASSERT_TRUE(WaitFor([&] { return LogFile(*log).endsWith("a\r\n"); }));
-    QCoro::waitFor(log->ExportLog());
+    const LogExport first = QCoro::waitFor(log->ExportLog());
+    EXPECT_TRUE(first.Written);
+    EXPECT_EQ(first.Path, QStringLiteral("logs/log_14时03分59秒.txt"));
     const QByteArray firstExport = ReadFile(exportPath);
     ASSERT_EQ(firstExport, QByteArray("[INFO] 2024-05-01 14:03:59.517 a\r\n"));
     log->Log(QString(4096, QLatin1Char('x')));
@@ -335,11 +337,14 @@ TEST_F(LogServiceTest, ExportThatFailsHalfWayLeavesTheEarlierExportComplete)
     small.rlim_cur = 64;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QCoro::waitFor(log->ExportLog());
+    const LogExport failed = QCoro::waitFor(log->ExportLog());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     capture.Stop();
 
+    // The operator is told: the export says it was not written.
+    EXPECT_FALSE(failed.Written);
+    EXPECT_EQ(failed.Path, first.Path);
     EXPECT_EQ(ReadFile(exportPath), firstExport);
     // Nothing half-written is left beside it either.
     EXPECT_FALSE(QFile::exists(exportPath + QStringLiteral(".part")));

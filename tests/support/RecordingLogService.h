@@ -18,14 +18,17 @@ public:
     void LogWarning(const QString& message) override { Add(QStringLiteral("[WARNING] ") + message); }
     void LogError(const QString& message) override { Add(QStringLiteral("[ERROR] ") + message); }
     QString LogFilePath() const override { return filePath; }
-    QCoro::Task<void> ExportLog() override
+    QCoro::Task<LogExport> ExportLog() override
     {
         ++m_exports;
-        co_return;
+        co_return LogExport{exportPath, exportWritten};
     }
 
     // What LogFilePath answers.
     QString filePath = QStringLiteral("logs/2026-01-02_03-04-05.txt");
+    // What ExportLog answers.
+    QString exportPath = QStringLiteral("logs/log_2026-01-02_03-04-06.txt");
+    bool exportWritten = true;
 
     // Announces a finished line as it is, without keeping it: for the readers
     // of OnLogReceived, which see the log service's stamped lines.

@@ -1,9 +1,12 @@
 #include "viewmodels/LogViewModel.h"
 #include "QtPrinters.h"
+#include "support/EventLoopWait.h"
+#include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -312,6 +315,40 @@ TEST_F(LogViewModelTest, CommandsExportAndClose)
     EXPECT_EQ(log.ExportCount(), 2);
     EXPECT_TRUE(viewModel.ExportLogCommand()->CanExecute());
     EXPECT_EQ(viewModel.ExportLogCommand(), viewModel.ExportLogCommand()) << "created once and kept";
+}
+
+// The operator's export says where it went, or that it failed; a failure is
+// also an alert that stays until acknowledged.
+TEST(LogViewModelExportTest, ExportSaysWhereItWentOrThatItFailed)
+{
+    struct Case
+    {
+        const char* name;
+        bool written;
+        QString status;
+        int alerts;
+    };
+    const Case cases[] = {
+        {"written", true, QStringLiteral("日志已导出到 logs%1log_1.txt").arg(QDir::separator()), 0},
+        {"refused", false,
+         QStringLiteral("日志导出失败，请检查能否写入 logs%1log_1.txt").arg(QDir::separator()), 1},
+    };
+    for (const Case& c : cases) {
+        RecordingLogService log;
+        log.exportPath = QStringLiteral("logs/log_1.txt");
+        log.exportWritten = c.written;
+        RecordingAlertSink alerts;
+        LogViewModel viewModel(log, kManualFlush, &alerts);
+        viewModel.ExportLogCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return !viewModel.ExportStatus().isEmpty(); })) << c.name;
+        EXPECT_EQ(viewModel.ExportStatus(), c.status) << c.name;
+        EXPECT_EQ(viewModel.ExportSucceeded(), c.written) << c.name;
+        ASSERT_EQ(alerts.alerts.size(), c.alerts) << c.name;
+        if (c.alerts > 0) {
+            EXPECT_EQ(alerts.alerts.at(0).Kind, AlertKind::SaveFailed);
+            EXPECT_EQ(alerts.alerts.at(0).Message, c.status);
+        }
+    }
 }
 
 TEST(LogViewModelTimerTest, TheTimerFlushesOnTheUiThread)

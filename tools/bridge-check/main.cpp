@@ -50,7 +50,7 @@ public:
         m_lastError = message;
     }
     QString LogFilePath() const override { return {}; }
-    QCoro::Task<void> ExportLog() override { co_return; }
+    QCoro::Task<LogExport> ExportLog() override { co_return LogExport{}; }
     QString LastError() const { return m_lastError; }
 
 private:

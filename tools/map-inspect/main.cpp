@@ -38,7 +38,7 @@ public:
     void LogWarning(const QString& message) override { lastLine = message; }
     void LogError(const QString& message) override { lastLine = message; }
     QString LogFilePath() const override { return {}; }
-    QCoro::Task<void> ExportLog() override { co_return; }
+    QCoro::Task<LogExport> ExportLog() override { co_return LogExport{}; }
 
     QString lastLine;
 };

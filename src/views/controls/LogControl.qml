@@ -142,6 +142,17 @@ OverlayScrim {
                     color: Theme.textMuted
                     elide: Text.ElideMiddle
                 }
+                StyledText {
+                    objectName: "logExportStatus"
+                    Layout.maximumWidth: 520
+                    Layout.rightMargin: 12
+                    Layout.alignment: Qt.AlignVCenter
+                    visible: text.length > 0
+                    text: root.viewModel.ExportStatus
+                    font.pixelSize: 11
+                    color: root.viewModel.ExportSucceeded ? Theme.accentColor : Theme.warningColor
+                    elide: Text.ElideMiddle
+                }
                 Rectangle {
                     color: Theme.pillBg
                     radius: 10
