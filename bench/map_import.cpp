@@ -5,9 +5,9 @@
 // one, outlining). The Time column is wall-clock time, which is what counts
 // here: the reading runs on several threads (CPU is the calling thread's).
 #include "platform/PageAdvice.h"
-#include "protocol/MapGeometry.h"
-#include "protocol/ObjMeshCodec.h"
-#include "protocol/ObjParallel.h"
+#include "map/MapGeometry.h"
+#include "map/ObjMeshCodec.h"
+#include "concurrency/ObjParallel.h"
 #include "services/ILogService.h"
 #include "services/MapLoaderService.h"
 

@@ -1,8 +1,8 @@
 // A venue OBJ file through the whole import: mesh, then boundary and obstacles.
 #include "FuzzInput.h"
 #include "LogQuote.h"
-#include "protocol/MapGeometry.h"
-#include "protocol/ObjMeshCodec.h"
+#include "map/MapGeometry.h"
+#include "map/ObjMeshCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

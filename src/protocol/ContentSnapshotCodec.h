@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ContentSnapshot.h"
-#include "protocol/ArenaPool.h"
+#include "concurrency/ArenaPool.h"
 
 #include <QByteArrayView>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/ArenaPool.h"
+#include "concurrency/ArenaPool.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 
 #include "protocol/FrameDecoder.h"
 #include "protocol/MessageInfo.h"
-#include "services/ResultChannel.h"
+#include "concurrency/ResultChannel.h"
 
 #include <QByteArray>
 #include <QObject>

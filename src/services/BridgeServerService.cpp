@@ -5,7 +5,7 @@
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/ILogService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 
 #include <QThread>
 

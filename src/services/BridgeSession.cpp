@@ -5,8 +5,8 @@
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
-#include "services/NetworkThread.h"
-#include "services/PreciseDelay.h"
+#include "concurrency/NetworkThread.h"
+#include "concurrency/PreciseDelay.h"
 #include "sync_received.pb.h"
 
 #include <QThread>

@@ -2,9 +2,9 @@
 
 #include "models/ContentExportData.h"
 #include "models/ContentSnapshot.h"
-#include "protocol/ArenaPool.h"
+#include "concurrency/ArenaPool.h"
 #include "protocol/MessageInfo.h"
-#include "services/LatestWinsSlot.h"
+#include "concurrency/LatestWinsSlot.h"
 
 #include <QHash>
 #include <QObject>

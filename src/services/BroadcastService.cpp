@@ -1,6 +1,6 @@
 #include "services/BroadcastService.h"
 
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "services/HmdDeviceService.h"
 
 #include "services/ILogService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 #include "services/StartupError.h"
 
 #include <QTcpServer>

@@ -5,7 +5,7 @@
 #include "protocol/BoundedExcerpt.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 
 #include <QByteArrayView>
 #include <QSocketNotifier>

@@ -4,7 +4,7 @@
 #include "protocol/HmdLineCutter.h"
 #include "protocol/HmdLineDispatch.h"
 #include "protocol/HmdMessageCodec.h"
-#include "services/ResultChannel.h"
+#include "concurrency/ResultChannel.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

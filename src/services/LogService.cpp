@@ -1,7 +1,7 @@
 #include "services/LogService.h"
 
 #include "protocol/BoundedExcerpt.h"
-#include "services/OffThread.h"
+#include "concurrency/OffThread.h"
 
 #include <QFile>
 #include <QMetaMethod>

@@ -4,9 +4,9 @@
 #include "platform/PageAdvice.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/MapFileCodec.h"
-#include "protocol/MapGeometry.h"
-#include "protocol/ObjMeshCodec.h"
-#include "protocol/ObjParallel.h"
+#include "map/MapGeometry.h"
+#include "map/ObjMeshCodec.h"
+#include "concurrency/ObjParallel.h"
 #include "services/ILogService.h"
 
 #include <QDir>

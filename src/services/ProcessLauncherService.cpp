@@ -1,6 +1,6 @@
 #include "services/ProcessLauncherService.h"
 
-#include "services/OffThread.h"
+#include "concurrency/OffThread.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ILogService.h"
-#include "services/OffThread.h"
+#include "concurrency/OffThread.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "viewmodels/AlertItemViewModel.h"
 #include "viewmodels/Command.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/ViewModelList.h"
 

@@ -1,6 +1,6 @@
 #include "viewmodels/ConfigViewModel.h"
 
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/DeviceListViewModel.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 #include "viewmodels/LaunchFormViewModel.h"
 #include "viewmodels/ObservableObject.h"
 

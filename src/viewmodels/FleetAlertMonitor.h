@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/HmdMessages.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 
 #include <QHash>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "viewmodels/GameStartFlow.h"
+#include "flows/GameStartFlow.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QString>

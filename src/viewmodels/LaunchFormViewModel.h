@@ -9,8 +9,8 @@
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/Command.h"
-#include "viewmodels/GameStartFlow.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/GameStartFlow.h"
+#include "flows/IAlertSink.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/StartProgressViewModel.h"
 

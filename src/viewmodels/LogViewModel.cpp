@@ -1,7 +1,7 @@
 #include "viewmodels/LogViewModel.h"
 
 #include "services/ILogService.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "protocol/MapViewport.h"
+#include "map/MapViewport.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "viewmodels/PlayerMapViewModel.h"
 
-#include "protocol/LabelThinning.h"
+#include "map/LabelThinning.h"
 #include "services/IMapLoaderService.h"
 #include "services/ISettingsService.h"
-#include "services/OffThread.h"
+#include "concurrency/OffThread.h"
 #include "viewmodels/MapPolygonViewModel.h"
 #include "viewmodels/MapSegmentLabelViewModel.h"
 #include "viewmodels/MapTextFormat.h"

@@ -4,9 +4,9 @@
 
 #include "models/ContentSnapshot.h"
 #include "models/LoadedMapData.h"
-#include "protocol/MapDrawing.h"
-#include "protocol/MapProjection.h"
-#include "protocol/MapViewport.h"
+#include "map/MapDrawing.h"
+#include "map/MapProjection.h"
+#include "map/MapViewport.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/PlayerDotListModel.h"
 #include "viewmodels/ViewModelListModel.h"

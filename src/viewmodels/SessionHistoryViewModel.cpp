@@ -1,6 +1,6 @@
 #include "viewmodels/SessionHistoryViewModel.h"
 
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ISessionHistoryStore.h"

@@ -3,7 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "viewmodels/Command.h"
-#include "viewmodels/GameStartFlow.h"
+#include "flows/GameStartFlow.h"
 #include "viewmodels/HeadsetStartViewModel.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/ViewModelList.h"

@@ -9,7 +9,7 @@
 #include "services/ISettingsService.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DeviceItemViewModel.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 #include "viewmodels/ShownText.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "viewmodels/TeamListViewModel.h"
 
-#include "services/TeamLaunchCheck.h"
+#include "flows/TeamLaunchCheck.h"
 #include "viewmodels/ShownText.h"
 
 #include <QTimer>

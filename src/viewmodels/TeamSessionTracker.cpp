@@ -3,7 +3,7 @@
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ILogService.h"
 #include "services/ISessionHistoryStore.h"
-#include "services/TeamLaunchCheck.h"
+#include "flows/TeamLaunchCheck.h"
 #include "viewmodels/TeamListViewModel.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/MapDrawing.h"
+#include "map/MapDrawing.h"
 
 #include <QColor>
 #include <QImage>

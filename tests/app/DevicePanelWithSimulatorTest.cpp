@@ -2,7 +2,7 @@
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"

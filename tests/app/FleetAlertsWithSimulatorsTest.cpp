@@ -2,7 +2,7 @@
 #include "services/BridgeSession.h"
 #include "services/HmdDeviceService.h"
 #include "services/LaunchParameterRecordService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"

@@ -1,7 +1,7 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/LaunchParameterRecordService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"

@@ -1,6 +1,6 @@
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/JsonReading.h"
-#include "protocol/ObjMeshCodec.h"
+#include "map/ObjMeshCodec.h"
 
 #include <gtest/gtest.h>
 

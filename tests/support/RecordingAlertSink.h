@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 
 #include <QList>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingAlertSink.h"

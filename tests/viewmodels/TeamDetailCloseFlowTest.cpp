@@ -7,7 +7,7 @@
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
-#include "viewmodels/IAlertSink.h"
+#include "flows/IAlertSink.h"
 #include "viewmodels/TeamDetailViewModel.h"
 
 #include <QTimer>

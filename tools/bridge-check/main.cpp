@@ -11,7 +11,7 @@
 #include "protocol/JsonReading.h"
 #include "services/BridgeServerService.h"
 #include "services/ILogService.h"
-#include "services/NetworkThread.h"
+#include "concurrency/NetworkThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
