@@ -30,7 +30,7 @@ QByteArray Encode(const FloorViewState& state, const ProcessFigures& process)
                "Whether each headset plays in a team (1) or not (0); lost headsets of a game stay at 1.");
     for (const FloorViewHeadset& h : state.Headsets) {
         if (!h.Serial.isEmpty()) {
-            out.Sample("quvan_headset_in_game", "serial", h.Serial, h.Status == "in-team" ? 1 : 0);
+            out.Sample("quvan_headset_in_game", "serial", h.Serial, h.InGame ? 1 : 0);
         }
     }
     out.Family("quvan_headset_lost", Type::Gauge,

@@ -16,6 +16,8 @@ struct FloorViewHeadset
     std::optional<bool> Charging;
     // "free", "starting", "in-team" or "lost".
     QString Status;
+    // Its team still plays, whether or not the headset is lost.
+    bool InGame = false;
     bool HasAlert = false;
 };
 

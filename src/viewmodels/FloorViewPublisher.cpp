@@ -92,6 +92,7 @@ std::shared_ptr<const FloorViewState> FloorViewPublisher::Compose()
         }
         headset.Charging = device->IsCharging();
         headset.Status = m_headsetStatus.Of(*device);
+        headset.InGame = m_headsetStatus.IsInGame(*device);
         headset.HasAlert = device->HasOpenAlert();
         state->Headsets.push_back(std::move(headset));
     }

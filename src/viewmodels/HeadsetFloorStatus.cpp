@@ -22,6 +22,21 @@ HeadsetFloorStatus::HeadsetFloorStatus(const ILaunchParameterRecordService& reco
     }
 }
 
+bool HeadsetFloorStatus::IsInGame(const DeviceItemViewModel& device) const
+{
+    const std::optional<LaunchParameterRecord> launch = m_records.LatestLaunchOnDevice(device.DeviceId());
+    if (!launch) {
+        return false;
+    }
+    const QString teamKey = Key(launch->TeamId);
+    for (const TeamItemViewModel* card : m_teams.Teams()->Items()) {
+        if (Key(card->Id()) == teamKey) {
+            return !m_teams.IsTeamClosed(card->Id());
+        }
+    }
+    return false;
+}
+
 QString HeadsetFloorStatus::Of(const DeviceItemViewModel& device) const
 {
     if (device.IsLost()) {

@@ -23,6 +23,9 @@ public:
                        std::function<QDateTime()> now = {});
 
     QString Of(const DeviceItemViewModel& device) const;
+    // Whether the headset's newest launch belongs to a team still playing,
+    // lost or not: the monitoring's "in a game".
+    bool IsInGame(const DeviceItemViewModel& device) const;
 
 private:
     const ILaunchParameterRecordService& m_records;
