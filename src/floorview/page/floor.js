@@ -44,7 +44,6 @@ function el(tag, className, text) {
   return node;
 }
 function byId(id) { return document.getElementById(id); }
-function clear(node) { while (node.firstChild) node.removeChild(node.firstChild); }
 function mmss(seconds) {
   const s = Math.max(0, Math.floor(seconds));
   return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
@@ -101,85 +100,142 @@ function ask(text, yesText, action) {
   byId('confirm').hidden = false;
 }
 
-function renderAlerts(state) {
-  const list = byId('alerts');
-  clear(list);
-  if (state.alerts.length === 0) {
-    list.appendChild(el('li', 'empty', t('noAlerts')));
-    return;
+// Keeps one element per item (by key) and updates it in place, so a button
+// a finger is on stays the same element while states arrive.
+function syncList(container, items, keyOf, create, update) {
+  const existing = new Map();
+  for (const child of Array.from(container.children)) existing.set(child.dataset.key, child);
+  const seen = new Set();
+  let previous = null;
+  for (const item of items) {
+    const key = String(keyOf(item));
+    if (seen.has(key)) continue;
+    seen.add(key);
+    let node = existing.get(key);
+    if (!node) {
+      node = create();
+      node.dataset.key = key;
+    }
+    node.item = item;
+    update(node, item);
+    const expected = previous ? previous.nextSibling : container.firstChild;
+    if (node !== expected) container.insertBefore(node, expected);
+    previous = node;
   }
-  for (const alert of state.alerts) {
+  for (const [key, node] of existing) {
+    if (!seen.has(key)) node.remove();
+  }
+}
+
+function setText(node, text) {
+  const value = String(text);
+  if (node.textContent !== value) node.textContent = value;
+}
+
+function setClass(node, name) {
+  if (node.className !== name) node.className = name;
+}
+
+function part(node, name) { return node.querySelector('[data-part="' + name + '"]'); }
+
+function withParts(tag, className, parts) {
+  const node = el(tag, className);
+  for (const [partTag, partClass, name] of parts) {
+    const child = el(partTag, partClass);
+    child.dataset.part = name;
+    node.appendChild(child);
+  }
+  return node;
+}
+
+function renderAlerts(state) {
+  byId('alerts-empty').hidden = state.alerts.length > 0;
+  setText(byId('alerts-empty'), t('noAlerts'));
+  syncList(byId('alerts'), state.alerts, (a) => a.id, () => {
     const item = el('li');
-    item.dataset.alert = alert.id;
-    const text = el('div', 'text');
-    text.appendChild(el('span', 'kind', alert.kind));
-    text.appendChild(el('span', 'subject', alert.subject ? alert.subject + ' ' : ''));
-    text.appendChild(el('span', 'message', alert.message));
-    text.appendChild(el('div', 'time', alert.time));
-    const button = el('button', 'primary ack', t('ack'));
+    const text = withParts('div', 'text', [['span', 'kind', 'kind'], ['span', 'subject', 'subject'],
+      ['span', 'message', 'message'], ['div', 'time', 'time']]);
+    const button = el('button', 'primary ack');
     button.type = 'button';
-    button.addEventListener('click', () => act({ do: 'ack', alert: alert.id }));
+    button.dataset.part = 'ack';
+    button.addEventListener('click', () => act({ do: 'ack', alert: item.item.id }));
     item.appendChild(text);
     item.appendChild(button);
-    list.appendChild(item);
-  }
+    return item;
+  }, (item, alert) => {
+    item.dataset.alert = alert.id;
+    setText(part(item, 'kind'), alert.kind);
+    setText(part(item, 'subject'), alert.subject ? alert.subject + ' ' : '');
+    setText(part(item, 'message'), alert.message);
+    setText(part(item, 'time'), alert.time);
+    setText(part(item, 'ack'), t('ack'));
+  });
 }
 
 function renderTeams(state) {
-  const box = byId('teams');
-  clear(box);
-  if (state.teams.length === 0) {
-    box.appendChild(el('div', 'empty', t('noTeams')));
-    return;
-  }
-  for (const team of state.teams) {
-    const card = el('div', 'team' + (team.alert ? ' alert' : ''));
-    card.dataset.team = team.id;
-    card.style.borderLeftColor = /^#[0-9a-fA-F]{6}$/.test(team.colour) ? team.colour : '#6b7485';
-    card.appendChild(el('div', 'name', team.name || team.id));
-    card.appendChild(el('div', 'line', team.content));
-    card.appendChild(el('div', 'line', t('stage') + ': ' + (team.stage || '-')));
-    card.appendChild(el('div', 'line', t('elapsed') + ': ' + mmss(team.elapsed) + ' · ' + t('players') + ': ' + team.players));
-    if (!team.matched) card.appendChild(el('div', 'warn', t('notMatched')));
+  byId('teams-empty').hidden = state.teams.length > 0;
+  setText(byId('teams-empty'), t('noTeams'));
+  syncList(byId('teams'), state.teams, (team) => team.id, () => {
+    const card = withParts('div', 'team', [['div', 'name', 'name'], ['div', 'line', 'content'],
+      ['div', 'line', 'stage'], ['div', 'line', 'progress'], ['div', 'warn', 'warn']]);
     const buttons = el('div', 'buttons');
-    const pause = el('button', 'danger pause', t('pause'));
+    const pause = el('button', 'danger pause');
     pause.type = 'button';
-    pause.addEventListener('click', () => ask(t('confirmPause').replace('{0}', team.name || team.id), t('pause'),
-      () => act({ do: 'pause', team: team.id })));
-    const resume = el('button', 'resume', t('resume'));
+    pause.dataset.part = 'pause';
+    pause.addEventListener('click', () => {
+      const team = card.item;
+      ask(t('confirmPause').replace('{0}', team.name || team.id), t('pause'), () => act({ do: 'pause', team: team.id }));
+    });
+    const resume = el('button', 'resume');
     resume.type = 'button';
-    resume.addEventListener('click', () => ask(t('confirmResume').replace('{0}', team.name || team.id), t('resume'),
-      () => act({ do: 'resume', team: team.id })));
+    resume.dataset.part = 'resume';
+    resume.addEventListener('click', () => {
+      const team = card.item;
+      ask(t('confirmResume').replace('{0}', team.name || team.id), t('resume'), () => act({ do: 'resume', team: team.id }));
+    });
     buttons.appendChild(pause);
     buttons.appendChild(resume);
     card.appendChild(buttons);
-    box.appendChild(card);
-  }
+    return card;
+  }, (card, team) => {
+    card.dataset.team = team.id;
+    setClass(card, 'team' + (team.alert ? ' alert' : ''));
+    const colour = /^#[0-9a-fA-F]{6}$/.test(team.colour) ? team.colour : '#6b7485';
+    if (card.style.borderLeftColor !== colour) card.style.borderLeftColor = colour;
+    setText(part(card, 'name'), team.name || team.id);
+    setText(part(card, 'content'), team.content);
+    setText(part(card, 'stage'), t('stage') + ': ' + (team.stage || '-'));
+    setText(part(card, 'progress'), t('elapsed') + ': ' + mmss(team.elapsed) + ' · ' + t('players') + ': ' + team.players);
+    setText(part(card, 'warn'), team.matched ? '' : t('notMatched'));
+    setText(part(card, 'pause'), t('pause'));
+    setText(part(card, 'resume'), t('resume'));
+  });
 }
 
 function renderHeadsets(state) {
-  const box = byId('headsets');
-  clear(box);
-  if (state.headsets.length === 0) {
-    box.appendChild(el('div', 'empty', t('noHeadsets')));
-    return;
-  }
-  for (const headset of state.headsets) {
+  byId('headsets-empty').hidden = state.headsets.length > 0;
+  setText(byId('headsets-empty'), t('noHeadsets'));
+  syncList(byId('headsets'), state.headsets, (h) => h.number + '/' + h.serial, () => {
+    const card = withParts('div', 'headset', [['span', 'number', 'number'], ['span', 'status', 'status'],
+      ['div', 'serial', 'serial'], ['div', 'battery', 'battery']]);
+    return card;
+  }, (card, headset) => {
     const status = ['free', 'starting', 'in-team', 'lost'].includes(headset.status) ? headset.status : 'free';
-    const card = el('div', 'headset ' + status + (headset.alert ? ' alert' : ''));
     card.dataset.serial = headset.serial;
-    const top = el('div');
-    top.appendChild(el('span', 'number', headset.number));
-    top.appendChild(el('span', 'status ' + status, t(status)));
-    card.appendChild(top);
-    card.appendChild(el('div', 'serial', headset.serial));
+    setClass(card, 'headset ' + status + (headset.alert ? ' alert' : ''));
+    setText(part(card, 'number'), headset.number);
+    setClass(part(card, 'status'), 'status ' + status);
+    setText(part(card, 'status'), t(status));
+    setText(part(card, 'serial'), headset.serial);
+    const battery = part(card, 'battery');
     if (typeof headset.battery === 'number') {
       const low = headset.battery < 10 && !headset.charging;
-      card.appendChild(el('div', 'battery' + (low ? ' low' : ''),
-        headset.battery + ' %' + (headset.charging ? ' · ' + t('charging') : '')));
+      setClass(battery, 'battery' + (low ? ' low' : ''));
+      setText(battery, headset.battery + ' %' + (headset.charging ? ' · ' + t('charging') : ''));
+    } else {
+      setText(battery, '');
     }
-    box.appendChild(card);
-  }
+  });
 }
 
 function renderMap(state) {
@@ -203,8 +259,11 @@ function renderMap(state) {
   }
   const margin = 14;
   const scale = Math.min((width - 2 * margin) / Math.max(maxX - minX, 1), (height - 2 * margin) / Math.max(maxZ - minZ, 1));
-  const sx = (x) => margin + (x - minX) * scale;
-  const sy = (z) => height - margin - (z - minZ) * scale;
+  // Centred, x to the right and z up, as the desk's map shows the floor.
+  const left = (width - (maxX - minX) * scale) / 2;
+  const bottom = height - (height - (maxZ - minZ) * scale) / 2;
+  const sx = (x) => left + (x - minX) * scale;
+  const sy = (z) => bottom - (z - minZ) * scale;
   if (state.area.length > 2) {
     g.beginPath();
     state.area.forEach(([x, z], i) => (i ? g.lineTo(sx(x), sy(z)) : g.moveTo(sx(x), sy(z))));
