@@ -372,6 +372,64 @@
     </message>
 </context>
 <context>
+    <name>FloorViewConfigSection</name>
+    <message>
+        <source>场地视图（平板与监控）</source>
+        <translation>Floor view (tablets and monitoring)</translation>
+    </message>
+    <message>
+        <source>现场工作人员可在平板上查看头显、队伍、提醒与地图，并确认提醒或暂停队伍；场地监控可从同一端口读取 /metrics。</source>
+        <translation>Floor staff see the headsets, teams, alerts and map on their tablets, and can acknowledge alerts or pause teams; the venue&apos;s monitoring reads /metrics on the same port.</translation>
+    </message>
+    <message>
+        <source>启用场地视图</source>
+        <translation>Enable the floor view</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>场地视图未能启动：%1</source>
+        <translation>The floor view did not start: %1</translation>
+    </message>
+    <message>
+        <source>保存后启动场地视图。</source>
+        <translation>The floor view starts once saved.</translation>
+    </message>
+    <message>
+        <source>场地视图未启用。</source>
+        <translation>The floor view is off.</translation>
+    </message>
+    <message>
+        <source>用平板相机扫描二维码打开场地视图，或在平板浏览器中输入：</source>
+        <translation>Scan the QR code with a tablet&apos;s camera to open the floor view, or enter this in the tablet&apos;s browser:</translation>
+    </message>
+    <message>
+        <source>链接中含有场地密钥，请勿外传。生成新密钥后，所有已打开的页面都需要重新扫描。</source>
+        <translation>The link holds the venue&apos;s key: do not share it. After a new key, every open page must scan again.</translation>
+    </message>
+    <message>
+        <source>生成新密钥</source>
+        <translation>Make a new key</translation>
+    </message>
+</context>
+<context>
+    <name>FloorViewPublisher</name>
+    <message>
+        <source>场地平板 %1 确认了提醒：%2</source>
+        <translation>Floor tablet %1 acknowledged an alert: %2</translation>
+    </message>
+    <message>
+        <source>场地平板 %1 暂停了队伍 %2</source>
+        <translation>Floor tablet %1 paused team %2</translation>
+    </message>
+    <message>
+        <source>场地平板 %1 继续了队伍 %2</source>
+        <translation>Floor tablet %1 resumed team %2</translation>
+    </message>
+</context>
+<context>
     <name>GameStartFlow</name>
     <message>
         <source>启动失败：内容服务器不存在 </source>

@@ -17,6 +17,10 @@ PACKAGES=(
   # Qt's Gui package looks for it at every configure and says so when it is missing.
   libxkbcommon-dev
   dpkg-dev desktop-file-utils
+  # The floor view: its WebSockets, the QR code of its address.
+  qt6-websockets-dev libqrcodegencpp-dev
+  # The floor view's checks: Prometheus against a console, the page in a browser.
+  prometheus curl chromium chromium-driver python3-selenium
 )
 
 if [ "$#" -gt 0 ]; then

@@ -31,6 +31,8 @@ declare -A EXTRA_SEEDS=(
   [server_list]=""
   [session_history]=""
   [log_excerpt]=""
+  [http_head]=""
+  [floor_action]=""
 )
 fuzzers=("$@")
 if [ "${#fuzzers[@]}" -eq 0 ]; then

@@ -1,7 +1,10 @@
 #include "app/App.h"
 
 #include "app/FileDialogLook.h"
+#include "concurrency/NetworkThread.h"
+#include "floorview/FloorViewServer.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/FreedMemoryWatch.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
@@ -9,13 +12,11 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
-#include "platform/FreedMemoryWatch.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/LogService.h"
 #include "services/MapLoaderService.h"
-#include "concurrency/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
@@ -24,6 +25,8 @@
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
+#include "viewmodels/FloorViewController.h"
+#include "viewmodels/FloorViewPublisher.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
@@ -59,6 +62,8 @@ struct App::Graph
     std::unique_ptr<NetworkThread> networkThread;
     // The bridge's socket and snapshot decoding, apart from the headsets'.
     std::unique_ptr<NetworkThread> bridgeThread;
+    // The floor view's sockets, apart from the headsets' and the bridge's.
+    std::unique_ptr<NetworkThread> floorViewThread;
     std::shared_ptr<IAppFolders> appFolders;
     std::shared_ptr<INetworkAdapterProvider> networkAdapters;
     std::unique_ptr<SettingsService> settings;
@@ -90,6 +95,9 @@ struct App::Graph
     std::unique_ptr<TeamSessionTracker> sessionTracker;
     std::unique_ptr<SessionHistoryViewModel> sessionHistoryPanel;
     std::unique_ptr<FreedMemoryWatch> freedMemory;
+    std::unique_ptr<FloorViewServer> floorView;
+    std::unique_ptr<FloorViewPublisher> floorViewPublisher;
+    std::unique_ptr<FloorViewController> floorViewController;
 };
 
 App::App() : m_graph(std::make_unique<Graph>()) {}
@@ -104,6 +112,9 @@ App::~App()
     if (m_graph->bridgeThread) {
         m_graph->bridgeThread->Stop();
     }
+    if (m_graph->floorViewThread) {
+        m_graph->floorViewThread->Stop();
+    }
 }
 
 void App::Build()
@@ -111,6 +122,7 @@ void App::Build()
     Graph& g = *m_graph;
     g.networkThread = std::make_unique<NetworkThread>();
     g.bridgeThread = std::make_unique<NetworkThread>(QStringLiteral("bridge"));
+    g.floorViewThread = std::make_unique<NetworkThread>(QStringLiteral("floorview"));
     g.appFolders = CreatePlatformAppFolders();
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
@@ -244,6 +256,27 @@ void App::Build()
 
     // What a burst freed goes back to the system once it is over.
     g.freedMemory = std::make_unique<FreedMemoryWatch>();
+
+    // The floor view: the desk's state on the staff's tablets and in the
+    // venue's monitoring, off until the operator turns it on.
+    g.floorView = std::make_unique<FloorViewServer>(*g.log, g.floorViewThread->Thread());
+    g.floorViewPublisher = std::make_unique<FloorViewPublisher>(FloorViewPublisher::Sources{
+        *g.devicePanel->DeviceList(), *g.teamList, *g.alerts, *g.teamDetail, *g.settings, *g.launchRecords,
+        *g.log, [session = g.bridgeSession.get()] { return session->IsConnected(); },
+        [bridge = g.bridge.get()] { return static_cast<std::uint64_t>(bridge->ControlCommandsSent()); }});
+    g.floorViewController = std::make_unique<FloorViewController>(
+        FloorViewController::Parts{*g.settings, *g.log, *g.floorView, *g.floorViewPublisher,
+                                   *g.config->FloorView(), g.appFolders->SettingsFolder()});
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.floorViewPublisher.get(),
+                     [publisher = g.floorViewPublisher.get()] { publisher->CountSnapshot(); });
+    QObject::connect(g.sessionTracker.get(), &TeamSessionTracker::OnSessionRecorded,
+                     g.floorViewPublisher.get(),
+                     [publisher = g.floorViewPublisher.get()] { publisher->CountSession(); });
+    QObject::connect(g.sessionTracker.get(), &TeamSessionTracker::OnSessionRecordFailed,
+                     g.floorViewPublisher.get(),
+                     [publisher = g.floorViewPublisher.get()] { publisher->CountSession(); });
+    QObject::connect(g.floorViewPublisher.get(), &FloorViewPublisher::OnToastRequested, g.main.get(),
+                     &::MainViewModel::OnToastRequested);
 }
 
 void App::Initialize()
@@ -254,6 +287,8 @@ void App::Initialize()
     g.hmdDevices->StartSocket();
     // The bridge loop comes last: it runs until its first success, not awaited.
     g.bridgeSession->ConnectToBridgeServerWithRetry();
+    // The floor view, when the settings turn it on.
+    g.floorViewController->Apply();
 }
 
 ::MainViewModel* App::MainView() const

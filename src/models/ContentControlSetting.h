@@ -34,6 +34,10 @@ struct ContentControlSetting
     // of the console's texts; "en" for English. Only an operator who picks
     // another language has it in the file.
     QString Language;
+    // The floor view for the staff's tablets and the venue's monitoring:
+    // off, and out of the file, until an operator turns it on.
+    bool FloorViewEnabled = false;
+    std::int32_t FloorViewPort = 8088;
 
     bool operator==(const ContentControlSetting&) const = default;
 };

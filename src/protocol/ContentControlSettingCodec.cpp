@@ -29,6 +29,9 @@ void ReadFiniteFloat(const JsonReading::Json& object, std::string_view name, flo
     target = static_cast<float>(number);
 }
 
+constexpr std::int32_t kMinFloorViewPort = 1;
+constexpr std::int32_t kMaxFloorViewPort = 65535;
+
 } // namespace
 
 std::string Encode(const ContentControlSetting& s)
@@ -58,6 +61,15 @@ std::string Encode(const ContentControlSetting& s)
     w.Member("AvatarResourceName", s.AvatarResourceName);
     w.Member("AvatarSkinResourceName", s.AvatarSkinResourceName);
     w.Member("Language", s.Language);
+    // Written only once changed, so a console that never uses the floor
+    // view keeps its file as it was.
+    const ContentControlSetting defaults;
+    if (s.FloorViewEnabled != defaults.FloorViewEnabled) {
+        w.Member("FloorViewEnabled", s.FloorViewEnabled);
+    }
+    if (s.FloorViewPort != defaults.FloorViewPort) {
+        w.Member("FloorViewPort", s.FloorViewPort);
+    }
     w.EndObject();
     return w.Text();
 }
@@ -95,6 +107,11 @@ std::optional<ContentControlSetting> Decode(const QByteArray& utf8)
     ReadString(json, "AvatarResourceName", s.AvatarResourceName);
     ReadString(json, "AvatarSkinResourceName", s.AvatarSkinResourceName);
     ReadString(json, "Language", s.Language);
+    ReadBool(json, "FloorViewEnabled", s.FloorViewEnabled);
+    ReadInt32(json, "FloorViewPort", s.FloorViewPort);
+    if (s.FloorViewPort < kMinFloorViewPort || s.FloorViewPort > kMaxFloorViewPort) {
+        throw JsonReadError("The JSON value of 'FloorViewPort' could not be converted: not a port (1-65535)");
+    }
     return s;
 }
 

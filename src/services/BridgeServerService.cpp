@@ -1,11 +1,11 @@
 #include "services/BridgeServerService.h"
 
+#include "concurrency/NetworkThread.h"
 #include "messages.pb.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/ILogService.h"
-#include "concurrency/NetworkThread.h"
 
 #include <QThread>
 
@@ -96,6 +96,7 @@ void BridgeServerService::SendControlCommand(const QString& contentId, const QSt
     command.set_teamid(teamId.toStdString());
     command.set_jsondata(jsonData.toStdString());
     SendMsg(kControlMessageId, 0, SyncMessageCodec::Encode(command));
+    ++m_controlCommandsSent;
 }
 
 void BridgeServerService::Dispose()

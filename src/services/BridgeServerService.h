@@ -32,6 +32,9 @@ public:
                             const QString& jsonData) override;
     void Dispose() override;
     QCoro::Task<void> Reconnect(QString ip, int port) override;
+    // Control commands handed to the connection since the start, for the
+    // venue's monitoring.
+    quint64 ControlCommandsSent() const { return m_controlCommandsSent; }
 
 private:
     // Waits for the end of a connect the worker was asked for; throws with
@@ -44,4 +47,5 @@ private:
     // skipped here. The worker checks again before it writes.
     bool m_hasClient = false;
     bool m_connected = false;
+    quint64 m_controlCommandsSent = 0;
 };

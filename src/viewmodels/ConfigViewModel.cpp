@@ -44,6 +44,13 @@ ConfigViewModel::ConfigViewModel(ISettingsService& settings, QString programFold
             }
         });
     }
+    m_floorView = new FloorViewConfigViewModel(this);
+    connect(m_floorView->PortField(), &NumberFieldViewModel::ErrorChanged, this, [this] {
+        if (m_refusedForNumbers && AllNumbersStorable()) {
+            m_refusedForNumbers = false;
+            SetSaveError(QString());
+        }
+    });
     LoadSettings();
     ShowValuesInFields();
 }
@@ -129,6 +136,9 @@ void ConfigViewModel::LoadSettings()
     SetAvatarSkinResourceName(setting->AvatarSkinResourceName);
     SetLanguageIndex(setting->Language == LanguageCode(1) ? 1 : 0);
     RefreshPackageNameLock();
+    if (m_floorView) {
+        m_floorView->Load(*setting);
+    }
 }
 
 void ConfigViewModel::Retranslate()
@@ -136,6 +146,7 @@ void ConfigViewModel::Retranslate()
     for (NumberFieldViewModel* field : NumberFields()) {
         field->Retranslate();
     }
+    m_floorView->Retranslate();
     if (m_saveErrorSource) {
         SET_PROPERTY(m_saveError, m_saveErrorSource(), &ConfigViewModel::SaveErrorChanged);
     }
@@ -192,6 +203,9 @@ bool ConfigViewModel::AllNumbersStorable() const
             return false;
         }
     }
+    if (m_floorView && !m_floorView->IsStorable()) {
+        return false;
+    }
     // Set from code rather than typed, a value may still be one the file
     // cannot hold.
     const auto isPort = [](int port) { return port >= kMinPort && port <= kMaxPort; };
@@ -232,9 +246,11 @@ void ConfigViewModel::Save()
     // Chinese stays out of the file, so an operator who never changes the
     // language keeps the file as it was.
     setting->Language = LanguageCode(m_languageIndex);
+    m_floorView->Store(*setting);
     if (!Write(*setting, before)) {
         return;
     }
+    m_floorView->Saved();
     // Ordinal comparison: a change of letter case is a change of package.
     if (before.PackageName.compare(m_packageName, Qt::CaseSensitive) != 0 &&
         m_packageNameChangeCount < kMaxPackageNameChanges) {

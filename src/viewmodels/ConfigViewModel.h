@@ -4,6 +4,7 @@
 
 #include "services/ISettingsService.h"
 #include "viewmodels/Command.h"
+#include "viewmodels/FloorViewConfigViewModel.h"
 #include "viewmodels/NumberFieldViewModel.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -71,6 +72,7 @@ class ConfigViewModel final : public ObservableObject
     Q_PROPERTY(Command* BrowseContentPathCommand READ BrowseContentPathCommand CONSTANT)
     Q_PROPERTY(Command* SaveCommand READ SaveCommand CONSTANT)
     Q_PROPERTY(Command* CloseCommand READ CloseCommand CONSTANT)
+    Q_PROPERTY(FloorViewConfigViewModel* FloorView READ FloorView CONSTANT)
 
 public:
     // Ports outside this range can never connect, so they never reach a port.
@@ -190,6 +192,8 @@ public:
     Command* BrowseContentPathCommand();
     Command* SaveCommand();
     Command* CloseCommand();
+    // The floor view's section, loaded and saved with the rest.
+    FloorViewConfigViewModel* FloorView() const { return m_floorView; }
 
     // Runs once, at construction: later openings show the values as last edited.
     void LoadSettings();
@@ -322,4 +326,5 @@ private:
     QPointer<Command> m_browseContentPathCommand;
     QPointer<Command> m_saveCommand;
     QPointer<Command> m_closeCommand;
+    FloorViewConfigViewModel* m_floorView = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "viewmodels/TeamDetailViewModel.h"
 
+#include "flows/IAlertSink.h"
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/HmdRequestBuilder.h"
 #include "services/IBridgeServerService.h"
@@ -9,7 +10,6 @@
 #include "services/ISettingsService.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DeviceItemViewModel.h"
-#include "flows/IAlertSink.h"
 #include "viewmodels/ShownText.h"
 
 #include <chrono>
@@ -325,6 +325,14 @@ void TeamDetailViewModel::Resume()
     if (m_currentTeam) {
         SendTeamControlCommand(kResume, kEmptyJson);
     }
+}
+
+bool TeamDetailViewModel::SendTeamControlCommandFor(const TeamSnapshot& team, std::int32_t code)
+{
+    std::optional<TeamSnapshot> shown = std::exchange(m_currentTeam, team);
+    const bool sent = SendTeamControlCommand(code, kEmptyJson);
+    m_currentTeam = std::move(shown);
+    return sent;
 }
 
 void TeamDetailViewModel::SetHeight()

@@ -192,6 +192,9 @@ public:
     QCoro::Task<void> Close();
     // Sends one control command for the chosen team; returns whether it went out.
     bool SendTeamControlCommand(std::int32_t code, const QString& jsonData);
+    // The same for a team other than the one shown (a floor tablet's pause
+    // or resume): the same checks, log lines and alerts as the desk's buttons.
+    bool SendTeamControlCommandFor(const TeamSnapshot& team, std::int32_t code);
     // The configured package, then the test package; blanks and repeats dropped.
     QStringList ClosePackages() const;
 

@@ -82,6 +82,47 @@ TEST(ContentControlSettingCodecTest, TheLanguageIsWrittenOnlyOnceChosen)
     EXPECT_TRUE(without->Language.isNull());
 }
 
+// The floor view's members stay out of the file until changed from their
+// defaults, so a console that never uses it keeps its file byte for byte.
+TEST(ContentControlSettingCodecTest, TheFloorViewMembersAreWrittenOnlyWhenChanged)
+{
+    const struct
+    {
+        bool enabled;
+        std::int32_t port;
+        const char* tail;
+    } cases[] = {
+        {false, 8088, "  \"AvatarSkinResourceName\": \"\"\r\n}"},
+        {true, 8088, "  \"AvatarSkinResourceName\": \"\",\r\n  \"FloorViewEnabled\": true\r\n}"},
+        {false, 9000, "  \"AvatarSkinResourceName\": \"\",\r\n  \"FloorViewPort\": 9000\r\n}"},
+        {true, 1, "\"FloorViewEnabled\": true,\r\n  \"FloorViewPort\": 1\r\n}"},
+    };
+    for (const auto& c : cases) {
+        ContentControlSetting s;
+        s.FloorViewEnabled = c.enabled;
+        s.FloorViewPort = c.port;
+        const std::string text = ContentControlSettingCodec::Encode(s);
+        EXPECT_NE(text.find(c.tail), std::string::npos) << text;
+        const auto decoded = ContentControlSettingCodec::Decode(QByteArray::fromStdString(text));
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->FloorViewEnabled, c.enabled);
+        EXPECT_EQ(decoded->FloorViewPort, c.port);
+    }
+}
+
+TEST(ContentControlSettingCodecTest, AFloorViewPortOutsideOneTo65535IsRefused)
+{
+    for (const char* text :
+         {R"({"FloorViewPort": 0})", R"({"FloorViewPort": 65536})", R"({"FloorViewPort": -1})",
+          R"({"FloorViewPort": "8088"})", R"({"FloorViewEnabled": "true"})"}) {
+        EXPECT_THROW(ContentControlSettingCodec::Decode(QByteArray(text)), JsonReading::JsonReadError)
+            << text;
+    }
+    const auto read = ContentControlSettingCodec::Decode(QByteArray(R"({"FloorViewPort": 65535})"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->FloorViewPort, 65535);
+}
+
 TEST(ContentControlSettingCodecTest, EscapesNonAsciiAndHtmlSensitiveCharactersAndLeavesOutNullStrings)
 {
     ContentControlSetting s;

@@ -446,6 +446,12 @@ OverlayScrim {
                         }
                         Item { Layout.fillWidth: true; Layout.preferredWidth: 1 }
                     }
+
+                    FloorViewConfigSection {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        viewModel: root.viewModel.FloorView
+                    }
                 }
             }
 
