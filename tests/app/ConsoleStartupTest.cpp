@@ -112,8 +112,15 @@ TEST_F(ConsoleStartupTest, AskedToEndItQuitsInOrder)
 {
     m_process.start();
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
+    // Running: the bridge loop's first attempt comes from the event loop.
     const QDir logs(Path(QStringLiteral("logs")));
-    ASSERT_TRUE(WaitUntil([&] { return !logs.entryList(QDir::Files).isEmpty(); }, kStartLimitMs))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QStringList files = logs.entryList(QDir::Files);
+            return !files.isEmpty() &&
+                   ReadFile(logs.filePath(files.first())).contains("Connecting to bridge server");
+        },
+        kStartLimitMs))
         << m_process.readAllStandardError().toStdString();
     m_process.terminate();
     ASSERT_TRUE(m_process.waitForFinished(kStartLimitMs));
