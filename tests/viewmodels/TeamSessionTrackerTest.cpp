@@ -285,7 +285,7 @@ TEST_F(TeamSessionTrackerTest, PlayersAreCountedOnceEachWithTheirNamesInOrderOfA
     const TeamSessionRecord& r = store.appended[0];
     EXPECT_EQ(r.PlayerCount, 5);
     EXPECT_EQ(r.PlayerNames, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cy"),
-                                          QStringLiteral("p9"), QStringLiteral("Di, x")}));
+                                          QStringLiteral("p9"), QStringLiteral("Di,\\nx")}));
     EXPECT_EQ(r.MorePlayerNames, 0);
 }
 
