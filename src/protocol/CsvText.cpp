@@ -1,5 +1,7 @@
 #include "protocol/CsvText.h"
 
+#include "protocol/DisplayText.h"
+
 namespace CsvText {
 
 namespace {
@@ -14,7 +16,31 @@ bool NeedsQuotes(QByteArrayView field)
     return false;
 }
 
+// A spreadsheet takes a cell that starts with one of these for a formula
+// (tab and CR never start a cell: they are escaped).
+bool StartsLikeAFormula(QByteArrayView cell)
+{
+    return !cell.isEmpty() && QByteArrayView("=+-@\t\r").contains(cell.front());
+}
+
+// Whether CellText takes an apostrophe off this cell.
+bool HasTextMark(QByteArrayView cell)
+{
+    return cell.size() > 1 && cell.front() == '\'' && StartsLikeAFormula(cell.sliced(1));
+}
+
 } // namespace
+
+QByteArray Cell(const QString& text)
+{
+    const QByteArray escaped = DisplayText(text).toUtf8();
+    return StartsLikeAFormula(escaped) || HasTextMark(escaped) ? QByteArrayLiteral("'") + escaped : escaped;
+}
+
+QString CellText(QByteArrayView cell)
+{
+    return QString::fromUtf8(HasTextMark(cell) ? cell.sliced(1) : cell);
+}
 
 void AppendRow(QByteArray& out, const QList<QByteArray>& fields)
 {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // Comma-separated text as RFC 4180 has it, over UTF-8 bytes: fields with a
 // comma, a double quote, CR or LF are quoted, quotes inside doubled; rows end
@@ -12,6 +13,20 @@ namespace CsvText {
 
 // Appends fields as one row, ended by CR LF.
 void AppendRow(QByteArray& out, const QList<QByteArray>& fields);
+
+// The one way outside text (a team, player or content name, a stage)
+// becomes a cell of a file: as UTF-8, with the characters that would break a
+// line or reverse what follows written escaped exactly as on screen
+// (DisplayText: ESC as "\x1B", a right-to-left override as "\u202E", CR LF
+// as "\r\n"), so that no spreadsheet or terminal that shows the file is
+// misled by it. A text a spreadsheet would take for a formula (it starts
+// with =, +, - or @) is written after an apostrophe, which spreadsheets
+// show as text; so is one that starts like such a marked cell, so that it
+// reads back as written.
+QByteArray Cell(const QString& text);
+// The text of a cell Cell wrote: the apostrophe taken off again; the
+// escapes stay (DisplayText shows them unchanged).
+QString CellText(QByteArrayView cell);
 
 // Cuts text into records one at a time. A record that breaks the format or
 // a limit is skipped as a whole physical line: reading goes on at the line

@@ -10,8 +10,8 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool DisplayEscape::IsEscaped(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 qsizetype DisplayEscape::EscapedSize(char16_t c)
@@ -75,4 +75,16 @@ QString DisplayText(const QString& text)
         DisplayEscape::Append(escaped, text[i].unicode());
     }
     return escaped;
+}
+
+QString DisplayText(const QString& text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars) {
+        return DisplayText(text);
+    }
+    qsizetype cut = maxChars;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return DisplayText(text.left(cut)) + QStringLiteral("…");
 }

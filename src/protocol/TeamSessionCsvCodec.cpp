@@ -2,6 +2,7 @@
 
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/CsvText.h"
+#include "protocol/DisplayText.h"
 
 #include <array>
 #include <optional>
@@ -18,8 +19,9 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kListSeparator = QStringLiteral("; ");
 constexpr int kMaxPlayerCount = 1'000'000;
-// Longest field a row of ours can hold: a full list of full names.
-constexpr qsizetype kMaxFieldBytes = 4 * kMaxItemChars * (kMaxListItems + 1) + 64;
+// Longest field a row of ours can hold: a full list of full names, each
+// character written escaped ("\u202E": six bytes for one character).
+constexpr qsizetype kMaxFieldBytes = 6 * kMaxItemChars * (kMaxListItems + 1) + 64;
 
 QByteArray EndText(TeamSessionEnd end)
 {
@@ -45,35 +47,6 @@ std::optional<TeamSessionEnd> ParseEnd(QByteArrayView text)
     return std::nullopt;
 }
 
-// A spreadsheet takes a cell that starts with one of these for a formula.
-bool StartsLikeAFormula(QByteArrayView cell)
-{
-    return !cell.isEmpty() && QByteArrayView("=+-@\t\r").contains(cell.front());
-}
-
-// Whether CellText would take an apostrophe off this cell.
-bool HasTextMark(QByteArrayView cell)
-{
-    return cell.size() > 1 && cell.front() == '\'' && StartsLikeAFormula(cell.sliced(1));
-}
-
-// Text from the bridge as a cell no spreadsheet runs: one that would start a
-// formula gets a leading apostrophe, which spreadsheets show as text (and so
-// does a text that starts like a marked cell, so that it reads back as sent).
-QByteArray TextCell(const QByteArray& text)
-{
-    return StartsLikeAFormula(text) || HasTextMark(text) ? QByteArrayLiteral("'") + text : text;
-}
-
-// The text of a cell TextCell wrote.
-QString CellText(const QByteArray& cell)
-{
-    if (HasTextMark(cell)) {
-        return QString::fromUtf8(QByteArrayView(cell).sliced(1));
-    }
-    return QString::fromUtf8(cell);
-}
-
 QString MoreMarker(int count)
 {
     return QStringLiteral("(+") + QString::number(count) + QStringLiteral(" more)");
@@ -89,7 +62,7 @@ QByteArray JoinList(const QStringList& items, int more)
     if (more > 0) {
         kept.append(MoreMarker(more));
     }
-    return TextCell(kept.join(kListSeparator).toUtf8());
+    return CsvText::Cell(kept.join(kListSeparator));
 }
 
 // Splits a list column; a last entry "(+N more)" gives the count of the rest.
@@ -228,17 +201,17 @@ std::optional<TeamSessionRecord> ToRecord(const QList<QByteArray>& fields, QStri
         return std::nullopt;
     }
     record.DurationSeconds = *duration;
-    record.ContentName = CellText(fields[4]);
-    record.TeamId = CellText(fields[5]);
-    record.TeamName = CellText(fields[6]);
+    record.ContentName = CsvText::CellText(fields[4]);
+    record.TeamId = CsvText::CellText(fields[5]);
+    record.TeamName = CsvText::CellText(fields[6]);
     bool countOk = IsDigits(fields[7]) && fields[7].size() <= 7;
     record.PlayerCount = countOk ? fields[7].toInt() : -1;
     if (!countOk || record.PlayerCount > kMaxPlayerCount) {
         problem = QStringLiteral("bad player count");
         return std::nullopt;
     }
-    SplitList(CellText(fields[8]), record.PlayerNames, record.MorePlayerNames);
-    SplitList(CellText(fields[9]), record.StagesReached, record.MoreStages);
+    SplitList(CsvText::CellText(fields[8]), record.PlayerNames, record.MorePlayerNames);
+    SplitList(CsvText::CellText(fields[9]), record.StagesReached, record.MoreStages);
     const std::optional<TeamSessionEnd> end = ParseEnd(fields[10]);
     if (!end) {
         problem = QStringLiteral("bad end");
@@ -281,9 +254,9 @@ QByteArray EncodeRow(const TeamSessionRecord& record)
         record.StartTime.toString(kTimeFormat).toLatin1(),
         record.EndTime.toString(kTimeFormat).toLatin1(),
         FormatDuration(record.DurationSeconds).toLatin1(),
-        TextCell(record.ContentName.toUtf8()),
-        TextCell(record.TeamId.toUtf8()),
-        TextCell(record.TeamName.toUtf8()),
+        CsvText::Cell(record.ContentName),
+        CsvText::Cell(record.TeamId),
+        CsvText::Cell(record.TeamName),
         QByteArray::number(qMax(0, record.PlayerCount)),
         JoinList(record.PlayerNames, record.MorePlayerNames),
         JoinList(record.StagesReached, record.MoreStages),
@@ -307,29 +280,16 @@ QByteArray EncodeFile(const QList<TeamSessionRecord>& records)
 QString ListItem(QStringView text)
 {
     text = text.trimmed();
-    QString item;
-    item.reserve(qMin(text.size(), kMaxItemChars + 2));
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
-            item += QLatin1Char(' ');
-        } else if (c == QLatin1Char(';')) {
-            item += QLatin1Char(',');
-        } else {
-            item += c;
+    if (text.size() > kMaxItemChars) {
+        text.truncate(kMaxItemChars);
+        if (text.back().isHighSurrogate()) {
+            text.chop(1);
         }
-        if (item.size() >= kMaxItemChars + 2) {
-            break; // enough to trim and cut from
-        }
+        text = text.trimmed();
     }
-    item = item.trimmed();
-    if (item.size() > kMaxItemChars) {
-        item.truncate(kMaxItemChars);
-        if (item.back().isHighSurrogate()) {
-            item.chop(1);
-        }
-    }
-    return item;
+    QString item = text.toString();
+    item.replace(QLatin1Char(';'), QLatin1Char(','));
+    return DisplayText(item);
 }
 
 QString FormatDuration(std::int64_t seconds)

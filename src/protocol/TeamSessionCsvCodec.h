@@ -20,10 +20,10 @@
 // Dates are yyyy-MM-dd, times HH:mm:ss (local), the duration H:MM:SS; the
 // name and stage lists are joined by "; ", and "(+N more)" ends a list whose
 // further N entries were not kept. How it ended is "closed", "expired" or
-// "running at exit"; the last column "yes" or "no". A text from the bridge
-// that a spreadsheet would take for a formula (it starts with =, +, -, @, a
-// tab or a carriage return) is written after an apostrophe, which
-// spreadsheets show as text and reading takes off again.
+// "running at exit"; the last column "yes" or "no". Every text from the
+// bridge is written by CsvText::Cell: control and direction characters
+// escaped as on screen, a text a spreadsheet would take for a formula after
+// an apostrophe, which reading takes off again.
 namespace TeamSessionCsvCodec {
 
 inline constexpr int kColumnCount = 12;
@@ -46,9 +46,10 @@ QByteArray EncodeRow(const TeamSessionRecord& record);
 // A whole file: FileStart() and the rows in order.
 QByteArray EncodeFile(const QList<TeamSessionRecord>& records);
 
-// A name or stage as the list columns keep it: line breaks and other control
-// characters become spaces, the list separator ';' becomes ',', blanks at
-// either end go, and the text is cut to kMaxItemChars.
+// A name or stage as the list columns keep it: blanks at either end go, the
+// text is cut to kMaxItemChars, the list separator ';' becomes ',', and
+// control and direction characters are written escaped (DisplayText), so
+// that an entry can neither break the row nor turn what follows around.
 QString ListItem(QStringView text);
 
 // H:MM:SS, e.g. 0:17:08; negative durations count as zero.

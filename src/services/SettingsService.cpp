@@ -1,6 +1,7 @@
 #include "services/SettingsService.h"
 
 #include "platform/AppFolderLayout.h"
+#include "platform/RegularFile.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentControlSettingCodec.h"
 #include "protocol/ContentExportCodec.h"
@@ -46,19 +47,50 @@ QString FromUtf8(const char* text)
     return BoundedExcerpt(QByteArrayView(text));
 }
 
-QByteArray ReadWholeFile(const QString& path)
+// A file that could not be read whole: what stood at the path, and why.
+class FileReadError : public std::runtime_error
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Could not open '" + path.toStdString() +
-                                 "': " + file.errorString().toStdString());
+public:
+    FileReadError(RegularFileRead::Outcome outcome, const std::string& message)
+        : std::runtime_error(message), m_outcome(outcome)
+    {
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("Could not read '" + path.toStdString() +
-                                 "': " + file.errorString().toStdString());
+    RegularFileRead::Outcome Outcome() const { return m_outcome; }
+
+private:
+    RegularFileRead::Outcome m_outcome;
+};
+
+// Reads the file only when it is a regular file of at most maxBytes: a pipe
+// standing in its place would hang the caller, a device or a huge file would
+// fill the memory.
+QByteArray ReadWholeFile(const QString& path, qint64 maxBytes)
+{
+    RegularFileRead read = ReadRegularFile(path, maxBytes);
+    if (read.Result != RegularFileRead::Outcome::Read) {
+        throw FileReadError(read.Result, "Could not read '" + BoundedExcerptUtf8(path.toUtf8().constData()) +
+                                             "': " + read.Error.toStdString());
     }
-    return bytes;
+    return std::move(read.Bytes);
+}
+
+// What the operator is told when setting.json cannot be read, by what stands there.
+QString UnreadableSettingMessage(const std::exception& error)
+{
+    const auto* read = dynamic_cast<const FileReadError*>(&error);
+    switch (read ? read->Outcome() : RegularFileRead::Outcome::Failed) {
+    case RegularFileRead::Outcome::NotRegular:
+        return QStringLiteral("配置文件 setting.json "
+                              "不是普通文件（可能是文件夹、管道或设备），请换成普通文件或删除后重新启动。");
+    case RegularFileRead::Outcome::TooLarge:
+        return QStringLiteral(
+            "配置文件 setting.json 过大（超过 1 MiB），不是本程序的配置文件，请检查或删除后重新启动。");
+    case RegularFileRead::Outcome::Read:
+    case RegularFileRead::Outcome::Missing:
+    case RegularFileRead::Outcome::Failed:
+        break;
+    }
+    return QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。");
 }
 
 // Writes bytes as the whole new content of path and returns why that failed,
@@ -149,7 +181,7 @@ void SettingsService::LoadSetting()
     }
 
     try {
-        const QByteArray bytes = ReadWholeFile(readFrom);
+        const QByteArray bytes = ReadWholeFile(readFrom, kMaxSettingFileBytes);
         PrintLine(QStringLiteral("load setting: ") + BoundedExcerpt(QStringView(TextOf(bytes))));
         std::optional<ContentControlSetting> decoded = ContentControlSettingCodec::Decode(bytes);
         m_setting = decoded ? std::make_unique<ContentControlSetting>(std::move(*decoded)) : nullptr;
@@ -162,7 +194,7 @@ void SettingsService::LoadSetting()
                                " is malformed: " + BoundedExcerptUtf8(e.what()));
     } catch (const std::exception& e) {
         PrintLine(QStringLiteral("Error loading setting: ") + FromUtf8(e.what()));
-        throw StartupError(QStringLiteral("无法读取配置文件 setting.json，请检查文件后重新启动。\n") +
+        throw StartupError(UnreadableSettingMessage(e) + QLatin1Char('\n') +
                                BoundedExcerpt(QDir::toNativeSeparators(readFrom)) + QStringLiteral("\n") +
                                FromUtf8(e.what()),
                            "setting.json at " + readFrom.toStdString() +
@@ -223,7 +255,7 @@ std::optional<QString> SettingsService::SeedSettingFile(const QString& path)
     PrintLine(QStringLiteral("seeding setting.json from: ") + BoundedExcerpt(QDir::toNativeSeparators(seed)));
     QString error;
     try {
-        error = WriteWholeFile(path, ReadWholeFile(seed));
+        error = WriteWholeFile(path, ReadWholeFile(seed, kMaxSettingFileBytes));
     } catch (const std::exception& e) {
         error = FromUtf8(e.what());
     }
@@ -299,7 +331,8 @@ std::optional<ContentExportData> SettingsService::LoadContentConfig(const QStrin
         if (!QFileInfo(path).isFile()) {
             return std::nullopt;
         }
-        const std::optional<ContentExportData> data = ContentExportCodec::Decode(ReadWholeFile(path));
+        const std::optional<ContentExportData> data =
+            ContentExportCodec::Decode(ReadWholeFile(path, kMaxContentConfigBytes));
         if (!data) {
             PrintLine(QStringLiteral("Error parsing config: ") +
                       BoundedExcerpt(QDir::toNativeSeparators(path)) + QStringLiteral(", data is null"));
@@ -326,7 +359,7 @@ ServerLauncherConfig SettingsService::GetServerLauncherConfig()
         if (!QFileInfo(path).isFile()) {
             return {};
         }
-        const QByteArray bytes = ReadWholeFile(path);
+        const QByteArray bytes = ReadWholeFile(path, kMaxLauncherConfigBytes);
         if (TextOf(bytes).isEmpty()) {
             return {};
         }

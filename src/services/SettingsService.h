@@ -16,8 +16,17 @@
 class SettingsService final : public ISettingsService
 {
 public:
+    // Largest files read: a setting.json or a server list is a few
+    // kilobytes, a stage export lists a content's stages and areas. Anything
+    // larger is no such file and is not read into memory.
+    static constexpr qint64 kMaxSettingFileBytes = 1024 * 1024;
+    static constexpr qint64 kMaxLauncherConfigBytes = 1024 * 1024;
+    static constexpr qint64 kMaxContentConfigBytes = 16 * 1024 * 1024;
+
     // Loads setting.json or creates it with defaults; throws StartupError when
-    // the file exists but cannot be read or decoded.
+    // the file exists but cannot be read or decoded, and when what stands at
+    // its path is not a regular file of at most kMaxSettingFileBytes (a
+    // folder, a named pipe, a device): it is then never read.
     SettingsService(std::shared_ptr<INetworkAdapterProvider> adapters, std::shared_ptr<IAppFolders> folders);
 
     ContentControlSetting* Setting() override { return m_setting.get(); }

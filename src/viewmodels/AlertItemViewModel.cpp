@@ -1,5 +1,7 @@
 #include "viewmodels/AlertItemViewModel.h"
 
+#include "protocol/DisplayText.h"
+
 AlertItemViewModel::AlertItemViewModel(Alert alert, QDateTime raisedAt, QObject* parent)
     : ObservableObject(parent), m_alert(std::move(alert)), m_raisedAt(std::move(raisedAt))
 {
@@ -38,13 +40,18 @@ QString AlertItemViewModel::SubjectText() const
 {
     switch (m_alert.Subject) {
     case AlertSubject::Headset:
-        return tr("设备 %1").arg(m_alert.SubjectId);
+        return tr("设备 %1").arg(DisplayText(m_alert.SubjectId, kShownSubjectChars));
     case AlertSubject::Team:
-        return tr("队伍 %1").arg(m_alert.SubjectId);
+        return tr("队伍 %1").arg(DisplayText(m_alert.SubjectId, kShownSubjectChars));
     case AlertSubject::None:
         break;
     }
     return QStringLiteral("");
+}
+
+QString AlertItemViewModel::Message() const
+{
+    return DisplayText(m_alert.Message);
 }
 
 QString AlertItemViewModel::TimeText() const

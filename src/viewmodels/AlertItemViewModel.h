@@ -29,9 +29,13 @@ public:
 
     // A short name of the kind of failure, in the operator's language.
     QString KindText() const;
+    // Most characters of a headset's serial or a team's id quoted in the subject.
+    static constexpr qsizetype kShownSubjectChars = 64;
+
     // The headset or team it concerns; empty when it concerns the console.
     QString SubjectText() const;
-    QString Message() const { return m_alert.Message; }
+    // Messages may quote names from outside: shown through DisplayText.
+    QString Message() const;
     QString TimeText() const;
 
     // The operator's language changed: the texts are made anew.

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "flows/GameStartFlow.h"
+#include "protocol/DisplayText.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QString>
@@ -24,10 +25,14 @@ class HeadsetStartViewModel final : public ObservableObject
     Q_PROPERTY(int RemainingSeconds READ RemainingSeconds NOTIFY RemainingSecondsChanged)
 
 public:
+    // Most characters of a serial number shown.
+    static constexpr qsizetype kShownSerialChars = 64;
+
     HeadsetStartViewModel(StartTarget target, QObject* parent = nullptr);
 
     QString SequenceText() const { return m_target.sequenceText; }
-    QString DeviceId() const { return m_target.deviceId; }
+    // The serial number the headset reported, as the screen shows it.
+    QString DeviceId() const { return DisplayText(m_target.deviceId, kShownSerialChars); }
     // The operator's language changed: the state is said anew.
     void Retranslate() { Q_EMIT StepChanged(); }
     QString StateText() const;

@@ -1,9 +1,10 @@
 #include "viewmodels/PlayerMapViewModel.h"
 
+#include "concurrency/OffThread.h"
 #include "map/LabelThinning.h"
+#include "protocol/DisplayText.h"
 #include "services/IMapLoaderService.h"
 #include "services/ISettingsService.h"
-#include "concurrency/OffThread.h"
 #include "viewmodels/MapPolygonViewModel.h"
 #include "viewmodels/MapSegmentLabelViewModel.h"
 #include "viewmodels/MapTextFormat.h"
@@ -455,7 +456,9 @@ void PlayerMapViewModel::UpdatePlayersCore(const ContentSnapshot& content)
                 dot = new PlayerDotViewModel(now);
                 dot->SetPlayerId(id);
             }
-            dot->SetPlayerName(player.PlayerNick);
+            // Shown as every outside name is (a label, the list of players
+            // without a position): control and direction characters escaped.
+            dot->SetPlayerName(DisplayText(player.PlayerNick));
             dot->SetWorld(player.X, player.Z);
             dot->SetLastUpdate(now);
             PlaceDot(*dot);

@@ -20,11 +20,11 @@ std::int64_t SteadyMilliseconds()
 
 TeamListViewModel::TeamListViewModel(ILaunchParameterRecordService& records, Clock clock, QObject* parent)
     : ObservableObject(parent), m_records(records),
-      m_clock(clock ? std::move(clock) : Clock(&SteadyMilliseconds)), m_teams(new TeamListModel(this)),
-      m_timer(new QTimer(this))
+      m_clock(clock ? std::move(clock) : Clock(&SteadyMilliseconds)), m_stall(m_clock()),
+      m_teams(new TeamListModel(this)), m_timer(new QTimer(this))
 {
     m_timer->setInterval(kCheckIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &TeamListViewModel::CheckTimerTick);
+    connect(m_timer, &QTimer::timeout, this, &TeamListViewModel::OnBeat);
     m_timer->start();
     // Only the first card and the last one change what the line says.
     connect(m_teams, &ViewModelListModel::CountChanged, this, [this] {
@@ -108,14 +108,20 @@ void TeamListViewModel::MarkTeamClosed(const QString& teamId)
     m_closedTeams.insert(teamId, m_clock());
 }
 
+void TeamListViewModel::OnBeat()
+{
+    m_stall.Beat(m_clock());
+    CheckTimerTick();
+}
+
 void TeamListViewModel::CheckTimerTick()
 {
     const std::int64_t now = m_clock();
     const auto expired = [this, now](const TeamItemViewModel* card) {
         const auto closed = m_closedTeams.constFind(card->Id());
-        const bool silent = now - card->LastUpdateTime() > kSilentTeamLifetimeMs;
+        const bool silent = now - m_stall.SilentSince(card->LastUpdateTime()) > kSilentTeamLifetimeMs;
         const bool closedAndGone =
-            closed != m_closedTeams.constEnd() && now - *closed > kClosedTeamLifetimeMs;
+            closed != m_closedTeams.constEnd() && now - m_stall.SilentSince(*closed) > kClosedTeamLifetimeMs;
         return silent || closedAndGone;
     };
     // Expired cards leave in runs of neighbours, one removal per run, so

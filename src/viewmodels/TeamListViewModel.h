@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "flows/StallWatch.h"
 #include "models/BridgeStatus.h"
 #include "models/ContentSnapshot.h"
 #include "viewmodels/ObservableObject.h"
@@ -65,6 +66,11 @@ public:
     void MarkTeamClosed(const QString& teamId);
     // The 250 ms check: drops silent and closed teams.
     void CheckTimerTick();
+    // The timer's beat: notes a stall of the console (StallWatch), then
+    // checks. After a stall, silence counts from the moment it ended, so
+    // the snapshots that waited in the socket are read before a team the
+    // bridge kept reporting could expire.
+    void OnBeat();
 
     // What the column says above its cards; empty when the cards speak for themselves.
     QString StatusText() const { return m_statusText; }
@@ -103,6 +109,7 @@ private:
 
     ILaunchParameterRecordService& m_records;
     Clock m_clock;
+    StallWatch m_stall;
     TeamListModel* m_teams;
     QPointer<TeamItemViewModel> m_selectedTeam;
     QHash<QString, TeamItemViewModel*> m_teamsById;

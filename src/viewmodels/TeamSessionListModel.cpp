@@ -1,5 +1,6 @@
 #include "viewmodels/TeamSessionListModel.h"
 
+#include "protocol/DisplayText.h"
 #include "protocol/TeamSessionCsvCodec.h"
 
 #include <algorithm>
@@ -33,9 +34,11 @@ QString EndKind(TeamSessionEnd end)
     return {};
 }
 
+// Names come from the bridge, or from a file anyone may have edited: shown
+// only through DisplayText, like every team and player name of the console.
 QString ListText(const QStringList& items, int more, const QString& separator, const QString& moreText)
 {
-    QString text = items.join(separator);
+    QString text = DisplayText(items.join(separator));
     if (more > 0) {
         text += moreText.arg(more);
     }
@@ -65,11 +68,11 @@ QVariant TeamSessionListModel::data(const QModelIndex& index, int role) const
     case DurationRole:
         return TeamSessionCsvCodec::FormatDuration(r.DurationSeconds);
     case ContentNameRole:
-        return r.ContentName;
+        return DisplayText(r.ContentName);
     case TeamIdRole:
-        return r.TeamId;
+        return DisplayText(r.TeamId);
     case TeamNameRole:
-        return r.TeamName;
+        return DisplayText(r.TeamName);
     case PlayerCountRole:
         return r.PlayerCount;
     case PlayerNamesRole:

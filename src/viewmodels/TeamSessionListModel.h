@@ -12,7 +12,8 @@
 // delegate declares as required properties:
 //
 //   date, startTime, endTime, duration (texts: 2024-05-01, 14:03:59, 0:17:08)
-//   contentName, teamId, teamName (texts)
+//   contentName, teamId, teamName (texts, control and direction characters
+//   written escaped: DisplayText)
 //   playerCount (int), playerNames, stagesReached (texts)
 //   endReason (text for the operator), endKind ("closed", "expired",
 //   "runningAtExit"), launchParametersMatched (bool), launchMatchText (text)

@@ -1,9 +1,9 @@
 #include "viewmodels/TeamSessionTracker.h"
 
+#include "flows/TeamLaunchCheck.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ILogService.h"
 #include "services/ISessionHistoryStore.h"
-#include "flows/TeamLaunchCheck.h"
 #include "viewmodels/TeamListViewModel.h"
 
 #include <QTimer>
@@ -45,7 +45,7 @@ QTime ToSecond(const QTime& time)
 TeamSessionTracker::TeamSessionTracker(ISessionHistoryStore& store, ILaunchParameterRecordService& records,
                                        ILogService& log, Clocks clocks, QObject* parent)
     : QObject(parent), m_store(store), m_records(records), m_log(log), m_clocks(std::move(clocks)),
-      m_timer(new QTimer(this))
+      m_stall(m_clocks.Monotonic ? m_clocks.Monotonic() : SteadyMilliseconds()), m_timer(new QTimer(this))
 {
     if (!m_clocks.Monotonic) {
         m_clocks.Monotonic = &SteadyMilliseconds;
@@ -55,7 +55,7 @@ TeamSessionTracker::TeamSessionTracker(ISessionHistoryStore& store, ILaunchParam
     }
     // The team list's beat: a session ends when its card leaves the list.
     m_timer->setInterval(TeamListViewModel::kCheckIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &TeamSessionTracker::CheckTimerTick);
+    connect(m_timer, &QTimer::timeout, this, &TeamSessionTracker::OnBeat);
     m_timer->start();
 }
 
@@ -139,6 +139,12 @@ void TeamSessionTracker::OnTeamClosed(const QString& teamId)
     }
 }
 
+void TeamSessionTracker::OnBeat()
+{
+    m_stall.Beat(m_clocks.Monotonic());
+    CheckTimerTick();
+}
+
 void TeamSessionTracker::CheckTimerTick()
 {
     const std::int64_t now = m_clocks.Monotonic();
@@ -146,9 +152,13 @@ void TeamSessionTracker::CheckTimerTick()
     std::map<std::uint64_t, TeamSessionRecord> ended;
     for (auto session = m_open.begin(); session != m_open.end();) {
         const std::int64_t lastSign = std::max(session->lastSeenAt, session->closedAt.value_or(0));
-        if (session->closedAt && now - lastSign > TeamListViewModel::kClosedTeamLifetimeMs) {
+        // The end written is the last sign of the team; whether it has come
+        // is judged from the end of a stall of the console at the earliest.
+        if (session->closedAt &&
+            now - m_stall.SilentSince(lastSign) > TeamListViewModel::kClosedTeamLifetimeMs) {
             ended.emplace(session->sequence, Finish(*session, TeamSessionEnd::Closed, lastSign, now));
-        } else if (now - session->lastSeenAt > TeamListViewModel::kSilentTeamLifetimeMs) {
+        } else if (now - m_stall.SilentSince(session->lastSeenAt) >
+                   TeamListViewModel::kSilentTeamLifetimeMs) {
             ended.emplace(session->sequence,
                           Finish(*session, TeamSessionEnd::Expired, session->lastSeenAt, now));
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flows/StallWatch.h"
 #include "models/ContentSnapshot.h"
 #include "models/TeamSessionRecord.h"
 
@@ -68,6 +69,10 @@ public:
     void OnTeamClosed(const QString& teamId);
     // Ends the sessions whose team has gone; runs on the team list's beat.
     void CheckTimerTick();
+    // The timer's beat: notes a stall of the console, then checks. As in
+    // the team list, silence counts from the end of a stall, so a group the
+    // bridge kept reporting through it stays one session (one row).
+    void OnBeat();
     // Ends every session still running and writes them before returning
     // (waiting at most kExitWriteTimeout); for the moment the console quits,
     // when no event loop will run again. Stops following snapshots.
@@ -110,6 +115,7 @@ private:
     ILaunchParameterRecordService& m_records;
     ILogService& m_log;
     Clocks m_clocks;
+    StallWatch m_stall;
     QHash<QString, OpenSession> m_open;
     std::uint64_t m_nextSequence = 0;
     bool m_capWarned = false;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -111,8 +112,15 @@ TEST_F(ConsoleStartupTest, AskedToEndItQuitsInOrder)
 {
     m_process.start();
     ASSERT_TRUE(m_process.waitForStarted(kStartLimitMs));
+    // Running: the bridge loop's first attempt comes from the event loop.
     const QDir logs(Path(QStringLiteral("logs")));
-    ASSERT_TRUE(WaitUntil([&] { return !logs.entryList(QDir::Files).isEmpty(); }, kStartLimitMs))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QStringList files = logs.entryList(QDir::Files);
+            return !files.isEmpty() &&
+                   ReadFile(logs.filePath(files.first())).contains("Connecting to bridge server");
+        },
+        kStartLimitMs))
         << m_process.readAllStandardError().toStdString();
     m_process.terminate();
     ASSERT_TRUE(m_process.waitForFinished(kStartLimitMs));
@@ -138,6 +146,20 @@ TEST_F(ConsoleStartupTest, MalformedSettingsStopTheStartAndStayUntouched)
     EXPECT_TRUE(err.contains("is malformed")) << err.toStdString();
     EXPECT_TRUE(m_process.readAllStandardOutput().contains("Error loading setting: "));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("setting.json"))), malformed);
+}
+
+// A named pipe in place of setting.json would hold a reading start-up for
+// ever; the console refuses it at once and says why.
+TEST_F(ConsoleStartupTest, SettingsThatAreANamedPipeStopTheStartAtOnce)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("setting.json"))).constData(), 0600), 0);
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForFinished(kStartLimitMs)) << "start-up hangs on the pipe";
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(m_process.exitCode(), 0);
+    const QByteArray err = m_process.readAllStandardError();
+    EXPECT_TRUE(err.contains("Start-up failed: setting.json at ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("not a regular file")) << err.toStdString();
 }
 
 // The soft and hard "Max open files" of a running process, from /proc.

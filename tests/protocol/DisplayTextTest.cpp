@@ -61,10 +61,49 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("\\u2066\\u2067\\u2068\\u2069")},
         EscapeCase{"NeighboursStay", Utf16(0x2027) + Utf16(0x202F) + Utf16(0x2065) + Utf16(0x206A),
                    Utf16(0x2027) + Utf16(0x202F) + Utf16(0x2065) + Utf16(0x206A)},
+        EscapeCase{"DirectionMarks", Utf16(0x061C) + Utf16(0x200E) + Utf16(0x200F),
+                   QStringLiteral("\\u061C\\u200E\\u200F")},
+        EscapeCase{"JoinersStay", Utf16(0x200C) + Utf16(0x200D), Utf16(0x200C) + Utf16(0x200D)},
         EscapeCase{"OverrideReversesNoFileName", QStringLiteral("report\u202Egnp.exe"),
                    QStringLiteral("report\\u202Egnp.exe")},
         EscapeCase{"BackslashStays", QStringLiteral("C:\\MapData\\venue.map \\n"),
                    QStringLiteral("C:\\MapData\\venue.map \\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text read back from a file written escaped shows as the first time.
+TEST(DisplayTextEdgeTest, ShowingWhatWasShownChangesNothing)
+{
+    const QString hostile = QStringLiteral("abc\u202EEVIL\u202C.exe\x1B[2J\r\n") + QChar(0);
+    const QString once = DisplayText(hostile);
+    EXPECT_EQ(once, QStringLiteral("abc\\u202EEVIL\\u202C.exe\\x1B[2J\\r\\n\\x00"));
+    EXPECT_EQ(DisplayText(once), once);
+}
+
+struct BoundedCase
+{
+    const char* name;
+    QString text;
+    qsizetype max;
+    QString shown;
+};
+
+class DisplayTextBoundedTest : public ::testing::TestWithParam<BoundedCase>
+{
+};
+
+TEST_P(DisplayTextBoundedTest, CutsBeforeItEscapes)
+{
+    EXPECT_EQ(DisplayText(GetParam().text, GetParam().max), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayTextBoundedTest,
+    ::testing::Values(BoundedCase{"Short", QStringLiteral("Ann\u202E"), 8, QStringLiteral("Ann\\u202E")},
+                      BoundedCase{"Cut", QStringLiteral("Annabel\u202E"), 3, QStringLiteral("Ann\u2026")},
+                      BoundedCase{"EscapeInTheKeptPart", QStringLiteral("\u202EAnnabel"), 2,
+                                  QStringLiteral("\\u202EA\u2026")},
+                      BoundedCase{"NeverHalfAPair", QStringLiteral("A\U0001F600B"), 2,
+                                  QStringLiteral("A\u2026")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayTextEdgeTest, EveryCharacterOfTheBasicPlaneIsShownWithoutALineOrDirectionControl)

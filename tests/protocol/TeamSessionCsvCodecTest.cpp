@@ -1,5 +1,6 @@
 #include "protocol/TeamSessionCsvCodec.h"
 #include "protocol/BoundedExcerpt.h"
+#include "protocol/DisplayText.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
                                r.PlayerNames = {QStringLiteral("小明"), QStringLiteral("小红")};
                                r.StagesReached = {QStringLiteral("第一关")};
                            }),
-                      Case("CommasQuotesAndLineBreaks",
+                      Case("CommasAndQuotes",
                            [](TeamSessionRecord& r) {
                                r.TeamName = QStringLiteral("Alpha, \"the first\"");
-                               r.ContentName = QStringLiteral("Demo\r\nQuest\nTwo");
+                               r.ContentName = QStringLiteral("Demo \"Quest\" Two");
                                r.TeamId = QStringLiteral("a,b");
+                           }),
+                      // What was written escaped reads back as written.
+                      Case("Escapes",
+                           [](TeamSessionRecord& r) {
+                               r.TeamName = QStringLiteral("abc\\u202EEVIL\\u202C.exe");
+                               r.ContentName = QStringLiteral("Demo\\r\\nQuest");
+                               r.PlayerNames = {QStringLiteral("\\x1B[2J")};
                            }),
                       Case("EmptyListsAndTexts",
                            [](TeamSessionRecord& r) {
@@ -303,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ListItemTest,
     ::testing::Values(
         ItemCase{"Plain", QStringLiteral("Ann"), QStringLiteral("Ann")},
-        ItemCase{"LineBreaksAndTabs", QStringLiteral("A\r\nB\tC"), QStringLiteral("A  B C")},
+        ItemCase{"LineBreaksAndTabs", QStringLiteral("A\r\nB\tC"), QStringLiteral("A\\r\\nB\\tC")},
+        ItemCase{"ControlAndDirection", QStringLiteral("a\x1B\u202Eb"), QStringLiteral("a\\x1B\\u202Eb")},
+        ItemCase{"CutBeforeEscaping", QString(99, QLatin1Char('n')) + QStringLiteral("\u202Ex"),
+                 QString(99, QLatin1Char('n')) + QStringLiteral("\\u202E")},
         ItemCase{"Separator", QStringLiteral("A; B;C"), QStringLiteral("A, B,C")},
         ItemCase{"BlanksAtTheEnds", QStringLiteral("  Ann \n"), QStringLiteral("Ann")},
         ItemCase{"CutToTheLimit", QString(150, QLatin1Char('n')), QString(100, QLatin1Char('n'))},
@@ -318,7 +329,37 @@ TEST(TeamSessionCsvCodecTest, NamesAreWrittenAsTheListKeepsThem)
     record.PlayerNames = {QStringLiteral("A;B"), QStringLiteral("C\nD")};
     const Codec::DecodedDay day = Codec::Decode(Codec::EncodeFile({record}));
     ASSERT_EQ(day.Rows.size(), 1);
-    EXPECT_EQ(day.Rows[0].PlayerNames, (QStringList{QStringLiteral("A,B"), QStringLiteral("C D")}));
+    EXPECT_EQ(day.Rows[0].PlayerNames, (QStringList{QStringLiteral("A,B"), QStringLiteral("C\\nD")}));
+}
+
+// Every cell holding outside text is written with the escapes the screen
+// shows: no raw ESC, NUL, right-to-left override or line break reaches the
+// file, whichever column the text is in; reading gives the shown text.
+TEST(TeamSessionCsvCodecTest, OutsideTextIsWrittenEscapedInEveryCell)
+{
+    const QString hostile =
+        QStringLiteral("abc\u202EEVIL\u202C.exe\x1B[2J\r\n") + QChar(0) + QStringLiteral("\u2066x");
+    TeamSessionRecord record = Sample();
+    record.ContentName = hostile;
+    record.TeamId = hostile;
+    record.TeamName = hostile;
+    record.PlayerNames = {hostile, QStringLiteral("Bo")};
+    record.StagesReached = {hostile};
+    const QByteArray row = Codec::EncodeRow(record);
+
+    const QByteArray body = row.chopped(2); // the row's own CR LF
+    for (const QByteArray& raw : {QByteArray("\x1B"), QByteArray(1, '\0'), QByteArray("\r"), QByteArray("\n"),
+                                  QByteArray("\xE2\x80\xAE"), QByteArray("\xE2\x81\xA6")}) {
+        EXPECT_FALSE(body.contains(raw)) << raw.toHex().toStdString() << " in " << row.toStdString();
+    }
+    const QString shown = DisplayText(hostile);
+    const Codec::DecodedDay day = Codec::Decode(QByteArray(Codec::FileStart() + row));
+    ASSERT_EQ(day.Rows.size(), 1);
+    EXPECT_EQ(day.Rows[0].ContentName, shown);
+    EXPECT_EQ(day.Rows[0].TeamId, shown);
+    EXPECT_EQ(day.Rows[0].TeamName, shown);
+    EXPECT_EQ(day.Rows[0].PlayerNames, (QStringList{Codec::ListItem(hostile), QStringLiteral("Bo")}));
+    EXPECT_EQ(day.Rows[0].StagesReached, QStringList{Codec::ListItem(hostile)});
 }
 
 struct DurationCase

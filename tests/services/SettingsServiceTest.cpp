@@ -15,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,106 @@ TEST_F(SettingsServiceTest, MalformedFileStopsStartUpAndIsLeftUntouched)
         EXPECT_TRUE(out.contains(QStringLiteral("Error loading setting: "))) << out.toStdString();
     }
     EXPECT_EQ(ReadFile(SettingPath()), malformed);
+}
+
+// What stands at the path of setting.json is read only when it is a regular
+// file of at most 1 MiB; anything else stops the start-up at once with a
+// text that says what is wrong, and is neither read nor touched.
+struct UnreadableSettingCase
+{
+    const char* name;
+    // Puts something other than a settings file at path.
+    std::function<void(const QString& path)> place;
+    const char* operatorText;
+    const char* detail;
+};
+
+class UnreadableSettingTest : public SettingsServiceTest,
+                              public ::testing::WithParamInterface<UnreadableSettingCase>
+{
+};
+
+TEST_P(UnreadableSettingTest, StopsTheStartWithoutReadingIt)
+{
+    GetParam().place(SettingPath());
+    StdoutCapture capture;
+    try {
+        Create();
+        capture.Stop();
+        FAIL() << "start-up must stop";
+    } catch (const StartupError& e) {
+        const QString out = capture.Stop();
+        EXPECT_TRUE(e.OperatorMessage().startsWith(QString::fromUtf8(GetParam().operatorText)))
+            << e.OperatorMessage().toStdString();
+        EXPECT_NE(std::string(e.what()).find(GetParam().detail), std::string::npos) << e.what();
+        EXPECT_TRUE(out.contains(QStringLiteral("Error loading setting: "))) << out.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableSettingTest,
+    ::testing::Values(
+        UnreadableSettingCase{"folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+                              "配置文件 setting.json 不是普通文件", "it is a folder"},
+        // Opening a pipe for reading waits for a writer: start-up would hang.
+        UnreadableSettingCase{
+            "named_pipe",
+            [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+            "配置文件 setting.json 不是普通文件", "not a regular file"},
+        // /dev/zero never ends: reading it whole would fill the memory.
+        UnreadableSettingCase{
+            "link_to_a_device",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+            "配置文件 setting.json 不是普通文件", "not a regular file"},
+        UnreadableSettingCase{"over_one_mebibyte",
+                              [](const QString& path) {
+                                  QFile file(path);
+                                  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                  // Sparse: the size counts, not the disk.
+                                  ASSERT_TRUE(file.resize(SettingsService::kMaxSettingFileBytes + 1));
+                              },
+                              "配置文件 setting.json 过大", "larger than 1048576 bytes"}),
+    [](const ::testing::TestParamInfo<UnreadableSettingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsServiceTest, FileOfExactlyTheLimitIsRead)
+{
+    QByteArray text = QByteArrayLiteral("{\"ContentName\": \"Quest\"}");
+    text += QByteArray(SettingsService::kMaxSettingFileBytes - text.size(), ' ');
+    WriteFile(SettingPath(), text);
+    auto service = Create();
+    ASSERT_NE(service->Setting(), nullptr);
+    EXPECT_EQ(service->Setting()->ContentName, QStringLiteral("Quest"));
+}
+
+TEST_F(SettingsServiceTest, LinkToARegularFileIsFollowed)
+{
+    const QString target = m_dir.filePath(QStringLiteral("venue-setting.json"));
+    WriteFile(target, QByteArrayLiteral("{\"ContentName\": \"Linked\"}"));
+    ASSERT_TRUE(QFile::link(target, SettingPath()));
+    auto service = Create();
+    ASSERT_NE(service->Setting(), nullptr);
+    EXPECT_EQ(service->Setting()->ContentName, QStringLiteral("Linked"));
+}
+
+// The stage exports and the server list are read the same way: a pipe or a
+// device in their place gives nothing, at once.
+TEST_F(SettingsServiceTest, ContentConfigAndLauncherConfigThatAreNoFilesGiveNothing)
+{
+    auto service = Create();
+    const QString folder = m_folders->ProgramFolder() + QStringLiteral("/ContentConfig/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("Pipe.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("Zero.json")));
+    const QString launcher = m_folders->LocalAppDataFolder() + QStringLiteral("/Tessaplex");
+    ASSERT_TRUE(QDir().mkpath(launcher));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(launcher + QStringLiteral("/serverlauncherconfig.json")).constData(),
+                       0600),
+              0);
+    StdoutCapture capture;
+    EXPECT_FALSE(service->LoadContentConfig(QStringLiteral("Pipe")).has_value());
+    EXPECT_FALSE(service->LoadContentConfig(QStringLiteral("Zero")).has_value());
+    EXPECT_TRUE(service->GetServerLauncherConfig().ServerItems.isEmpty());
+    capture.Stop();
 }
 
 TEST_F(SettingsServiceTest, FailedSaveKeepsTheOldFileAndTheRecord)

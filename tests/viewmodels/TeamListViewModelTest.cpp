@@ -289,6 +289,62 @@ TEST_F(TeamListViewModelTest, ClosedTeamStaysWhileReportedAndLeavesOneSecondAfte
     EXPECT_FALSE(list.IsTeamClosed(QStringLiteral("t1")));
 }
 
+// The console stood still for 30 s (stopped, or the machine under load)
+// while the bridge kept reporting: its snapshots wait in the socket. The
+// first beats after it resumes must not end the teams before those
+// snapshots are read; a team that had really gone still leaves, 10 s later.
+TEST_F(TeamListViewModelTest, StallOfTheConsoleEndsNoTeamBeforeTheWaitingSnapshotsAreRead)
+{
+    ContentSnapshot both = Snapshot();
+    AddTeam(both, "t1", "Alpha", {{"p1"}});
+    AddTeam(both, "t2", "Beta", {{"q1"}});
+    ContentSnapshot onlyAlpha = Snapshot();
+    AddTeam(onlyAlpha, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(both);
+    list.MarkTeamClosed(QStringLiteral("t1"));
+    for (int i = 0; i < 8; ++i) {
+        nowMs += 250;
+        list.RefreshTeamDataCore(both);
+        list.OnBeat();
+    }
+    ASSERT_EQ(list.Teams()->Count(), 2);
+
+    nowMs += 30'000; // stopped
+    list.OnBeat();
+    nowMs += 250;
+    list.OnBeat();
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+
+    // The waiting snapshots name Alpha (closed, still played) only.
+    list.RefreshTeamDataCore(onlyAlpha);
+    for (int i = 0; i < 39; ++i) {
+        nowMs += 250;
+        list.RefreshTeamDataCore(onlyAlpha);
+        list.OnBeat();
+    }
+    EXPECT_EQ(Ids(), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    nowMs += 250;
+    list.RefreshTeamDataCore(onlyAlpha);
+    list.OnBeat(); // 10 s after the console resumed, Beta has had its time
+    EXPECT_EQ(Ids(), QStringList{QStringLiteral("t1")});
+}
+
+// Beats that come as they should are no stall: silence counts as always.
+TEST_F(TeamListViewModelTest, RegularBeatsCountSilenceFromTheLastReport)
+{
+    ContentSnapshot s = Snapshot();
+    AddTeam(s, "t1", "Alpha", {{"p1"}});
+    list.RefreshTeamDataCore(s);
+    for (int i = 0; i < 5; ++i) {
+        nowMs += StallWatch::kStallGapMs; // slow, not stopped
+        list.OnBeat();
+    }
+    EXPECT_EQ(list.Teams()->Count(), 1);
+    nowMs += 1;
+    list.OnBeat();
+    EXPECT_EQ(list.Teams()->Count(), 0);
+}
+
 TEST_F(TeamListViewModelTest, BlankClosedTeamIdIsIgnored)
 {
     list.MarkTeamClosed(QStringLiteral(""));

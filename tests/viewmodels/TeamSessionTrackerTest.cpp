@@ -66,6 +66,44 @@ protected:
 
 // ---- how sessions end ----
 
+// A console that stood still for 30 s while the bridge kept reporting a
+// group records that group once: one session, one row, not "expired" at the
+// resumption and a second session when the waiting snapshots are read.
+TEST_F(TeamSessionTrackerTest, StallOfTheConsoleKeepsOneGroupOneSession)
+{
+    const ContentSnapshot s = OneTeam(QStringLiteral("t1"), {{QStringLiteral("p1"), QStringLiteral("Ann")}});
+    const ContentSnapshot other =
+        OneTeam(QStringLiteral("t2"), {{QStringLiteral("q1"), QStringLiteral("Bo")}});
+    Report(s);
+    Report(other);
+    for (int i = 0; i < 4; ++i) {
+        mono += 250;
+        tracker.OnBeat();
+    }
+    mono += 30'000; // stopped; the bridge goes on reporting t1 only
+    tracker.OnBeat();
+    mono += 50;
+    Report(s);
+    for (int i = 0; i < 40; ++i) {
+        mono += 250;
+        Report(s);
+        tracker.OnBeat();
+    }
+    // t2 stopped before the stall: it ends, at its own last report.
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(store.appended[0].TeamId, QStringLiteral("t2"));
+    EXPECT_EQ(store.appended[0].End, TeamSessionEnd::Expired);
+    EXPECT_EQ(store.appended[0].EndTime, QTime(14, 0, 0));
+    EXPECT_EQ(tracker.OpenSessionCount(), 1);
+
+    tracker.RecordRunningAtExit();
+    EXPECT_EQ(store.appended.size(), 1);
+    ASSERT_EQ(store.exitRecords.size(), 1);
+    EXPECT_EQ(store.exitRecords[0].TeamId, QStringLiteral("t1"));
+    EXPECT_EQ(store.exitRecords[0].StartTime, QTime(14, 0, 0));
+    EXPECT_EQ(store.exitRecords[0].DurationSeconds, 41);
+}
+
 TEST_F(TeamSessionTrackerTest, SilentTeamExpiresJustAfterTenSecondsEndingAtItsLastReport)
 {
     const ContentSnapshot s = OneTeam(QStringLiteral("t1"), {{QStringLiteral("p1"), QStringLiteral("Ann")}});
@@ -247,7 +285,7 @@ TEST_F(TeamSessionTrackerTest, PlayersAreCountedOnceEachWithTheirNamesInOrderOfA
     const TeamSessionRecord& r = store.appended[0];
     EXPECT_EQ(r.PlayerCount, 5);
     EXPECT_EQ(r.PlayerNames, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cy"),
-                                          QStringLiteral("p9"), QStringLiteral("Di, x")}));
+                                          QStringLiteral("p9"), QStringLiteral("Di,\\nx")}));
     EXPECT_EQ(r.MorePlayerNames, 0);
 }
 
