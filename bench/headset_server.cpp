@@ -1,9 +1,12 @@
 // Headset server throughput and message decoding cost.
 //
 // BM_ServerIngest: 200 loopback connections each write a burst of state
-// reports; the figure is reports per second that the server cuts, decodes,
-// answers and raises as OnDeviceStatusUpdate. Bounded: 50 reports per
-// connection per iteration, 5 iterations, 30 s limit per iteration.
+// reports; the figure is reports per second that the server cuts, decodes
+// and answers (counted by the answers the connections receive). What it
+// raises as OnDeviceStatusUpdate is counted beside: the newest report of each
+// headset per turn of the window, so fewer than were answered. Bounded: 50
+// reports per connection per iteration, 5 iterations, 30 s limit per
+// iteration.
 // BM_Decode*: nanoseconds per decoded message.
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/HmdRequestBuilder.h"
@@ -16,6 +19,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -62,17 +66,19 @@ void BM_ServerIngest(benchmark::State& state)
     options.port = 0;
     auto service = std::make_unique<HmdDeviceService>(log, &networkThread, options);
     service->StartSocket();
-    std::atomic<int> received{0};
+    std::atomic<int> raised{0};
     QObject::connect(
-        service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, service.get(), [&received] { ++received; },
+        service.get(), &IHmdDeviceService::OnDeviceStatusUpdate, service.get(), [&raised] { ++raised; },
         Qt::DirectConnection);
+    int received = 0; // answers, on this thread
 
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     std::vector<QByteArray> bursts;
     for (int i = 1; i <= connections; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         QTcpSocket* raw = socket.get();
-        QObject::connect(raw, &QTcpSocket::readyRead, [raw] { raw->readAll(); });
+        QObject::connect(raw, &QTcpSocket::readyRead,
+                         [raw, &received] { received += static_cast<int>(raw->readAll().count('\n')); });
         socket->connectToHost(QHostAddress::LocalHost, service->ListeningPort());
         if (!socket->waitForConnected(5000)) {
             state.SkipWithError("connection failed");
@@ -99,15 +105,18 @@ void BM_ServerIngest(benchmark::State& state)
         for (size_t i = 0; i < clients.size(); ++i) {
             clients[i]->write(bursts[i]);
         }
-        while (received.load() < total && timer.elapsed() < kIterationLimitMs) {
+        while (received < total && timer.elapsed() < kIterationLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
-        if (received.load() < total) {
+        if (received < total) {
             state.SkipWithError("server did not ingest every report in time");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * total);
+    state.counters["raised_per_answered"] =
+        static_cast<double>(raised.load()) /
+        static_cast<double>(std::max<qint64>(1, state.iterations() * total));
     state.counters["reports_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations() * total), benchmark::Counter::kIsRate);
     clients.clear();

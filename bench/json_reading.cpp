@@ -2,8 +2,10 @@
 //
 // Ours is JsonReading::Parse: the strict reader every file and headset line
 // goes through (depth limit, last repeated member counts, nothing after the
-// value). Library is nlohmann's own parse of the same text into the same
-// document type without any callback: the floor our checks add to.
+// value, members kept in their order). Library is nlohmann's own parse of the
+// same text into its plain document (nlohmann::json, members in a sorted
+// tree) without any callback: the floor our checks add to. Its ordered
+// document is no yardstick: it searches every earlier member on each insert.
 // A time per item that stays flat as the size grows is the linear cost the
 // reader must keep; bytes per second are shown for every case.
 //
@@ -17,8 +19,6 @@
 #include <string>
 
 namespace {
-
-using JsonReading::Json;
 
 std::string MapFileText(std::int64_t points)
 {
@@ -66,7 +66,7 @@ template <std::string (*MakeText)(std::int64_t)> void Library(benchmark::State& 
 {
     const std::string text = MakeText(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Json::parse(text));
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -107,12 +107,13 @@ BENCHMARK(BM_JsonHeadsetLine_Library)
     ->RangeMultiplier(4)
     ->Range(64 << 10, 4 << 20)
     ->Unit(benchmark::kMillisecond);
-// The library's ordered objects search every earlier member on insert; its
-// sizes stop where that square growth still finishes in seconds.
-BENCHMARK(BM_JsonManyMembers_Ours)->RangeMultiplier(4)->Range(1'250, 80'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonManyMembers_Ours)
+    ->RangeMultiplier(10)
+    ->Range(1'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonManyMembers_Library)
-    ->RangeMultiplier(4)
-    ->Range(1'250, 80'000)
+    ->RangeMultiplier(10)
+    ->Range(1'000, 1'000'000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

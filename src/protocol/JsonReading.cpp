@@ -3,11 +3,12 @@
 #include "protocol/BoundedExcerpt.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace JsonReading {
@@ -28,6 +29,82 @@ std::string Describe(std::string_view name)
 } // namespace
 
 namespace {
+
+// Where each member of a large object stands, by the hash of its name: an
+// open-addressed table of member positions. It keeps no copy of the names
+// (they are compared where they stand, in the object) and makes no
+// allocation per member, so that a look-up costs the same at a thousand
+// members as at a million; a table of nodes, one allocated per name, made
+// each member cost more the more there were.
+class MemberIndex
+{
+public:
+    void Add(std::string_view name, std::size_t position)
+    {
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            Grow();
+        }
+        Insert(Slot{Hash(name), static_cast<std::uint32_t>(position + 1)});
+        ++m_used;
+    }
+
+    std::optional<std::size_t> Find(std::string_view name, const Json::object_t& members) const
+    {
+        if (m_slots.empty()) {
+            return std::nullopt;
+        }
+        const std::uint32_t hash = Hash(name);
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = m_slots[i];
+            if (slot.position == 0) {
+                return std::nullopt;
+            }
+            if (slot.hash == hash) {
+                const std::size_t position = slot.position - 1;
+                if ((members.begin() + static_cast<std::ptrdiff_t>(position))->first == name) {
+                    return position;
+                }
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        std::uint32_t position = 0; // one past the member's position; 0 is an empty slot
+    };
+
+    static std::uint32_t Hash(std::string_view name)
+    {
+        const std::size_t full = std::hash<std::string_view>{}(name);
+        return static_cast<std::uint32_t>(full ^ (full >> 32));
+    }
+    std::size_t Mask() const { return m_slots.size() - 1; }
+
+    void Insert(const Slot& entry)
+    {
+        std::size_t i = entry.hash & Mask();
+        while (m_slots[i].position != 0) {
+            i = (i + 1) & Mask();
+        }
+        m_slots[i] = entry;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+        for (const Slot& slot : old) {
+            if (slot.position != 0) {
+                Insert(slot);
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
 
 // Builds the document from the parser's events in one pass. The library's own
 // callback form rescans the parent container whenever an object closes, and an
@@ -81,15 +158,14 @@ public:
             return true;
         }
         if (frame.index) {
-            frame.index->emplace(name, members.size());
+            frame.index->Add(name, members.size());
         }
         members.emplace_back(std::move(name), nullptr);
         m_member = &members.back().second;
         if (!frame.index && members.size() >= kIndexFrom) {
-            frame.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            frame.index->reserve(members.size() * 2);
+            frame.index = std::make_unique<MemberIndex>();
             for (std::size_t i = 0; i < members.size(); ++i) {
-                frame.index->emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+                frame.index->Add((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
             }
         }
         return true;
@@ -107,7 +183,7 @@ private:
     struct Frame
     {
         Json* container;
-        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+        std::unique_ptr<MemberIndex> index;
     };
 
     std::optional<std::size_t> FindMember(const Frame& frame, const Json::object_t& members,
@@ -115,8 +191,7 @@ private:
     {
         if (frame.index) {
             Count(1);
-            const auto it = frame.index->find(name);
-            return it == frame.index->end() ? std::nullopt : std::optional<std::size_t>(it->second);
+            return frame.index->Find(name, members);
         }
         for (std::size_t i = 0; i < members.size(); ++i) {
             Count(1);

@@ -1,7 +1,7 @@
 #include "services/HmdDeviceService.h"
 
-#include "services/ILogService.h"
 #include "concurrency/NetworkThread.h"
+#include "services/ILogService.h"
 #include "services/StartupError.h"
 
 #include <QTcpServer>
@@ -25,28 +25,35 @@ HmdDeviceService::HmdDeviceService(ILogService& log, QThread* networkThread)
 
 HmdDeviceService::HmdDeviceService(ILogService& log, QThread* networkThread, Options options)
     : m_log(log), m_bindAddress(options.bindAddress), m_port(options.port),
-      m_worker(new HmdServerWorker(log, std::move(options)))
+      m_worker(new HmdServerWorker(log, std::move(options))), m_events(m_worker->Events())
 {
     m_worker->moveToThread(networkThread);
     OnThreadFinish(m_worker.data(), [worker = m_worker.data()] { worker->Close(); });
+    // Events come in batches, at most one wake-up of this thread waiting.
+    connect(m_worker.data(), &HmdServerWorker::EventsWaiting, this, &HmdDeviceService::TakeEvents,
+            Qt::QueuedConnection);
+}
+
+void HmdDeviceService::TakeEvents()
+{
     // The table of connected headsets changes before each signal is raised,
-    // so a listener asking for it sees what the signal announced.
-    connect(
-        m_worker.data(), &HmdServerWorker::NewDevice, this,
-        [this](const HmdSocketClientInfo& client) {
-            m_clients.insert(client.Id, client);
-            Q_EMIT OnNewDevice(client);
-        },
-        Qt::QueuedConnection);
-    connect(m_worker.data(), &HmdServerWorker::DeviceStatusUpdate, this,
-            &IHmdDeviceService::OnDeviceStatusUpdate, Qt::QueuedConnection);
-    connect(
-        m_worker.data(), &HmdServerWorker::DeviceDisconnected, this,
-        [this](int clientId) {
-            m_clients.remove(clientId);
-            Q_EMIT OnDeviceDisconnected(clientId);
-        },
-        Qt::QueuedConnection);
+    // so a listener asking for it sees what the signal announced. Signals are
+    // raised in the order the worker saw the events.
+    for (HmdServerWorkerEvents::Event& event : m_events->TakeAll()) {
+        switch (event.kind) {
+        case HmdServerWorkerEvents::Event::Kind::Connected:
+            m_clients.insert(event.client.Id, event.client);
+            Q_EMIT OnNewDevice(event.client);
+            break;
+        case HmdServerWorkerEvents::Event::Kind::StateReport:
+            Q_EMIT OnDeviceStatusUpdate(event.client.Id, event.state);
+            break;
+        case HmdServerWorkerEvents::Event::Kind::Disconnected:
+            m_clients.remove(event.client.Id);
+            Q_EMIT OnDeviceDisconnected(event.client.Id);
+            break;
+        }
+    }
 }
 
 HmdDeviceService::~HmdDeviceService()
@@ -74,9 +81,10 @@ void HmdDeviceService::StartSocket()
     m_listeningPort = server->serverPort();
     m_log.Log(QStringLiteral("HMD Server started on ") +
               EndPointText(server->serverAddress(), server->serverPort()));
-    // The server's socket notifier follows it to the worker's thread; until
-    // the worker takes it, new connections wait in its pending list. Should
-    // the worker be gone first, the server goes with the dropped call.
+    // The worker accepts the connections itself; until it takes the server,
+    // new connections wait in the system's listen backlog. Should the worker
+    // be gone first, the server goes with the dropped call.
+    server->pauseAccepting();
     server->moveToThread(m_worker->thread());
     auto handover = std::make_shared<std::unique_ptr<QTcpServer>>(std::move(server));
     PostTo(m_worker.data(), [worker = m_worker.data(), handover] { worker->Serve(handover->release()); });

@@ -15,6 +15,10 @@ class QThread;
 // the request time-outs live in its worker on the network thread
 // (HmdServerWorker), which it calls only by queued calls and which answers
 // only by queued signals and, for a request, through a ResultChannel.
+// Connections, state reports and disconnections arrive in batches, one turn
+// of the UI thread per batch; of a headset's reports only the newest waits
+// (HmdServerWorkerEvents), so a fast reporter costs the window no more than
+// one report per turn.
 class HmdDeviceService final : public IHmdDeviceService
 {
     Q_OBJECT
@@ -43,10 +47,13 @@ public:
     quint16 ListeningPort() const;
 
 private:
+    void TakeEvents();
+
     ILogService& m_log;
     const QHostAddress m_bindAddress;
     const quint16 m_port;
     QPointer<HmdServerWorker> m_worker;
+    const std::shared_ptr<HmdServerWorkerEvents> m_events;
     bool m_listening = false;
     quint16 m_listeningPort = 0;
     QMap<int, HmdSocketClientInfo> m_clients;

@@ -1,55 +1,27 @@
 #include "services/HmdServerWorker.h"
 
-#include "platform/TcpPeerClose.h"
+#include "platform/SocketPoller.h"
 #include "platform/TcpSend.h"
+#include "platform/TcpSocketIo.h"
 #include "protocol/BoundedExcerpt.h"
 #include "services/IDGenerate.h"
 #include "services/ILogService.h"
-#include "concurrency/NetworkThread.h"
 
 #include <QByteArrayView>
 #include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
 
-// Reads the connection's state each time the system reports it readable,
-// before Qt reads from it. Qt reports a reset like an orderly close and has
-// closed the socket by then, so afterwards the two cannot be told apart.
-class PeerCloseWatch final : public QObject
-{
-public:
-    explicit PeerCloseWatch(QTcpSocket* socket) : QObject(socket), m_descriptor(socket->socketDescriptor())
-    {
-        for (QSocketNotifier* notifier : socket->findChildren<QSocketNotifier*>()) {
-            if (notifier->type() == QSocketNotifier::Read) {
-                notifier->installEventFilter(this);
-            }
-        }
-    }
-    TcpPeerClose Seen() const { return m_seen; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::SockAct && m_seen == TcpPeerClose::Unknown) {
-            m_seen = ReadTcpPeerClose(m_descriptor);
-        }
-        return false;
-    }
-
-private:
-    qintptr m_descriptor;
-    TcpPeerClose m_seen = TcpPeerClose::Unknown;
-};
-
 namespace {
 
-// What a reset connection is logged with; the socket layer names it no other way.
+// What a reset connection is logged with, as the socket layer names it.
 const QString kConnectionResetText = QStringLiteral("Connection reset by peer");
+
+// The listening socket's token in the poller; connections use their client numbers.
+constexpr quint64 kListenerToken = 0;
 
 QString EndPointText(const QHostAddress& address, quint16 port)
 {
@@ -86,23 +58,43 @@ void HmdServerWorker::Close()
     m_pending.clear();
     delete m_server;
     m_server = nullptr;
+    delete m_readyNotifier;
+    m_readyNotifier = nullptr;
     qDeleteAll(findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
     m_unreportedTimer = nullptr;
+    m_pollTimer = nullptr;
+    m_poller.reset();
 }
 
 void HmdServerWorker::Serve(QTcpServer* server)
 {
+    Shutdown();
     delete m_server;
     m_server = server;
     m_server->setParent(this);
-    connect(m_server, &QTcpServer::newConnection, this, &HmdServerWorker::AcceptClientConnect);
-    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        m_log.LogWarning(QStringLiteral("HMDServer Client Exception: ") + m_server->errorString());
-    });
+    // The server stays the owner of the listening socket (it was bound on the
+    // UI thread, so a port already taken was known at once), but its own
+    // accepting stays paused: the connections are accepted here, from the
+    // poller, with the door and the share per turn below.
+    m_server->pauseAccepting();
+    m_listening = m_server->socketDescriptor();
+    if (!m_poller) {
+        m_poller = SocketPoller::Create();
+        if (m_poller->ReadyDescriptor() >= 0) {
+            m_readyNotifier = new QSocketNotifier(m_poller->ReadyDescriptor(), QSocketNotifier::Read, this);
+            connect(m_readyNotifier, &QSocketNotifier::activated, this, &HmdServerWorker::OnSocketsReady);
+        } else {
+            m_pollTimer = new QTimer(this);
+            connect(m_pollTimer, &QTimer::timeout, this, &HmdServerWorker::OnSocketsReady);
+            m_pollTimer->start(kPollInterval);
+        }
+    }
+    if (!m_poller->IsValid() || !m_poller->Add(m_listening, SocketPoller::Readable, kListenerToken)) {
+        m_log.LogError(QStringLiteral("HMDServer Client Exception: the connections cannot be watched"));
+        return;
+    }
+    m_listenerWatched = true;
     m_running = true;
-    // Connections that arrived while the server changed threads were
-    // announced to nobody.
-    AcceptClientConnect();
 }
 
 void HmdServerWorker::Shutdown()
@@ -113,74 +105,91 @@ void HmdServerWorker::Shutdown()
         ids.push_back(id);
     }
     for (const int id : ids) {
-        const auto it = m_connections.find(id);
-        if (it != m_connections.end()) {
-            it->second.socket->abort(); // ends the connection: OnClientOffline follows
-        }
-        // A socket that was already unconnected emits nothing; take it offline here.
-        if (m_connections.count(id) != 0) {
-            OnClientOffline(id);
-        }
+        OnClientOffline(id);
     }
+    if (m_poller && m_listening >= 0) {
+        m_poller->Remove(m_listening);
+    }
+    m_listening = -1;
+    m_listenerWatched = false;
     if (m_server) {
         m_server->close();
     }
 }
 
-void HmdServerWorker::AcceptClientConnect()
+void HmdServerWorker::OnSocketsReady()
 {
-    m_acceptQueued = false;
-    while (m_server && m_server->hasPendingConnections()) {
-        if (m_running && DoorIsFull()) {
-            // Newcomers wait, connected from their own side, in the server's
-            // few pending connections and then in the system's listen backlog,
-            // until a stranger reports, leaves or is timed out. Nobody is
-            // turned away, and a report sent while waiting lets its headset in
-            // at once.
-            WarnDoorIsFull();
-            break;
-        }
-        if (m_acceptedInTurn >= kAcceptsPerTurn) {
-            // The rest in a later turn, after the other sockets had theirs; the
-            // server stops accepting by itself once its pending list is full.
-            QueueAccept();
-            break;
-        }
-        QTcpSocket* socket = m_server->nextPendingConnection();
-        if (!socket) {
-            break;
-        }
-        if (!m_running) {
-            socket->abort();
-            socket->deleteLater();
+    if (!m_poller) {
+        return;
+    }
+    // Every ready socket in one turn (up to a share; the rest make the
+    // notifier fire again at once): a quiet connection costs nothing here.
+    m_ready.clear();
+    m_poller->TakeReady(m_ready, kReadyPerTurn);
+    for (const SocketPoller::Ready& ready : m_ready) {
+        if (ready.token == kListenerToken) {
+            AcceptClientConnect();
             continue;
         }
-        ++m_acceptedInTurn;
-        const int clientId = m_nextClientId++;
-        const QString endPoint = EndPointText(socket->peerAddress(), socket->peerPort());
-        socket->setReadBufferSize(kSocketReadBufferBytes);
-        m_connections[clientId] = Connection{socket, endPoint, HmdLineCutter{}, new PeerCloseWatch(socket),
-                                             QDeadlineTimer(m_options.unreportedTimeout)};
-        m_unreported.insert(clientId);
-        const HmdSocketClientInfo info{clientId, endPoint};
-        m_log.Log(QStringLiteral("Client connected: local id:") + QString::number(clientId) +
-                  QStringLiteral(", endPoint:") + endPoint);
-
-        connect(socket, &QTcpSocket::readyRead, this, [this, clientId] { AcceptMsg(clientId); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, clientId] { OnSocketError(clientId); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, clientId] { OnClientOffline(clientId); });
-        Q_EMIT NewDevice(info);
-        // Bytes that arrived with the connection do not raise readyRead again;
-        // a state report among them lets the headset in before the door counts.
-        if (socket->bytesAvailable() > 0) {
+        const int clientId = static_cast<int>(ready.token);
+        if (ready.writable) {
+            SendUnsent(clientId);
+        }
+        if (ready.readable) {
             AcceptMsg(clientId);
         }
-        // A connection that ended while it waited to be taken announced its
-        // end before anybody listened: it is taken offline here, or it would
-        // stay in the tables for good.
-        if (m_connections.count(clientId) != 0 && socket->state() == QAbstractSocket::UnconnectedState) {
-            OnSocketError(clientId);
+    }
+}
+
+void HmdServerWorker::WatchListener(bool watch)
+{
+    if (!m_poller || m_listening < 0 || watch == m_listenerWatched) {
+        return;
+    }
+    m_listenerWatched = watch;
+    m_poller->Change(m_listening, watch ? SocketPoller::Readable : SocketPoller::None, kListenerToken);
+}
+
+void HmdServerWorker::AcceptClientConnect()
+{
+    for (int accepted = 0; m_running && m_listening >= 0; ++accepted) {
+        if (DoorIsFull()) {
+            // Newcomers wait, connected from their own side, in the system's
+            // listen backlog until a stranger reports, leaves or is timed out.
+            // Nobody is turned away.
+            WarnDoorIsFull();
+            WatchListener(false);
+            break;
         }
+        if (accepted == kAcceptsPerTurn) {
+            // The rest in a later turn, after the other sockets had theirs:
+            // the listener is still ready then.
+            break;
+        }
+        const TcpAccepted next = AcceptTcpConnection(m_listening);
+        if (next.descriptor < 0) {
+            if (!next.errorText.isEmpty()) {
+                m_log.LogWarning(QStringLiteral("HMDServer Client Exception: ") + next.errorText);
+            }
+            break;
+        }
+        const int clientId = m_nextClientId++;
+        if (!m_poller->Add(next.descriptor, SocketPoller::Readable, static_cast<quint64>(clientId))) {
+            m_log.LogWarning(QStringLiteral("HMDServer Client Exception: a connection cannot be watched"));
+            CloseTcpSocket(next.descriptor);
+            continue;
+        }
+        const QString endPoint = EndPointText(next.peerAddress, next.peerPort);
+        m_connections[clientId] = Connection{next.descriptor,
+                                             endPoint,
+                                             HmdLineCutter{},
+                                             QDeadlineTimer(m_options.unreportedTimeout),
+                                             {},
+                                             false};
+        m_unreported.insert(clientId);
+        m_log.Log(QStringLiteral("Client connected: local id:") + QString::number(clientId) +
+                  QStringLiteral(", endPoint:") + endPoint);
+        Announce(m_events->PutConnected(HmdSocketClientInfo{clientId, endPoint}));
     }
     ArmUnreportedTimer();
 }
@@ -191,14 +200,44 @@ void HmdServerWorker::AcceptMsg(int clientId)
     if (it == m_connections.end()) {
         return;
     }
-    Connection& connection = it->second;
+    // One read per turn: a connection that sends without pause is read again
+    // in the next turn, after the others.
+    m_readBuffer.resize(static_cast<std::size_t>(kSocketReadBufferBytes));
+    const TcpReceived received =
+        ReceiveFromTcpSocket(it->second.descriptor, m_readBuffer.data(), kSocketReadBufferBytes);
+    switch (received.kind) {
+    case TcpReceived::Kind::Data:
+        break;
+    case TcpReceived::Kind::WouldBlock:
+        return;
+    case TcpReceived::Kind::Closed:
+        m_log.Log(QStringLiteral("Connection closed by client"));
+        OnClientOffline(clientId);
+        return;
+    case TcpReceived::Kind::Reset:
+        m_log.LogError(QStringLiteral("Socket exception: ") + kConnectionResetText);
+        OnClientOffline(clientId);
+        return;
+    case TcpReceived::Kind::TimedOut:
+        m_log.LogError(QStringLiteral("Socket receive operation timed out. ") + QString::number(clientId) +
+                       QLatin1Char(' ') + it->second.endPoint);
+        OnClientOffline(clientId);
+        return;
+    case TcpReceived::Kind::Failed:
+        m_log.LogError(QStringLiteral("Socket exception: ") + received.errorText);
+        OnClientOffline(clientId);
+        return;
+    }
     std::vector<QByteArray> lines;
-    const bool overflow =
-        connection.lines.Append(connection.socket->readAll(), lines) == HmdLineCutter::Result::Overflow;
-    QTcpSocket* socket = connection.socket;
-    const QString endPoint = connection.endPoint;
-
+    const bool overflow = it->second.lines.Append(QByteArrayView(m_readBuffer.data(), received.bytes),
+                                                  lines) == HmdLineCutter::Result::Overflow;
+    const QString endPoint = it->second.endPoint;
     for (const QByteArray& line : lines) {
+        // A line may end the connection (its answer found the headset not
+        // reading); what followed it is of a headset already gone.
+        if (m_connections.count(clientId) == 0) {
+            return;
+        }
         ProcessMessage(clientId, line);
     }
     if (overflow) {
@@ -206,36 +245,6 @@ void HmdServerWorker::AcceptMsg(int clientId)
                        QStringLiteral(" Exception: ") +
                        QStringLiteral("more than %1 bytes without CR LF; connection closed")
                            .arg(HmdLineCutter::kMaxLineBytes));
-        if (m_connections.count(clientId) != 0) {
-            socket->abort();
-        }
-    }
-}
-
-void HmdServerWorker::OnSocketError(int clientId)
-{
-    const auto it = m_connections.find(clientId);
-    if (it == m_connections.end()) {
-        return;
-    }
-    QTcpSocket* socket = it->second.socket;
-    switch (socket->error()) {
-    case QAbstractSocket::RemoteHostClosedError:
-        if (it->second.closeWatch->Seen() == TcpPeerClose::Reset) {
-            m_log.LogError(QStringLiteral("Socket exception: ") + kConnectionResetText);
-        } else {
-            m_log.Log(QStringLiteral("Connection closed by client"));
-        }
-        break;
-    case QAbstractSocket::SocketTimeoutError:
-        m_log.LogError(QStringLiteral("Socket receive operation timed out. ") + QString::number(clientId) +
-                       QLatin1Char(' ') + it->second.endPoint);
-        break;
-    default:
-        m_log.LogError(QStringLiteral("Socket exception: ") + socket->errorString());
-        break;
-    }
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
         OnClientOffline(clientId);
     }
 }
@@ -256,7 +265,7 @@ void HmdServerWorker::ProcessMessage(int clientId, const QByteArray& line)
     }
     if (action.stateReport) {
         MarkReported(clientId);
-        Q_EMIT DeviceStatusUpdate(clientId, *action.stateReport);
+        Announce(m_events->PutStateReport(clientId, std::move(*action.stateReport)));
     }
     if (action.answer) {
         m_answers.push_back(std::move(*action.answer));
@@ -310,11 +319,15 @@ void HmdServerWorker::Send(int clientId, const RPCRequest& request, AnswerSender
     entry.timer = timer;
     entry.due = QDeadlineTimer(m_options.requestTimeout, Qt::PreciseTimer);
     m_pending.insert_or_assign(uuid, std::move(entry));
+    bool written = false;
     try {
-        WriteMessage(connection->second.socket, HmdMessageCodec::Encode(request));
+        written = WriteMessage(clientId, HmdMessageCodec::Encode(request));
     } catch (const std::exception& e) {
         m_log.LogError(QStringLiteral("SendRequest ") + QString::number(clientId) + QLatin1Char(' ') +
                        QString::fromUtf8(e.what()));
+    }
+    if (!written) {
+        // Not sent, or the headset was closed for not reading: no answer comes.
         if (const auto it = m_pending.find(uuid); it != m_pending.end() && it->second.timer == timer) {
             PendingRequest failed = std::move(it->second);
             m_pending.erase(it);
@@ -360,10 +373,8 @@ void HmdServerWorker::Complete(PendingRequest& entry, std::optional<RPCResponse>
 void HmdServerWorker::SendResponseAsync(int clientId, const RPCResponse& response)
 {
     try {
-        const std::string json = HmdMessageCodec::Encode(response);
-        const auto it = m_connections.find(clientId);
-        if (it != m_connections.end()) {
-            WriteMessage(it->second.socket, json);
+        if (m_connections.count(clientId) != 0) {
+            WriteMessage(clientId, HmdMessageCodec::Encode(response));
         }
     } catch (const std::exception& e) {
         m_log.LogError(QStringLiteral("SendResponse ") + QString::number(clientId) + QLatin1Char(' ') +
@@ -371,30 +382,57 @@ void HmdServerWorker::SendResponseAsync(int clientId, const RPCResponse& respons
     }
 }
 
-void HmdServerWorker::WriteMessage(QTcpSocket* socket, const std::string& json)
+bool HmdServerWorker::WriteMessage(int clientId, const std::string& json)
 {
+    Connection& connection = m_connections.at(clientId);
     const std::string framed = HmdMessageCodec::Frame(json);
     const auto size = static_cast<qint64>(framed.size());
-    // Straight to the system while nothing waits in the socket's buffer: a
-    // write through the buffer switches the socket's write notifier on and
-    // off, and the event loop Qt runs on Linux walks the notifiers of every
-    // connected headset at each switch. With two thousand headsets answered
-    // once a second that walk was a third of the network thread's time.
+    // Straight to the system while nothing waits; messages to one headset
+    // never overtake each other.
     qint64 sent = 0;
-    if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
-        sent = std::max<qint64>(0, SendOnTcpSocket(socket->socketDescriptor(), framed.data(), size));
+    if (connection.unsent.isEmpty()) {
+        sent = std::max<qint64>(0, SendOnTcpSocket(connection.descriptor, framed.data(), size));
     }
     if (sent == size) {
+        return true;
+    }
+    if (connection.unsent.size() + (size - sent) > m_options.maxUnsentBytes) {
+        m_log.LogWarning(QStringLiteral("Client ") + QString::number(clientId) + QLatin1Char(' ') +
+                         connection.endPoint +
+                         QStringLiteral(" closed: more than %1 bytes waiting to be sent; it does not read")
+                             .arg(m_options.maxUnsentBytes));
+        // What waits is dropped with the connection.
+        connection.unsent.clear();
+        OnClientOffline(clientId);
+        return false;
+    }
+    // The rest waits until the system has room again; a connection that failed
+    // meanwhile is learnt by its next read.
+    connection.unsent.append(framed.data() + sent, size - sent);
+    if (!connection.watchingWrites) {
+        connection.watchingWrites = true;
+        m_poller->Change(connection.descriptor, SocketPoller::Readable | SocketPoller::Writable,
+                         static_cast<quint64>(clientId));
+    }
+    return true;
+}
+
+void HmdServerWorker::SendUnsent(int clientId)
+{
+    const auto it = m_connections.find(clientId);
+    if (it == m_connections.end()) {
         return;
     }
-    // The rest, or a failure, goes the socket's own way and is reported in its terms.
-    if (socket->write(framed.data() + sent, size - sent) != size - sent) {
-        throw std::runtime_error(socket->errorString().toStdString());
+    Connection& connection = it->second;
+    const qint64 sent =
+        SendOnTcpSocket(connection.descriptor, connection.unsent.constData(), connection.unsent.size());
+    if (sent > 0) {
+        connection.unsent.remove(0, sent);
     }
-    // Hand the message to the system now, not at the next turn of the event
-    // loop: a headset's close that arrived with its request is read in this
-    // same turn, and the socket is then gone with whatever it still buffered.
-    socket->flush();
+    if (connection.unsent.isEmpty() && connection.watchingWrites) {
+        connection.watchingWrites = false;
+        m_poller->Change(connection.descriptor, SocketPoller::Readable, static_cast<quint64>(clientId));
+    }
 }
 
 void HmdServerWorker::OnClientOffline(int clientId)
@@ -404,19 +442,27 @@ void HmdServerWorker::OnClientOffline(int clientId)
         return; // already taken offline: a connection ends once
     }
     m_log.Log(QStringLiteral("OnClientOffline ") + QString::number(clientId));
-    QTcpSocket* socket = it->second.socket;
+    const Connection connection = std::move(it->second);
     m_connections.erase(it);
     const bool wasStranger = m_unreported.erase(clientId) != 0;
-    socket->disconnect(this);
-    // What was written goes out before the close; abort() would drop it.
-    if (socket->state() == QAbstractSocket::ConnectedState) {
-        socket->flush();
+    // What was written goes out before the close, as far as the system takes it.
+    if (!connection.unsent.isEmpty()) {
+        SendOnTcpSocket(connection.descriptor, connection.unsent.constData(), connection.unsent.size());
     }
-    socket->abort();
-    socket->deleteLater();
-    Q_EMIT DeviceDisconnected(clientId);
+    if (m_poller) {
+        m_poller->Remove(connection.descriptor);
+    }
+    CloseTcpSocket(connection.descriptor);
+    Announce(m_events->PutDisconnected(clientId));
     if (wasStranger) {
         StrangerGone();
+    }
+}
+
+void HmdServerWorker::Announce(bool wake)
+{
+    if (wake) {
+        Q_EMIT EventsWaiting();
     }
 }
 
@@ -445,22 +491,10 @@ void HmdServerWorker::WarnDoorIsFull()
     }
 }
 
-void HmdServerWorker::QueueAccept()
-{
-    if (!m_acceptQueued) {
-        m_acceptQueued = true;
-        // Runs in a later turn of the event loop, with a new share of accepts.
-        PostTo(this, [this] {
-            m_acceptedInTurn = 0;
-            AcceptClientConnect();
-        });
-    }
-}
-
 void HmdServerWorker::StrangerGone()
 {
-    if (m_running && m_server && m_server->hasPendingConnections() && !DoorIsFull()) {
-        QueueAccept();
+    if (m_running && !DoorIsFull()) {
+        WatchListener(true); // connections that waited are ready to be taken
     }
 }
 
@@ -520,9 +554,5 @@ void HmdServerWorker::CloseUnreported(int clientId, const QString& reason)
     }
     m_log.LogWarning(QStringLiteral("Client ") + QString::number(clientId) + QLatin1Char(' ') +
                      it->second.endPoint + QLatin1Char(' ') + reason);
-    QTcpSocket* socket = it->second.socket;
-    socket->abort(); // ends the connection: OnClientOffline follows and makes room
-    if (m_connections.count(clientId) != 0) {
-        OnClientOffline(clientId);
-    }
+    OnClientOffline(clientId); // makes room
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "concurrency/ResultChannel.h"
 #include "models/HmdMessages.h"
+#include "platform/SocketPoller.h"
 #include "protocol/HmdLineCutter.h"
 #include "protocol/HmdLineDispatch.h"
 #include "protocol/HmdMessageCodec.h"
-#include "concurrency/ResultChannel.h"
+#include "services/HmdServerWorkerEvents.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -14,13 +16,15 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 class ILogService;
-class PeerCloseWatch;
+class QSocketNotifier;
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
+class SocketPoller;
 
 // The headset server's work on the network thread: numbers the connections,
 // cuts the byte stream into CR LF lines, answers every headset request,
@@ -28,6 +32,11 @@ class QTimer;
 // requests. It guards its door: connections that have not reported their
 // state yet are let in only so many at a time, and closed when they stay
 // silent. A request waits for its answer at least its time-out, never less.
+//
+// The connections are plain sockets watched by one SocketPoller (epoll on
+// Linux): a turn of the network thread takes every ready socket at once, and
+// costs nothing for the quiet ones, so thousands of headsets reporting once a
+// second cost in proportion to their reports.
 //
 // Everything here runs on the worker's thread; its facade (HmdDeviceService)
 // reaches it only by queued calls and hears from it only by its signals.
@@ -38,8 +47,14 @@ public:
     static constexpr quint16 kDefaultPort = 12345;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::milliseconds kRequestTimeout{10'000};
-    // What Qt may buffer per socket before we take it.
+    // What one read of a connection takes at most; a connection that sends
+    // more is read again in the next turn, after the others.
     static constexpr qint64 kSocketReadBufferBytes = 64 * 1024;
+    // Ready sockets handled per turn at most; the rest in the next turn.
+    static constexpr int kReadyPerTurn = 1024;
+    // Where the system offers no descriptor for the poller (Windows), how
+    // often it is asked instead.
+    static constexpr std::chrono::milliseconds kPollInterval{2};
     // The door: connections that have not yet sent a state report are
     // strangers, and at most this many are let in at a time. A headset
     // reports within a moment of connecting, so only the headsets connecting
@@ -56,6 +71,11 @@ public:
     // thread at most, so that a crowd arriving or timed out together does not
     // hold up the answers to the headsets.
     static constexpr int kAcceptsPerTurn = 64;
+    // What may wait to be sent to one headset, beyond what the system's send
+    // buffer holds. A headset reads its answers within a moment; one that
+    // reports but never reads would otherwise grow the console's memory by
+    // every answer it is sent. Past this it is closed.
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
     // The warning that the door is full comes at most this often.
     static constexpr std::chrono::minutes kDoorWarningInterval{1};
 
@@ -68,6 +88,7 @@ public:
         HmdMessageCodec::UuidSource newUuid;
         int maxUnreportedConnections = kMaxUnreportedConnections;
         std::chrono::milliseconds unreportedTimeout = kUnreportedTimeout;
+        qint64 maxUnsentBytes = kMaxUnsentBytes;
     };
 
     // Carries the answer to one request back to the thread awaiting it; a
@@ -91,20 +112,26 @@ public:
     // failed or the time-out passed.
     void Send(int clientId, const RPCRequest& request, AnswerSender answer);
 
+    // Connections, state reports and disconnections, for the UI thread to
+    // take in batches; shared, so that it outlives whichever side goes first.
+    std::shared_ptr<HmdServerWorkerEvents> Events() const { return m_events; }
+
 Q_SIGNALS:
-    void NewDevice(const HmdSocketClientInfo& client);
-    void DeviceStatusUpdate(int clientId, const HmdState& state);
-    void DeviceDisconnected(int clientId);
+    // Events wait where none waited before: one wake-up per batch, not per
+    // event. Connected queued, it reaches the UI thread once per turn of it.
+    void EventsWaiting();
 
 private:
     struct Connection
     {
-        QTcpSocket* socket = nullptr;
+        qintptr descriptor = -1;
         QString endPoint;
         HmdLineCutter lines;
-        PeerCloseWatch* closeWatch = nullptr; // owned by the socket
         // Until the first state report: when the connection is closed unheard.
         QDeadlineTimer reportDue;
+        // What the system's send buffer had no room for yet, in order.
+        QByteArray unsent;
+        bool watchingWrites = false;
     };
     struct PendingRequest
     {
@@ -114,16 +141,21 @@ private:
         QDeadlineTimer due;
     };
 
+    void OnSocketsReady();
+    void WatchListener(bool watch);
     void AcceptClientConnect();
     void AcceptMsg(int clientId);
-    void OnSocketError(int clientId);
     void ProcessMessage(int clientId, const QByteArray& line);
     void ProcessResponses();
     void SetTimeOut(const QString& uuid, QTimer* timer);
     void SendResponseAsync(int clientId, const RPCResponse& response);
     void OnClientOffline(int clientId);
-    // Writes one framed message; throws with the socket's error text.
-    void WriteMessage(QTcpSocket* socket, const std::string& json);
+    void SendUnsent(int clientId);
+    // Writes one framed message, or queues what the system cannot take yet.
+    // False when the message would leave more than maxUnsentBytes waiting:
+    // the connection is closed then, and logged once.
+    bool WriteMessage(int clientId, const std::string& json);
+    void Announce(bool wake);
     // Ends a pending request: with the answer, or with none.
     void Complete(PendingRequest& entry, std::optional<RPCResponse> answer);
 
@@ -131,7 +163,6 @@ private:
     void MarkReported(int clientId);
     bool DoorIsFull() const;
     void WarnDoorIsFull();
-    void QueueAccept();
     // A connection without a state report reported or left: room for one.
     void StrangerGone();
     void CloseOverdueUnreported();
@@ -142,6 +173,13 @@ private:
     const Options m_options;
 
     QTcpServer* m_server = nullptr;
+    qintptr m_listening = -1;
+    bool m_listenerWatched = false;
+    std::unique_ptr<SocketPoller> m_poller;
+    QSocketNotifier* m_readyNotifier = nullptr;
+    QTimer* m_pollTimer = nullptr;
+    std::vector<SocketPoller::Ready> m_ready;
+    std::vector<char> m_readBuffer;
     bool m_running = false;
     int m_nextClientId = 1;
     std::map<int, Connection> m_connections;
@@ -149,11 +187,8 @@ private:
     // grow in accept order, so the first is the one that has waited longest.
     std::set<int> m_unreported;
     QTimer* m_unreportedTimer = nullptr;
-    // Accepted since the last continuation was queued: at most
-    // kAcceptsPerTurn in one turn of the event loop.
-    int m_acceptedInTurn = 0;
-    bool m_acceptQueued = false;
     QDeadlineTimer m_doorWarning{0};
     std::map<QString, PendingRequest> m_pending;
     std::deque<RPCResponse> m_answers;
+    const std::shared_ptr<HmdServerWorkerEvents> m_events = std::make_shared<HmdServerWorkerEvents>();
 };

@@ -27,6 +27,9 @@ public:
     virtual QList<HmdSocketClientInfo> GetConnectedClients() const = 0;
 
 Q_SIGNALS:
+    // In the order the server saw them. A state report may stand for several:
+    // a headset that reported again before the last one was raised is raised
+    // once, with its newest state.
     void OnNewDevice(const HmdSocketClientInfo& client);
     void OnDeviceStatusUpdate(int clientId, const HmdState& state);
     void OnDeviceDisconnected(int clientId);

@@ -34,6 +34,9 @@ DeviceListViewModel::DeviceListViewModel(Services services, QObject* parent)
         m_services.monotonicMs = [started] { return started->elapsed(); };
     }
 
+    connect(m_devices, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { ForgetRemovedRows(first, last); });
+
     // Queued, so that each handler runs whole, after whatever raised the
     // event has finished with it.
     connect(
@@ -96,16 +99,26 @@ void DeviceListViewModel::RefreshLocalAddresses()
     SET_PROPERTY(m_localAddresses, addresses, &DeviceListViewModel::LocalAddressesChanged);
 }
 
+DeviceItemViewModel* DeviceListViewModel::RowOfClient(int clientId) const
+{
+    return m_rowByClient.value(clientId, nullptr);
+}
+
 int DeviceListViewModel::IndexOfClient(int clientId) const
 {
-    // Row by row, without copying the list: every report of every headset
-    // looks its row up.
-    for (int i = 0; i < m_devices->Count(); ++i) {
-        if (m_devices->At(i)->ClientId() == clientId) {
-            return i;
+    const DeviceItemViewModel* row = RowOfClient(clientId);
+    return row ? m_devices->IndexOf(row) : -1;
+}
+
+void DeviceListViewModel::ForgetRemovedRows(int first, int last)
+{
+    for (int i = first; i <= last; ++i) {
+        const DeviceItemViewModel* row = m_devices->At(i);
+        if (const auto it = m_rowByClient.constFind(row->ClientId());
+            it != m_rowByClient.constEnd() && it.value() == row) {
+            m_rowByClient.erase(it);
         }
     }
-    return -1;
 }
 
 DeviceItemViewModel* DeviceListViewModel::FirstChoosableRow() const
@@ -234,17 +247,15 @@ void DeviceListViewModel::RefreshConnectedDevices()
 
 void DeviceListViewModel::AddOrUpdateDevice(const HmdSocketClientInfo& client)
 {
-    const int index = IndexOfClient(client.Id);
-    DeviceItemViewModel* device = nullptr;
-    if (index < 0) {
+    DeviceItemViewModel* device = RowOfClient(client.Id);
+    if (!device) {
         device = new DeviceItemViewModel();
         // A headset's silence is counted from its connection until it reports.
         device->MarkReported(m_services.monotonicMs());
         m_devices->Append(device);
-    } else {
-        device = m_devices->At(index);
     }
     device->SetDeviceInfo(client);
+    m_rowByClient.insert(client.Id, device);
     if (!m_selectedDevice) {
         SetSelectedDevice(device);
     }
@@ -252,11 +263,10 @@ void DeviceListViewModel::AddOrUpdateDevice(const HmdSocketClientInfo& client)
 
 void DeviceListViewModel::HandleStatusUpdate(int clientId, const HmdState& state)
 {
-    const int index = IndexOfClient(clientId);
-    if (index < 0) {
+    DeviceItemViewModel* device = RowOfClient(clientId);
+    if (!device) {
         return;
     }
-    DeviceItemViewModel* device = m_devices->At(index);
     const QString serialBefore = device->DeviceId();
     device->UpdateDeviceInfo(state);
     device->MarkReported(m_services.monotonicMs());

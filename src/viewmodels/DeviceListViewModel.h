@@ -9,6 +9,7 @@
 #include "viewmodels/DeviceListModel.h"
 #include "viewmodels/ObservableObject.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -101,13 +102,20 @@ private:
     void HandleDisconnected(int clientId);
     void RemoveLostRowsWithoutAlert();
     bool HasOpenAlert(const DeviceItemViewModel& device) const;
+    // The row of a connection, found by its client number in constant time:
+    // every report of every headset looks its row up.
+    DeviceItemViewModel* RowOfClient(int clientId) const;
     int IndexOfClient(int clientId) const;
+    void ForgetRemovedRows(int first, int last);
     DeviceItemViewModel* FirstChoosableRow() const;
     void SetPrimary(DeviceItemViewModel* device);
 
     Services m_services;
     DeviceListModel* m_devices;
     QPointer<DeviceItemViewModel> m_selectedDevice;
+    // Client number -> row; a row leaves it as it leaves the list, by
+    // whichever way it is removed.
+    QHash<int, DeviceItemViewModel*> m_rowByClient;
     // Serial numbers with open alerts, trimmed and upper case.
     QSet<QString> m_alertedSerials;
     QStringList m_localAddresses;

@@ -14,10 +14,14 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -600,6 +604,169 @@ TEST(HmdDeviceServiceWildcardTest, ListensOnEveryIPv4Address)
     }
     thread.quit();
     thread.wait();
+}
+
+// A headset on a plain blocking socket: it writes and reads while the test
+// thread's event loop stands still, so nothing the server raises is taken
+// meanwhile.
+class BlockingHeadset
+{
+public:
+    // receiveBuffer > 0 shrinks the socket's receive buffer before connecting.
+    BlockingHeadset(quint16 port, int receiveBuffer = 0) : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        if (receiveBuffer > 0) {
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        // Guards against a hang only.
+        const timeval limit{5, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BlockingHeadset() { ::close(m_fd); }
+    bool Connected() const { return m_connected; }
+    // False once the server has closed the connection.
+    bool Send(const std::string& bytes)
+    {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // Reads until count lines have come; false when the connection ended first.
+    bool ReadLines(int count)
+    {
+        std::string received;
+        char buffer[4096];
+        int lines = 0;
+        while (lines < count) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return false;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                lines += buffer[i] == '\n' ? 1 : 0;
+            }
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+std::string StateReportLine(const std::string& uuid, const std::string& serial)
+{
+    return "{\"request\":{\"uuid\":\"" + uuid +
+           "\",\"function\":\"module/deviceStatus\",\"params\":{\"equipment_sn\":\"" + serial + "\"}}}\r\n";
+}
+
+// The window takes what waits when it gets to it; a headset that reported
+// several times meanwhile is raised once, with its newest state.
+TEST_F(HmdDeviceServiceTest, ReportsTheWindowHasNotTakenYetAreReplacedByTheNewest)
+{
+    auto first = Connect();
+    BlockingHeadset second(m_port);
+    ASSERT_TRUE(second.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return m_newDevices.size() == 2; }));
+
+    std::string burst;
+    for (int i = 0; i < 50; ++i) {
+        const std::string number = std::to_string(i);
+        burst += StateReportLine(std::string("r").append(number), std::string("SN").append(number));
+    }
+    // The ping's answer follows every report before it: all are raised by then.
+    burst += "{\"request\":{\"uuid\":\"p\",\"function\":\"module/ping\"}}\r\n";
+    ASSERT_TRUE(second.Send(burst));
+    ASSERT_TRUE(second.ReadLines(51));
+    EXPECT_TRUE(m_reports.empty()); // the test thread took nothing yet
+
+    first->SendLine(StateReportLine("f", "FIRST"));
+    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == 2; }));
+    Settle();
+    ASSERT_EQ(m_reports.size(), 2u);
+    EXPECT_EQ(m_reports[0].first, 2);
+    EXPECT_EQ(m_reports[0].second.equipment_sn, QStringLiteral("SN49"));
+    EXPECT_EQ(m_reports[1].first, 1);
+    EXPECT_EQ(m_reports[1].second.equipment_sn, QStringLiteral("FIRST"));
+}
+
+// A headset that reports but never reads its answers is closed once they
+// pile up past the bound, with one line naming it; the others go on.
+TEST_F(HmdDeviceServiceTest, AHeadsetThatNeverReadsIsClosedOnceItsUnsentAnswersPassTheBound)
+{
+    constexpr qint64 kBound = 64 * 1024;
+    m_service.reset();
+    Start(QHostAddress(QHostAddress::LocalHost),
+          [](HmdDeviceService::Options& options) { options.maxUnsentBytes = kBound; });
+    auto healthy = Connect();
+    BlockingHeadset deaf(m_port, 4096);
+    ASSERT_TRUE(deaf.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return m_newDevices.size() == 2; }));
+    const QString endPoint = m_newDevices.back().RemoteEndPoint;
+
+    // Long identifiers make long answers: the system's buffers fill first,
+    // then the server's own.
+    const std::string uuid(4000, 'u');
+    const std::string report = StateReportLine(uuid, "DEAF");
+    bool open = true;
+    for (int i = 0; i < 20'000 && open; ++i) {
+        open = deaf.Send(report);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !m_disconnected.empty(); }));
+    EXPECT_EQ(m_disconnected, (std::vector<int>{2}));
+    EXPECT_EQ(m_log.CountStartingWith(QStringLiteral("[WARNING] Client 2 ") + endPoint +
+                                      QStringLiteral(" closed: more than 65536 bytes waiting to be sent")),
+              1);
+
+    healthy->SendLine(kA);
+    ASSERT_TRUE(healthy->WaitForLines(1));
+    EXPECT_EQ(healthy->Lines().back(), Ack("\"aa\""));
+}
+
+// Hundreds of connections, watched as one: each report is answered on its
+// own connection and raised with its own number, and the quiet ones stay.
+TEST_F(HmdDeviceServiceTest, ManyConnectionsAreEachAnsweredAndRaisedWithTheirOwnNumber)
+{
+    constexpr int kHeadsets = 400;
+    std::vector<std::unique_ptr<BlockingHeadset>> headsets;
+    for (int i = 0; i < kHeadsets; ++i) {
+        headsets.push_back(std::make_unique<BlockingHeadset>(m_port));
+        ASSERT_TRUE(headsets.back()->Connected());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_newDevices.size() == kHeadsets; }));
+    // Every other headset reports; the others stay silent.
+    for (int i = 0; i < kHeadsets; i += 2) {
+        const std::string number = std::to_string(i);
+        ASSERT_TRUE(headsets[static_cast<std::size_t>(i)]->Send(
+            StateReportLine(std::string("u").append(number), std::string("H").append(number))));
+    }
+    for (int i = 0; i < kHeadsets; i += 2) {
+        EXPECT_TRUE(headsets[static_cast<std::size_t>(i)]->ReadLines(1)) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return m_reports.size() == kHeadsets / 2; }));
+    std::map<QString, int> clientOfSerial;
+    for (const auto& [clientId, state] : m_reports) {
+        clientOfSerial[state.equipment_sn] = clientId;
+    }
+    ASSERT_EQ(clientOfSerial.size(), static_cast<std::size_t>(kHeadsets / 2));
+    // Numbers follow the accept order, which follows the connect order here.
+    for (int i = 0; i < kHeadsets; i += 2) {
+        EXPECT_EQ(clientOfSerial[QStringLiteral("H%1").arg(i)], i + 1);
+    }
+    Settle();
+    EXPECT_EQ(m_service->GetConnectedClientIds().size(), kHeadsets);
+    EXPECT_TRUE(m_disconnected.empty());
 }
 
 } // namespace

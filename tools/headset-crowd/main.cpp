@@ -2,12 +2,16 @@
 //
 //   headset-crowd --idle N [--hold S]
 //   headset-crowd --cycles N [--parallel P] [--report]
+//   headset-crowd --flood N [--in-flight W] [--warmup S] [--duration S]
 //       [--host 127.0.0.1] [--port 12345] [--probe-rate 10] [--max-seconds 600]
 //
 // --idle starts N connections at once that never send a byte and holds them
 // S seconds, counting those that open and those the console closes, and when. --cycles opens N connections
 // one after another (P at a time) and closes each as soon as it is up, or, with
-// --report, once the console has answered one state report on it.
+// --report, once the console has answered one state report on it. --flood
+// connects N headsets that each keep W state reports unanswered, as fast as
+// the console answers: its ceiling in reports per second, and the answer
+// times at that ceiling.
 // Throughout, one probe headset that connected and reported first goes on
 // reporting probe-rate times a second and times every answer.
 // Prints the figures and, last, one JSON line for scripts.
@@ -15,6 +19,7 @@
 #include "protocol/HmdMessageCodec.h"
 
 #include "ProbeFigures.h"
+#include "ProbeHeadset.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +32,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -38,24 +45,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace probe_headset;
 using namespace std::chrono_literals;
 
 // Bounds of one run: the tool is a load on purpose, never an open-ended one.
 constexpr int kMaxIdle = 20'000;
 constexpr int kMaxCycles = 1'000'000;
 constexpr int kMaxParallel = 256;
+constexpr int kMaxFlood = 2'000;
+constexpr int kMaxInFlight = 256;
 constexpr int kMaxSeconds = 3600;
 // Connections opened before the tool waits for them to complete.
 constexpr int kConnectBatch = 256;
-// A connection or an answer that takes longer than this counts as failed.
-constexpr auto kStepTimeout = 10s;
-constexpr std::string_view kLineEnd = "\r\n";
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Every connection of the crowd costs the tool a descriptor.
 void RaiseDescriptorLimit()
@@ -67,160 +68,6 @@ void RaiseDescriptorLimit()
     }
 }
 
-// A non-blocking connect from `from` (any local address when port and
-// address are 0); -1 when no socket could be made.
-int StartConnect(const sockaddr_in& to, const sockaddr_in& from)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    if (from.sin_addr.s_addr != 0) {
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool ConnectSucceeded(int fd)
-{
-    int error = 0;
-    socklen_t length = sizeof error;
-    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-}
-
-std::string StateReport(const QString& uuid, const QString& serial)
-{
-    HmdState state;
-    state.headset_battery = 0.9f;
-    state.left_controller_battery = 0.8f;
-    state.right_controller_battery = 0.7f;
-    state.is_charge = false;
-    state.equipment_sn = serial;
-    state.device_ip = QStringLiteral("127.0.0.1");
-    const HmdRequest<HmdState> report{
-        0,
-        HmdRequestData<HmdState>{uuid, QString::fromLatin1(HmdMessageCodec::kDeviceStatusFunction), state}};
-    return HmdMessageCodec::Frame(HmdMessageCodec::Encode(report));
-}
-
-bool SendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// One well-behaved headset that times the console's answers to its reports.
-class Probe
-{
-public:
-    bool Connect(const sockaddr_in& to)
-    {
-        m_fd = StartConnect(to, sockaddr_in{});
-        pollfd p{m_fd, POLLOUT, 0};
-        if (m_fd < 0 || ::poll(&p, 1, 5000) != 1 || !ConnectSucceeded(m_fd)) {
-            return false;
-        }
-        // Reported before the crowd arrives: a headset the console knows.
-        Report(Clock::now());
-        const Clock::time_point until = Clock::now() + kStepTimeout;
-        while (m_answered == 0 && Clock::now() < until) {
-            pollfd r{m_fd, POLLIN, 0};
-            if (::poll(&r, 1, 100) == 1) {
-                Read(Clock::now());
-            }
-        }
-        m_latenciesMs.clear();
-        return m_answered > 0;
-    }
-
-    int Fd() const { return m_fd; }
-
-    void Tick(Clock::time_point now, Clock::duration interval)
-    {
-        if (now >= m_nextReport) {
-            Report(now);
-            m_nextReport = now + interval;
-        }
-    }
-
-    void Read(Clock::time_point now)
-    {
-        char buffer[4096];
-        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            if (n == 0 || errno != EAGAIN) {
-                m_closed = true;
-            }
-            return;
-        }
-        m_received.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end = m_received.find(kLineEnd); end != std::string::npos;
-             end = m_received.find(kLineEnd, start)) {
-            OnLine(std::string_view(m_received).substr(start, end - start), now);
-            start = end + kLineEnd.size();
-        }
-        m_received.erase(0, start);
-    }
-
-    bool Closed() const { return m_closed; }
-    std::size_t Sent() const { return m_sent; }
-    std::size_t Unanswered() const { return m_sentAt.size(); }
-    const std::vector<double>& LatenciesMs() const { return m_latenciesMs; }
-
-private:
-    void Report(Clock::time_point now)
-    {
-        const QString uuid = QStringLiteral("p") + QString::number(++m_sent, 16);
-        m_sentAt.emplace(uuid.toStdString(), now);
-        SendAll(m_fd, StateReport(uuid, QStringLiteral("QVPROBE0001")));
-    }
-
-    void OnLine(std::string_view line, Clock::time_point now)
-    {
-        try {
-            const RPCResponse answer = HmdMessageCodec::DecodeResponse(line);
-            if (!answer.response || !answer.response->uuid) {
-                return;
-            }
-            const auto it = m_sentAt.find(answer.response->uuid->toStdString());
-            if (it != m_sentAt.end()) {
-                m_latenciesMs.push_back(Ms(now - it->second));
-                m_sentAt.erase(it);
-                ++m_answered;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-
-    int m_fd = -1;
-    bool m_closed = false;
-    std::size_t m_sent = 0;
-    std::size_t m_answered = 0;
-    Clock::time_point m_nextReport = Clock::now();
-    std::unordered_map<std::string, Clock::time_point> m_sentAt;
-    std::vector<double> m_latenciesMs;
-    std::string m_received;
-};
-
 struct Options
 {
     sockaddr_in console{};
@@ -229,13 +76,17 @@ struct Options
     int cycles = 0;
     int parallel = 8;
     bool report = false;
+    int flood = 0;
+    int inFlight = 8;
+    int warmupS = 3;
+    int durationS = 20;
     Clock::duration probeInterval = 100ms;
     Clock::time_point deadline;
 };
 
 // Polls the given descriptors and the probe for up to timeout; the probe is
 // served here, and revents of the others are left for the caller.
-void PollWithProbe(std::vector<pollfd>& fds, Probe& probe, const Options& options, int timeoutMs)
+void PollWithProbe(std::vector<pollfd>& fds, ProbeHeadset& probe, const Options& options, int timeoutMs)
 {
     fds.push_back(pollfd{probe.Fd(), POLLIN, 0});
     const Clock::time_point now = Clock::now();
@@ -247,7 +98,7 @@ void PollWithProbe(std::vector<pollfd>& fds, Probe& probe, const Options& option
     fds.pop_back();
 }
 
-QJsonObject RunIdle(const Options& options, Probe& probe)
+QJsonObject RunIdle(const Options& options, ProbeHeadset& probe)
 {
     // Every connection is started at once; the console may take its time to
     // accept them, and the system completes some only after it did.
@@ -357,7 +208,7 @@ QJsonObject RunIdle(const Options& options, Probe& probe)
                        {QStringLiteral("median_lifetime_s"), Percentile(lifetimesS, 50, -1)}};
 }
 
-QJsonObject RunCycles(const Options& options, Probe& probe)
+QJsonObject RunCycles(const Options& options, ProbeHeadset& probe)
 {
     enum class Phase
     {
@@ -463,6 +314,145 @@ QJsonObject RunCycles(const Options& options, Probe& probe)
                        {QStringLiteral("seconds"), seconds}};
 }
 
+// One headset of the flood: keeps inFlight state reports unanswered at all
+// times, so that the console is never waiting for it. Its reports are made
+// from one template with the identifier written in place, and the answers,
+// which come in the order of the reports, are matched in that order: the
+// tool's own cost per report stays a small share of the console's.
+class FloodHeadset
+{
+public:
+    FloodHeadset(int fd, int index) : m_fd(fd)
+    {
+        const QString serial = QStringLiteral("QVFLOOD%1").arg(index, 5, 10, QLatin1Char('0'));
+        m_line = StateReport(QStringLiteral("f") + QString(kUuidDigits, QLatin1Char('0')), serial);
+        m_uuidAt = m_line.find("\"f") + 2;
+    }
+    int Fd() const { return m_fd; }
+    bool Closed() const { return m_closed; }
+
+    void Fill(std::size_t inFlight, Clock::time_point now)
+    {
+        std::string burst;
+        while (m_sentAt.size() + burst.size() / m_line.size() < inFlight) {
+            WriteUuid(++m_sent);
+            burst += m_line;
+        }
+        for (std::size_t i = 0; i < burst.size() / m_line.size(); ++i) {
+            m_sentAt.push_back(now);
+        }
+        if (!burst.empty() && !SendAll(m_fd, burst)) {
+            m_closed = true;
+        }
+    }
+
+    // Reads what waits; each answer ends the oldest report in flight.
+    void Read(Clock::time_point now, std::vector<double>* latenciesMs, std::size_t& answered)
+    {
+        char buffer[65536];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) {
+            if (n == 0 || errno != EAGAIN) {
+                m_closed = true;
+            }
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n' || m_sentAt.empty()) {
+                continue;
+            }
+            if (latenciesMs) {
+                latenciesMs->push_back(Ms(now - m_sentAt.front()));
+                ++answered;
+            }
+            m_sentAt.pop_front();
+        }
+    }
+
+private:
+    static constexpr int kUuidDigits = 12;
+
+    void WriteUuid(std::uint64_t number)
+    {
+        for (int i = kUuidDigits - 1; i >= 0; --i, number >>= 4) {
+            m_line[m_uuidAt + static_cast<std::size_t>(i)] = "0123456789abcdef"[number & 15];
+        }
+    }
+
+    int m_fd;
+    bool m_closed = false;
+    std::string m_line;
+    std::size_t m_uuidAt = 0;
+    std::uint64_t m_sent = 0;
+    std::deque<Clock::time_point> m_sentAt;
+};
+
+QJsonObject RunFlood(const Options& options, ProbeHeadset& probe)
+{
+    std::vector<std::unique_ptr<FloodHeadset>> headsets;
+    for (int i = 0; i < options.flood; ++i) {
+        const int fd = StartConnect(options.console, sockaddr_in{});
+        pollfd p{fd, POLLOUT, 0};
+        if (fd < 0 || ::poll(&p, 1, 5000) != 1 || !ConnectSucceeded(fd)) {
+            PrintLine(QStringLiteral("flood: connection %1 failed").arg(i + 1));
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            continue;
+        }
+        headsets.push_back(std::make_unique<FloodHeadset>(fd, i + 1));
+    }
+    PrintLine(QStringLiteral("flood: %1 headsets, %2 reports in flight each; %3 s warm-up, %4 s measured")
+                  .arg(headsets.size())
+                  .arg(options.inFlight)
+                  .arg(options.warmupS)
+                  .arg(options.durationS));
+    std::vector<pollfd> fds;
+    std::vector<double> latenciesMs;
+    std::size_t answered = 0;
+    const Clock::time_point begin = Clock::now();
+    const Clock::time_point measureFrom = begin + std::chrono::seconds(options.warmupS);
+    const Clock::time_point measureTo =
+        std::min(options.deadline, measureFrom + std::chrono::seconds(options.durationS));
+    bool closed = false;
+    while (Clock::now() < measureTo && !closed) {
+        const Clock::time_point now = Clock::now();
+        fds.clear();
+        for (const auto& headset : headsets) {
+            headset->Fill(static_cast<std::size_t>(options.inFlight), now);
+            fds.push_back(pollfd{headset->Fd(), POLLIN, 0});
+        }
+        PollWithProbe(fds, probe, options, 10);
+        const Clock::time_point readAt = Clock::now();
+        const bool measuring = readAt >= measureFrom;
+        for (std::size_t i = 0; i < headsets.size(); ++i) {
+            if (fds[i].revents != 0) {
+                headsets[i]->Read(readAt, measuring ? &latenciesMs : nullptr, answered);
+                closed = closed || headsets[i]->Closed();
+            }
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::min(Clock::now(), measureTo) - measureFrom).count();
+    const double perSecond = static_cast<double>(answered) / std::max(seconds, 1e-9);
+    PrintLine(
+        QStringLiteral("flood: %1 reports answered in %2 s: %3 /s; answer time median %4 ms, p99 %5 ms%6")
+            .arg(answered)
+            .arg(seconds, 0, 'f', 1)
+            .arg(perSecond, 0, 'f', 0)
+            .arg(Percentile(latenciesMs, 50, -1), 0, 'f', 2)
+            .arg(Percentile(latenciesMs, 99, -1), 0, 'f', 2)
+            .arg(closed ? QStringLiteral("; a connection was closed by the console") : QString()));
+    for (const auto& headset : headsets) {
+        ::close(headset->Fd());
+    }
+    return QJsonObject{{QStringLiteral("flood_headsets"), static_cast<double>(headsets.size())},
+                       {QStringLiteral("reports_per_s"), std::round(perSecond)},
+                       {QStringLiteral("flood_p50_ms"), Percentile(latenciesMs, 50, -1)},
+                       {QStringLiteral("flood_p99_ms"), Percentile(latenciesMs, 99, -1)},
+                       {QStringLiteral("flood_closed"), closed}};
+}
+
 int IntOption(const QCommandLineParser& parser, const QString& name, int low, int high)
 {
     return std::clamp(parser.value(name).toInt(), low, high);
@@ -494,6 +484,13 @@ int main(int argc, char* argv[])
     option("hold", "Seconds to hold the idle connections.", "s", "30");
     option("cycles", "Open and close this many connections (at most 1000000).", "n", "0");
     option("parallel", "Cycles in flight at once (at most 256).", "p", "8");
+    option("flood",
+           "This many headsets that each keep --in-flight state reports unanswered (at most 2000): "
+           "the console's ceiling in reports per second and the answer times under it.",
+           "n", "0");
+    option("in-flight", "Reports each flooding headset keeps unanswered (at most 256).", "w", "8");
+    option("warmup", "Seconds of flood before measuring.", "s", "3");
+    option("duration", "Seconds of flood measured.", "s", "20");
     option("report", "In each cycle, send one state report and wait for its answer before closing.");
     option("probe-rate", "State reports per second of the probe headset.", "hz", "10");
     option("max-seconds", "End the run after this many seconds whatever is left (at most 3600).", "s", "600");
@@ -514,23 +511,29 @@ int main(int argc, char* argv[])
     options.cycles = IntOption(parser, QStringLiteral("cycles"), 0, kMaxCycles);
     options.parallel = IntOption(parser, QStringLiteral("parallel"), 1, kMaxParallel);
     options.report = parser.isSet(QStringLiteral("report"));
+    options.flood = IntOption(parser, QStringLiteral("flood"), 0, kMaxFlood);
+    options.inFlight = IntOption(parser, QStringLiteral("in-flight"), 1, kMaxInFlight);
+    options.warmupS = IntOption(parser, QStringLiteral("warmup"), 0, kMaxSeconds);
+    options.durationS = IntOption(parser, QStringLiteral("duration"), 1, kMaxSeconds);
     options.probeInterval =
         std::chrono::microseconds(1'000'000 / IntOption(parser, QStringLiteral("probe-rate"), 1, 1000));
     options.deadline =
         Clock::now() + std::chrono::seconds(IntOption(parser, QStringLiteral("max-seconds"), 1, kMaxSeconds));
-    if ((options.idle > 0) == (options.cycles > 0)) {
-        std::fprintf(stderr, "headset-crowd: give either --idle N or --cycles N (see --help)\n");
+    if ((options.idle > 0) + (options.cycles > 0) + (options.flood > 0) != 1) {
+        std::fprintf(stderr, "headset-crowd: give one of --idle N, --cycles N or --flood N (see --help)\n");
         return 2;
     }
     RaiseDescriptorLimit();
 
-    Probe probe;
+    ProbeHeadset probe;
     if (!probe.Connect(options.console)) {
         std::fprintf(stderr, "headset-crowd: the probe headset got no answer from %s:%d\n", host.constData(),
                      ntohs(options.console.sin_port));
         return 1;
     }
-    QJsonObject summary = options.idle > 0 ? RunIdle(options, probe) : RunCycles(options, probe);
+    QJsonObject summary = options.idle > 0     ? RunIdle(options, probe)
+                          : options.cycles > 0 ? RunCycles(options, probe)
+                                               : RunFlood(options, probe);
 
     // Reports still unanswered a second after the run count as lost.
     const Clock::time_point settle = Clock::now() + 1s;
