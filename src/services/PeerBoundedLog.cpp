@@ -57,7 +57,8 @@ void PeerBoundedLog::ScheduleEnd()
     }
     m_endScheduled = true;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-        std::max(std::chrono::steady_clock::duration::zero(), *end - (m_clock ? m_clock() : std::chrono::steady_clock::now())));
+        std::max(std::chrono::steady_clock::duration::zero(),
+                 *end - (m_clock ? m_clock() : std::chrono::steady_clock::now())));
     QTimer::singleShot(wait, m_context.data(), [this] {
         m_endScheduled = false;
         LogEnded();

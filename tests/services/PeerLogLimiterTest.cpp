@@ -1,5 +1,5 @@
-#include "services/PeerBoundedLog.h"
 #include "services/PeerLogLimiter.h"
+#include "services/PeerBoundedLog.h"
 #include "support/RecordingLogService.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +116,8 @@ TEST(PeerBoundedLogTest, WritesTheShareThenOneLineWithTheCount)
     TimePoint now{};
     PeerBoundedLog bounded(log, &context, {20, 10s, 1024}, [&] { return now; });
     for (int i = 0; i < 1000; ++i) {
-        bounded.Log(PeerBoundedLog::Level::Error, kA, QStringLiteral("Error processing message: bad %1").arg(i));
+        bounded.Log(PeerBoundedLog::Level::Error, kA,
+                    QStringLiteral("Error processing message: bad %1").arg(i));
     }
     EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR] Error processing message: ")), 20);
     EXPECT_EQ(log.Lines().size(), 20);
@@ -124,7 +125,8 @@ TEST(PeerBoundedLogTest, WritesTheShareThenOneLineWithTheCount)
     bounded.LogEnded();
     EXPECT_EQ(log.Lines().size(), 21);
     EXPECT_EQ(log.Lines().constLast(),
-              QStringLiteral("[WARNING] 980 more lines about 10.0.0.1 left out of the log (at most 20 every 10 s)"));
+              QStringLiteral(
+                  "[WARNING] 980 more lines about 10.0.0.1 left out of the log (at most 20 every 10 s)"));
     bounded.LogEnded();
     EXPECT_EQ(log.Lines().size(), 21) << "the count is written once";
 }
