@@ -253,7 +253,8 @@ void HmdServerWorker::ProcessMessage(int clientId, const QByteArray& line)
     }
     if (action.error) {
         const auto from = m_connections.find(clientId);
-        const QString peer = from != m_connections.end() ? from->second.socket->peerAddress().toString() : QString();
+        const QString peer =
+            from != m_connections.end() ? from->second.socket->peerAddress().toString() : QString();
         m_badLines.Log(PeerBoundedLog::Level::Error, peer,
                        QStringLiteral("Error processing message: ") + *action.error);
     }
