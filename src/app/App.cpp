@@ -117,6 +117,12 @@ void App::Build()
     g.log = std::make_unique<LogService>(g.appFolders->LogBaseFolder(),
                                          [] { return QDateTime::currentDateTime(); });
     g.log->Log(DescribeAppFolders(*g.appFolders));
+    if (const ContentControlSetting* setting = g.settings->Setting()) {
+        // The writer removes the oldest run logs beyond the retention, off this thread.
+        g.log->KeepWithin({setting->LogKeepDays, qint64{setting->LogMaxMB} * 1024 * 1024});
+    } else {
+        g.log->KeepWithin({});
+    }
     g.bridge = std::make_unique<BridgeServerService>(*g.log, g.bridgeThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
     g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());

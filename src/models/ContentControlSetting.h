@@ -34,6 +34,10 @@ struct ContentControlSetting
     // of the console's texts; "en" for English. Only an operator who picks
     // another language has it in the file.
     QString Language;
+    // How long and how much of the run logs the log folder keeps: older
+    // files go first. Written to the file only when changed from these.
+    int LogKeepDays = 30;
+    int LogMaxMB = 1024;
 
     bool operator==(const ContentControlSetting&) const = default;
 };

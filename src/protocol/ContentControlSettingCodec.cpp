@@ -58,6 +58,13 @@ std::string Encode(const ContentControlSetting& s)
     w.Member("AvatarResourceName", s.AvatarResourceName);
     w.Member("AvatarSkinResourceName", s.AvatarSkinResourceName);
     w.Member("Language", s.Language);
+    const ContentControlSetting defaults;
+    if (s.LogKeepDays != defaults.LogKeepDays) {
+        w.Member("LogKeepDays", s.LogKeepDays);
+    }
+    if (s.LogMaxMB != defaults.LogMaxMB) {
+        w.Member("LogMaxMB", s.LogMaxMB);
+    }
     w.EndObject();
     return w.Text();
 }
@@ -95,6 +102,8 @@ std::optional<ContentControlSetting> Decode(const QByteArray& utf8)
     ReadString(json, "AvatarResourceName", s.AvatarResourceName);
     ReadString(json, "AvatarSkinResourceName", s.AvatarSkinResourceName);
     ReadString(json, "Language", s.Language);
+    ReadInt32(json, "LogKeepDays", s.LogKeepDays);
+    ReadInt32(json, "LogMaxMB", s.LogMaxMB);
     return s;
 }
 
