@@ -533,6 +533,42 @@
         <source>共 %1 行</source>
         <translation>%1 lines</translation>
     </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>警告和错误</source>
+        <translation>Warnings and errors</translation>
+    </message>
+    <message>
+        <source>仅错误</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>筛选文字</source>
+        <translation>Filter text</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>×%1</source>
+        <translation>×%1</translation>
+    </message>
+    <message>
+        <source>回到最新</source>
+        <translation>Back to newest</translation>
+    </message>
 </context>
 <context>
     <name>LogViewModel</name>
