@@ -873,6 +873,17 @@
     </message>
 </context>
 <context>
+    <name>StorageAlert</name>
+    <message>
+        <source>无法写入 %1（磁盘已满？）：场次记录和运行日志暂存在内存中，空间恢复后自动写入</source>
+        <translation>Cannot write to %1 (disk full?): session records and the run log wait in memory and are written once there is space again</translation>
+    </message>
+    <message>
+        <source>无法写入 %1（磁盘已满？）：运行日志暂存在内存中，空间恢复后自动写入</source>
+        <translation>Cannot write to %1 (disk full?): the run log waits in memory and is written once there is space again</translation>
+    </message>
+</context>
+<context>
     <name>TeamCloseHeadsetViewModel</name>
     <message>
         <source>已发送 %1/%2，等待应答</source>

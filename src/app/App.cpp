@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/FileDialogLook.h"
+#include "flows/StorageAlert.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
@@ -87,6 +88,7 @@ struct App::Graph
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
     std::unique_ptr<SessionHistoryStore> sessionHistory;
+    std::unique_ptr<StorageAlert> storageAlert;
     std::unique_ptr<TeamSessionTracker> sessionTracker;
     std::unique_ptr<SessionHistoryViewModel> sessionHistoryPanel;
     std::unique_ptr<FreedMemoryWatch> freedMemory;
@@ -166,6 +168,18 @@ void App::Build()
     const QString logsFolder =
         QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
     g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
+    // A full disk is one alert, however many rows and lines wait for it.
+    g.storageAlert = std::make_unique<StorageAlert>(*g.alerts);
+    QObject::connect(g.log.get(), &ILogService::OnLogFileStopped, g.storageAlert.get(),
+                     &StorageAlert::OnLogFileStopped, Qt::QueuedConnection);
+    QObject::connect(g.log.get(), &ILogService::OnLogFileResumed, g.storageAlert.get(),
+                     &StorageAlert::OnLogFileResumed, Qt::QueuedConnection);
+    g.sessionHistory->SetWaitingListener(
+        [alert = QPointer<StorageAlert>(g.storageAlert.get())](const SessionHistoryStore::Waiting& waiting) {
+            if (alert) {
+                alert->OnSessionRowsWaiting(waiting.Folder, waiting.Rows);
+            }
+        });
     g.sessionTracker = std::make_unique<TeamSessionTracker>(*g.sessionHistory, *g.launchRecords, *g.log);
     g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(
         *g.sessionHistory, *g.sessionTracker, SessionHistoryViewModel::DateSource{}, g.alerts.get());
