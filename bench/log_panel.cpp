@@ -24,9 +24,9 @@ namespace {
 class SilentLog final : public ILogService
 {
 public:
-    void Log(const QString& message) override { Q_EMIT OnLogReceived(message); }
-    void LogWarning(const QString& message) override { Q_EMIT OnLogReceived(message); }
-    void LogError(const QString& message) override { Q_EMIT OnLogReceived(message); }
+    void Log(const QString& message) override { Q_EMIT OnLinesLogged(QStringList{message}); }
+    void LogWarning(const QString& message) override { Q_EMIT OnLinesLogged(QStringList{message}); }
+    void LogError(const QString& message) override { Q_EMIT OnLinesLogged(QStringList{message}); }
     QString LogFilePath() const override { return {}; }
     QCoro::Task<LogExport> ExportLog() override { co_return LogExport{}; }
 };

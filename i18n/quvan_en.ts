@@ -591,6 +591,42 @@
         <source>共 %1 行</source>
         <translation>%1 lines</translation>
     </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>警告和错误</source>
+        <translation>Warnings and errors</translation>
+    </message>
+    <message>
+        <source>仅错误</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>筛选文字</source>
+        <translation>Filter text</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>×%1</source>
+        <translation>×%1</translation>
+    </message>
+    <message>
+        <source>回到最新</source>
+        <translation>Back to newest</translation>
+    </message>
 </context>
 <context>
     <name>LogViewModel</name>
@@ -892,6 +928,17 @@
     <message>
         <source>退出</source>
         <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>StorageAlert</name>
+    <message>
+        <source>无法写入 %1（磁盘已满？）：场次记录和运行日志暂存在内存中，空间恢复后自动写入</source>
+        <translation>Cannot write to %1 (disk full?): session records and the run log wait in memory and are written once there is space again</translation>
+    </message>
+    <message>
+        <source>无法写入 %1（磁盘已满？）：运行日志暂存在内存中，空间恢复后自动写入</source>
+        <translation>Cannot write to %1 (disk full?): the run log waits in memory and is written once there is space again</translation>
     </message>
 </context>
 <context>

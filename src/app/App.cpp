@@ -3,6 +3,7 @@
 #include "app/FileDialogLook.h"
 #include "concurrency/NetworkThread.h"
 #include "floorview/FloorViewServer.h"
+#include "flows/StorageAlert.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/FreedMemoryWatch.h"
 #include "platform/GraphicsDevice.h"
@@ -92,6 +93,7 @@ struct App::Graph
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
     std::unique_ptr<SessionHistoryStore> sessionHistory;
+    std::unique_ptr<StorageAlert> storageAlert;
     std::unique_ptr<TeamSessionTracker> sessionTracker;
     std::unique_ptr<SessionHistoryViewModel> sessionHistoryPanel;
     std::unique_ptr<FreedMemoryWatch> freedMemory;
@@ -129,6 +131,12 @@ void App::Build()
     g.log = std::make_unique<LogService>(g.appFolders->LogBaseFolder(),
                                          [] { return QDateTime::currentDateTime(); });
     g.log->Log(DescribeAppFolders(*g.appFolders));
+    if (const ContentControlSetting* setting = g.settings->Setting()) {
+        // The writer removes the oldest run logs beyond the retention, off this thread.
+        g.log->KeepWithin({setting->LogKeepDays, qint64{setting->LogMaxMB} * 1024 * 1024});
+    } else {
+        g.log->KeepWithin({});
+    }
     g.bridge = std::make_unique<BridgeServerService>(*g.log, g.bridgeThread->Thread());
     g.hmdDevices = std::make_unique<HmdDeviceService>(*g.log, g.networkThread->Thread());
     g.broadcast = std::make_unique<BroadcastService>(*g.log, *g.networkAdapters, g.networkThread->Thread());
@@ -172,6 +180,18 @@ void App::Build()
     const QString logsFolder =
         QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
     g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
+    // A full disk is one alert, however many rows and lines wait for it.
+    g.storageAlert = std::make_unique<StorageAlert>(*g.alerts);
+    QObject::connect(g.log.get(), &ILogService::OnLogFileStopped, g.storageAlert.get(),
+                     &StorageAlert::OnLogFileStopped, Qt::QueuedConnection);
+    QObject::connect(g.log.get(), &ILogService::OnLogFileResumed, g.storageAlert.get(),
+                     &StorageAlert::OnLogFileResumed, Qt::QueuedConnection);
+    g.sessionHistory->SetWaitingListener(
+        [alert = QPointer<StorageAlert>(g.storageAlert.get())](const SessionHistoryStore::Waiting& waiting) {
+            if (alert) {
+                alert->OnSessionRowsWaiting(waiting.Folder, waiting.Rows);
+            }
+        });
     g.sessionTracker = std::make_unique<TeamSessionTracker>(*g.sessionHistory, *g.launchRecords, *g.log);
     g.sessionHistoryPanel = std::make_unique<SessionHistoryViewModel>(
         *g.sessionHistory, *g.sessionTracker, SessionHistoryViewModel::DateSource{}, g.alerts.get());

@@ -38,6 +38,10 @@ struct ContentControlSetting
     // off, and out of the file, until an operator turns it on.
     bool FloorViewEnabled = false;
     std::int32_t FloorViewPort = 8088;
+    // How long and how much of the run logs the log folder keeps: older
+    // files go first. Written to the file only when changed from these.
+    int LogKeepDays = 30;
+    int LogMaxMB = 1024;
 
     bool operator==(const ContentControlSetting&) const = default;
 };

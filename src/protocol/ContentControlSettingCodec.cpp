@@ -62,13 +62,19 @@ std::string Encode(const ContentControlSetting& s)
     w.Member("AvatarSkinResourceName", s.AvatarSkinResourceName);
     w.Member("Language", s.Language);
     // Written only once changed, so a console that never uses the floor
-    // view keeps its file as it was.
+    // view or changes the log retention keeps its file as it was.
     const ContentControlSetting defaults;
     if (s.FloorViewEnabled != defaults.FloorViewEnabled) {
         w.Member("FloorViewEnabled", s.FloorViewEnabled);
     }
     if (s.FloorViewPort != defaults.FloorViewPort) {
         w.Member("FloorViewPort", s.FloorViewPort);
+    }
+    if (s.LogKeepDays != defaults.LogKeepDays) {
+        w.Member("LogKeepDays", s.LogKeepDays);
+    }
+    if (s.LogMaxMB != defaults.LogMaxMB) {
+        w.Member("LogMaxMB", s.LogMaxMB);
     }
     w.EndObject();
     return w.Text();
@@ -112,6 +118,8 @@ std::optional<ContentControlSetting> Decode(const QByteArray& utf8)
     if (s.FloorViewPort < kMinFloorViewPort || s.FloorViewPort > kMaxFloorViewPort) {
         throw JsonReadError("The JSON value of 'FloorViewPort' could not be converted: not a port (1-65535)");
     }
+    ReadInt32(json, "LogKeepDays", s.LogKeepDays);
+    ReadInt32(json, "LogMaxMB", s.LogMaxMB);
     return s;
 }
 

@@ -36,6 +36,9 @@ QString DescribeError(const std::exception& error)
     return type + QStringLiteral(": ") + BoundedExcerpt(QByteArrayView(error.what()));
 }
 
+// The bridge server is the one peer whose snapshots this worker reads.
+const QString kBridgePeer = QStringLiteral("the bridge server");
+
 } // namespace
 
 BridgeSnapshotWorker::BridgeSnapshotWorker(ISettingsService& settings, ILogService& log,
@@ -66,7 +69,8 @@ void BridgeSnapshotWorker::OnBridgeMessageReceived(const MessageInfo& message)
         std::shared_ptr<const ReceivedContentData> decoded =
             ContentSnapshotCodec::Decode(message.Body, *m_snapshotArenas);
         if (!decoded || ContentSnapshotCodec::HasNoTeams(*decoded)) {
-            m_log.LogError(QStringLiteral("Content data is null or teams are empty"));
+            m_badSnapshots.Log(PeerBoundedLog::Level::Error, kBridgePeer,
+                               QStringLiteral("Content data is null or teams are empty"));
             return;
         }
         {
@@ -83,7 +87,8 @@ void BridgeSnapshotWorker::OnBridgeMessageReceived(const MessageInfo& message)
             ScheduleDelayedUpdate(kProcessIntervalMs - sinceLast);
         }
     } catch (const std::exception& error) {
-        m_log.LogError(QStringLiteral("RPC_B2OSyncContent error: ") + DescribeError(error));
+        m_badSnapshots.Log(PeerBoundedLog::Level::Error, kBridgePeer,
+                           QStringLiteral("RPC_B2OSyncContent error: ") + DescribeError(error));
     }
 }
 

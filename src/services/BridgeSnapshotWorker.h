@@ -5,6 +5,7 @@
 #include "concurrency/ArenaPool.h"
 #include "protocol/MessageInfo.h"
 #include "concurrency/LatestWinsSlot.h"
+#include "services/PeerBoundedLog.h"
 
 #include <QHash>
 #include <QObject>
@@ -79,6 +80,8 @@ private:
 
     ISettingsService& m_settings;
     ILogService& m_log;
+    // A bridge sending undecodable snapshots is logged a few per window.
+    PeerBoundedLog m_badSnapshots{m_log, this};
     std::shared_ptr<Exchange> m_exchange;
     MonotonicClock m_clock;
     DelayScheduler m_scheduler;

@@ -261,7 +261,11 @@ void HmdServerWorker::ProcessMessage(int clientId, const QByteArray& line)
                   BoundedExcerpt(QByteArrayView(*action.answerText)));
     }
     if (action.error) {
-        m_log.LogError(QStringLiteral("Error processing message: ") + *action.error);
+        const auto from = m_connections.find(clientId);
+        const QString peer =
+            from != m_connections.end() ? from->second.socket->peerAddress().toString() : QString();
+        m_badLines.Log(PeerBoundedLog::Level::Error, peer,
+                       QStringLiteral("Error processing message: ") + *action.error);
     }
     if (action.stateReport) {
         MarkReported(clientId);

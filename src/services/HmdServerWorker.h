@@ -7,6 +7,8 @@
 #include "protocol/HmdLineDispatch.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/HmdServerWorkerEvents.h"
+#include "concurrency/ResultChannel.h"
+#include "services/PeerBoundedLog.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -170,6 +172,8 @@ private:
     void CloseUnreported(int clientId, const QString& reason);
 
     ILogService& m_log;
+    // A headset's bad lines are logged a few per window, not one per line.
+    PeerBoundedLog m_badLines{m_log, this};
     const Options m_options;
 
     QTcpServer* m_server = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcorotask.h>
 
@@ -31,6 +32,18 @@ public:
     virtual QCoro::Task<LogExport> ExportLog() = 0;
 
 Q_SIGNALS:
-    // Raised on the logging thread with the finished line.
+    // Raised on the logging thread with the finished line, once per line.
     void OnLogReceived(const QString& line);
+    // Raised on the logging thread with the finished lines it has just taken,
+    // in order: one signal per batch, so a burst costs a listener one call.
+    // A listener that keeps them must only take them over here (a copy under
+    // its own lock): this may run while the listener's owner is going away,
+    // so it must touch nothing but what the connection itself holds.
+    void OnLinesLogged(const QStringList& lines);
+    // The log file could not be written (a full disk, a file size limit):
+    // lines wait in memory, up to a bound, and are written once it can be.
+    // Raised on the logging thread, once per stop.
+    void OnLogFileStopped(const QString& folder, const QString& reason);
+    // The log file is written again, the lines that waited included.
+    void OnLogFileResumed(const QString& folder);
 };

@@ -1,9 +1,10 @@
 #include "services/LogService.h"
 
-#include "protocol/BoundedExcerpt.h"
 #include "concurrency/OffThread.h"
+#include "protocol/BoundedExcerpt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QStringEncoder>
 
@@ -209,6 +210,37 @@ bool LogService::WriteExport(const QString& absolutePath, const QByteArray& byte
     return true;
 }
 
+void LogService::KeepWithin(LogRetention::Limits limits)
+{
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_retentionAsked = limits;
+    }
+    m_queueChanged.notify_one();
+}
+
+void LogService::ApplyRetention(LogRetention::Limits limits)
+{
+    const QString folder = m_baseFolder.filePath(kLogsFolder);
+    const LogRetention::Outcome outcome =
+        LogRetention::Apply(folder, QFileInfo(m_logFilePath).fileName(), limits, LocalNow());
+    if (outcome.Removed > 0) {
+        Append(Level::Info, QStringLiteral("Log retention: removed %1 old log files (%2 MB) from %3, keeping "
+                                           "%4 days and at most %5 MB")
+                                .arg(outcome.Removed)
+                                .arg(static_cast<double>(outcome.RemovedBytes) / (1024.0 * 1024.0), 0, 'f', 1)
+                                .arg(QDir::toNativeSeparators(folder))
+                                .arg(limits.KeepDays)
+                                .arg(limits.MaxBytes / (1024 * 1024)));
+    }
+    if (!outcome.Failed.isEmpty()) {
+        Append(Level::Warning,
+               QStringLiteral("Log retention: %1 old log files could not be removed, first: %2")
+                   .arg(outcome.Failed.size())
+                   .arg(QDir::toNativeSeparators(outcome.Failed.constFirst())));
+    }
+}
+
 void LogService::RunWriter()
 {
     QFile file(m_baseFolder.filePath(m_logFilePath));
@@ -220,27 +252,102 @@ void LogService::RunWriter()
     if (toFile && file.size() == 0) {
         file.write(kUtf8Bom);
     }
-    QByteArray pendingFile; // lines since the last flush
+    const QString shownFile = QDir::toNativeSeparators(QFileInfo(file.fileName()).absoluteFilePath());
+    const QString shownFolder = QDir::toNativeSeparators(QFileInfo(file.fileName()).absolutePath());
     const QMetaMethod announce = QMetaMethod::fromSignal(&ILogService::OnLogReceived);
+    const QMetaMethod announceBatch = QMetaMethod::fromSignal(&ILogService::OnLinesLogged);
+
+    // Lines not yet in the file: since the last flush, or, while the file
+    // cannot be written, since writing stopped.
+    QByteArray pendingFile;
+    bool stopped = false;
+    qint64 nextTry = 0; // while stopped: the earliest next write, ms since the epoch
+    QString stoppedAt;  // local time of the stop, as lines stamp it
+    qint64 notHeld = 0; // lines that did not fit in memory while stopped
+    std::optional<LogRetention::Limits> retention;
+    qint64 writtenSinceRetention = 0;
+
+    // Hands the pending lines to the file; on a short write keeps the rest
+    // and tries again no sooner than kRetryInterval later.
+    const auto writePending = [&](bool force) {
+        if (pendingFile.isEmpty() || (stopped && !force && Now() < nextTry)) {
+            return;
+        }
+        file.unsetError();
+        const qint64 written = file.write(pendingFile);
+        if (written > 0) {
+            pendingFile.remove(0, written);
+            writtenSinceRetention += written;
+        }
+        if (pendingFile.isEmpty()) {
+            if (stopped) {
+                stopped = false;
+                Q_EMIT OnLogFileResumed(shownFolder);
+                Append(Level::Warning,
+                       QStringLiteral("Log file %1 is written again: the lines logged since %2 waited in "
+                                      "memory and are above%3")
+                           .arg(shownFile, stoppedAt,
+                                notHeld > 0
+                                    ? QStringLiteral("; %1 lines did not fit and are missing").arg(notHeld)
+                                    : QString()));
+                notHeld = 0;
+            }
+            if (retention && writtenSinceRetention >= std::max<qint64>(1, retention->MaxBytes / 8)) {
+                writtenSinceRetention = 0;
+                ApplyRetention(*retention);
+            }
+            return;
+        }
+        nextTry = Now() + kRetryInterval.count();
+        if (!stopped) {
+            stopped = true;
+            stoppedAt = LocalNow().toString(kLineTimeFormat);
+            const QString reason = file.errorString();
+            Q_EMIT OnLogFileStopped(shownFolder, reason);
+            Append(Level::Error,
+                   QStringLiteral("Log file %1 cannot be written from %2 on (%3): lines wait in "
+                                  "memory, up to %4 MB, and are written once it can be")
+                       .arg(shownFile, stoppedAt, reason)
+                       .arg(kMaxHeldBytes / (1024 * 1024)));
+        }
+    };
 
     int batch = 0;
     Queue taken;
-    QByteArray echo; // lines for standard output, each ended by LF
-    QByteArray line; // the finished line being written, UTF-8
+    QByteArray echo;   // lines for standard output, each ended by LF
+    QByteArray line;   // the finished line being written, UTF-8
+    QStringList lines; // the batch for OnLinesLogged
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (;;) {
         WriteEcho(echo);       // everything taken so far is on the console before the writer waits
         taken.entries.clear(); // both keep their capacity: the next swap hands them to the callers
         taken.text.clear();
+        std::optional<LogRetention::Limits> retentionAsked;
         {
             std::unique_lock lock(m_queueMutex);
-            m_queueChanged.wait(lock, [this] { return !m_queue.entries.empty() || m_closed; });
-            if (m_queue.entries.empty()) {
+            const auto ready = [this] { return !m_queue.entries.empty() || m_closed || m_retentionAsked; };
+            if (stopped) {
+                m_queueChanged.wait_for(lock, kRetryInterval, ready);
+            } else {
+                m_queueChanged.wait(lock, ready);
+            }
+            if (m_queue.entries.empty() && m_closed) {
                 break; // closed and everything queued before is written
             }
             std::swap(taken, m_queue);
+            retentionAsked = std::exchange(m_retentionAsked, std::nullopt);
+        }
+        if (retentionAsked && toFile) {
+            retention = retentionAsked;
+            writtenSinceRetention = 0;
+            ApplyRetention(*retention);
+        }
+        if (taken.entries.empty()) {
+            writePending(false); // a quiet moment while stopped: try again
+            continue;
         }
         const bool listened = isSignalConnected(announce);
+        const bool batchListened = isSignalConnected(announceBatch);
         for (std::size_t i = 0; i < taken.entries.size(); ++i) {
             const Entry& entry = taken.entries[i];
             const QStringView message(taken.text.data() + entry.textAt,
@@ -260,15 +367,25 @@ void LogService::RunWriter()
             if (echo.size() >= kEchoBatchBytes) {
                 WriteEcho(echo);
             }
-            if (listened) {
-                Q_EMIT OnLogReceived(QString::fromUtf8(line));
+            if (listened || batchListened) {
+                QString text = QString::fromUtf8(line);
+                if (listened) {
+                    Q_EMIT OnLogReceived(text);
+                }
+                if (batchListened) {
+                    lines.append(std::move(text));
+                }
             }
             if (!toFile) {
                 continue;
             }
 
-            pendingFile += line;
-            pendingFile += kLineEnd;
+            if (!stopped || pendingFile.size() < kMaxHeldBytes) {
+                pendingFile += line;
+                pendingFile += kLineEnd;
+            } else {
+                ++notHeld;
+            }
 
             QByteArray exportText;
             {
@@ -284,8 +401,7 @@ void LogService::RunWriter()
             // A line that ends its burst reaches the disk at once; a burst is
             // flushed at least every kLinesPerFlush lines.
             if (++batch >= kLinesPerFlush || (i + 1 == taken.entries.size() && !QueueHasLines())) {
-                file.write(pendingFile); // a failed write loses these lines, not the writer
-                pendingFile.resize(0);
+                writePending(false);
                 batch = 0;
             }
 
@@ -296,10 +412,14 @@ void LogService::RunWriter()
                 WriteExport(m_baseFolder.filePath(path), exportText);
             }
         }
+        if (!lines.isEmpty()) {
+            Q_EMIT OnLinesLogged(lines);
+            lines.clear();
+        }
     }
     WriteEcho(echo);
     if (toFile) {
-        file.write(pendingFile);
+        writePending(true);
         file.close();
     }
 }

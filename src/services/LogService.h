@@ -1,15 +1,18 @@
 #pragma once
 
 #include "services/ILogService.h"
+#include "services/LogRetention.h"
 
 #include <QDateTime>
 #include <QDir>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,13 @@
 // written since the last export are kept and exported to logs/log_<time>.txt
 // on request and after every 601 lines. Once disposed, a call formats, echoes
 // and announces on the caller's thread.
+//
+// Listeners get the lines in batches (OnLinesLogged, one signal per batch);
+// OnLogReceived, per line, is raised only while something listens to it.
+// When the file cannot be written (a full disk), the lines wait in memory, up
+// to kMaxHeldBytes, and the writer tries again every kRetryInterval; the log
+// says where writing stopped and that it resumed. The writer also keeps the
+// log folder within a retention (KeepWithin), at start and as the run grows.
 class LogService final : public ILogService
 {
     Q_OBJECT
@@ -47,6 +57,16 @@ public:
     // Stops the writer after it has written the lines queued so far; lines
     // logged afterwards are echoed and announced but not written.
     void Dispose();
+
+    // Any thread: the writer removes old log files to keep the folder within
+    // limits, now and again each time this run has written another eighth
+    // of MaxBytes.
+    void KeepWithin(LogRetention::Limits limits);
+
+    // Lines that cannot be written wait in memory up to this many bytes; the
+    // lines beyond are counted and named when writing resumes.
+    static constexpr qsizetype kMaxHeldBytes = 64 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kRetryInterval{1000};
 
     // Lines that trigger an automatic export once the recent lines exceed it.
     static constexpr int kAutoExportLineCount = 600;
@@ -89,6 +109,7 @@ private:
     void AppendStamp(QByteArray& out, qint64 msSinceEpoch);
     void RunWriter();
     bool QueueHasLines();
+    void ApplyRetention(LogRetention::Limits limits);
     QString ExportPathFor(const QDateTime& time) const;
     // Whether the export was written whole.
     static bool WriteExport(const QString& absolutePath, const QByteArray& bytes);
@@ -101,6 +122,7 @@ private:
     std::condition_variable m_queueChanged;
     Queue m_queue; // swapped whole with the writer's drained one
     bool m_closed = false;
+    std::optional<LogRetention::Limits> m_retentionAsked; // under m_queueMutex
 
     std::mutex m_recentMutex;
     QByteArray m_recentLines; // UTF-8, as exported

@@ -1,9 +1,9 @@
 #include "services/SessionHistoryStore.h"
 
+#include "concurrency/OffThread.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ILogService.h"
-#include "concurrency/OffThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,15 +159,23 @@ QString Describe(const TeamSessionRecord& record)
 
 } // namespace
 
-SessionHistoryStore::SessionHistoryStore(ILogService& log, QString folder)
+SessionHistoryStore::SessionHistoryStore(ILogService& log, QString folder,
+                                         std::chrono::milliseconds retryInterval)
     : m_log(log), m_folder(std::move(folder)), m_files(std::make_unique<QThreadPool>())
 {
     m_files->setMaxThreadCount(1);
     m_files->setObjectName(QStringLiteral("session history"));
+    m_retry.setInterval(retryInterval);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { RetryNow(); });
 }
 
 SessionHistoryStore::~SessionHistoryStore()
 {
+    // What could not be written is at least in the log, whole.
+    for (const WaitingRow& waiting : m_waiting) {
+        m_log.LogError(QStringLiteral("Session history: not recorded for want of space: ") +
+                       Describe(waiting.record));
+    }
     if (!m_files->waitForDone(static_cast<int>(kShutdownWait.count()))) {
         // The pool's own destructor would wait without end. Its work holds
         // copies of what it needs, nothing of this store.
@@ -185,23 +193,104 @@ QCoro::Task<bool> SessionHistoryStore::Append(TeamSessionRecord record)
 {
     const QString path = DayFilePath(record.Date);
     const QByteArray row = Codec::EncodeRow(record);
-    // Named tasks throughout: GCC 12 mishandles temporaries inside a co_await expression.
-    auto appending = OffThread([path, row] { return AppendRow(path, row); }, m_files.get());
-    const WriteOutcome outcome = co_await std::move(appending);
-    if (outcome.Ok) {
-        m_log.Log(QStringLiteral("Session recorded in ") + QDir::toNativeSeparators(path) +
-                  QStringLiteral(": ") + Describe(record));
-    } else {
-        m_log.LogError(QStringLiteral("Session history: could not record the session of ") +
-                       Describe(record) + QStringLiteral(" in ") + QDir::toNativeSeparators(path) +
-                       QStringLiteral(": ") + outcome.Error);
+    if (m_waiting.empty()) {
+        // Named tasks throughout: GCC 12 mishandles temporaries inside a co_await expression.
+        auto appending = OffThread([path, row] { return AppendRow(path, row); }, m_files.get());
+        const WriteOutcome outcome = co_await std::move(appending);
+        if (outcome.Ok) {
+            m_log.Log(QStringLiteral("Session recorded in ") + QDir::toNativeSeparators(path) +
+                      QStringLiteral(": ") + Describe(record));
+            co_return true;
+        }
+        if (m_waiting.empty()) {
+            m_log.LogError(QStringLiteral("Session history: could not record the session of ") +
+                           Describe(record) + QStringLiteral(" in ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(": ") + outcome.Error +
+                           QStringLiteral("; it waits in memory with the sessions after it and is written "
+                                          "once the folder can take it"));
+        }
+        if (static_cast<int>(m_waiting.size()) < kMaxWaitingRows) {
+            auto [sender, receiver] = ResultChannel<bool>::Create();
+            m_waiting.push_back(WaitingRow{record, path, row, std::move(sender)});
+            Announce(outcome.Error);
+            m_retry.start();
+            const std::optional<bool> written = co_await std::move(receiver);
+            co_return written.value_or(false);
+        }
+    } else if (static_cast<int>(m_waiting.size()) < kMaxWaitingRows) {
+        // Behind rows that wait: written after them, in order.
+        auto [sender, receiver] = ResultChannel<bool>::Create();
+        m_waiting.push_back(WaitingRow{record, path, row, std::move(sender)});
+        Announce(QString());
+        const std::optional<bool> written = co_await std::move(receiver);
+        co_return written.value_or(false);
     }
-    co_return outcome.Ok;
+    m_log.LogError(QStringLiteral("Session history: %1 sessions already wait for space; not recorded: ")
+                       .arg(m_waiting.size()) +
+                   Describe(record));
+    co_return false;
 }
 
-int SessionHistoryStore::AppendBeforeExit(const QList<TeamSessionRecord>& records,
+void SessionHistoryStore::RetryNow()
+{
+    if (!m_writingWaiting && !m_waiting.empty()) {
+        auto writing = WriteWaiting();
+        QCoro::connect(std::move(writing), &m_retry, [] {});
+    }
+}
+
+QCoro::Task<void> SessionHistoryStore::WriteWaiting()
+{
+    m_writingWaiting = true;
+    int written = 0;
+    QString error;
+    while (!m_waiting.empty()) {
+        const QString path = m_waiting.front().path;
+        const QByteArray row = m_waiting.front().row;
+        auto appending = OffThread([path, row] { return AppendRow(path, row); }, m_files.get());
+        const WriteOutcome outcome = co_await std::move(appending);
+        if (!outcome.Ok) {
+            error = outcome.Error;
+            break;
+        }
+        WaitingRow done = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        ++written;
+        m_log.Log(QStringLiteral("Session recorded in ") + QDir::toNativeSeparators(path) +
+                  QStringLiteral(": ") + Describe(done.record));
+        done.written.Send(true);
+    }
+    m_writingWaiting = false;
+    if (m_waiting.empty()) {
+        m_retry.stop();
+        m_log.Log(QStringLiteral("Session history: the %1 sessions that waited for space are recorded in ")
+                      .arg(written) +
+                  QDir::toNativeSeparators(m_folder));
+        Announce(QString());
+    } else if (written > 0) {
+        Announce(error);
+    }
+}
+
+void SessionHistoryStore::Announce(const QString& error)
+{
+    if (m_waitingListener) {
+        m_waitingListener(
+            Waiting{QDir::toNativeSeparators(m_folder), static_cast<int>(m_waiting.size()), error});
+    }
+}
+
+int SessionHistoryStore::AppendBeforeExit(const QList<TeamSessionRecord>& sessions,
                                           std::chrono::milliseconds timeout)
 {
+    // Sessions that waited for space go first, in their order.
+    QList<TeamSessionRecord> records;
+    for (const WaitingRow& waiting : m_waiting) {
+        records.append(waiting.record);
+    }
+    records += sessions;
+    m_waiting.clear();
+    m_retry.stop();
     struct Results
     {
         std::mutex lock;

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "viewmodels/Command.h"
+#include "viewmodels/LogLineListModel.h"
 #include "viewmodels/ObservableObject.h"
 
 #include <QPointer>
@@ -10,19 +11,23 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <qcorotask.h>
 
 class IAlertSink;
 class ILogService;
+class LogLineInbox;
 
-// The log overlay: collects the log service's lines from any thread and
-// shows them in one UI change per flush interval, never per line, with the
-// shown text bounded so the text box stays responsive. The text box is not
-// bound to LogContent: it follows DisplayEdited, which carries only what a
-// flush removes from the front and appends at the end, so a flush costs what
-// it adds, not a new layout of the whole text.
+// The log overlay: takes the log service's lines in batches from any thread
+// into an inbox and shows them in one change of its rows per flush interval,
+// never per line. Repeated lines fold into one row with a count and the rows
+// filter by level and text (LogLineListModel); the log file keeps every line.
+//
+// The connection to the log service holds only the inbox, never this panel:
+// a batch the writer hands over while the panel is being destroyed lands in
+// the inbox, which the connection keeps alive, so the order in which the
+// panel and the log service go does not matter.
 class LogViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -32,6 +37,10 @@ class LogViewModel final : public ObservableObject
     Q_PROPERTY(QString LogContent READ LogContent NOTIFY LogContentChanged)
     Q_PROPERTY(QString LogFilePath READ LogFilePath NOTIFY LogFilePathChanged)
     Q_PROPERTY(int LineCount READ LineCount NOTIFY LineCountChanged)
+    Q_PROPERTY(LogLineListModel* Lines READ Lines CONSTANT)
+    // 0 every line, 1 warnings and errors, 2 errors only.
+    Q_PROPERTY(int LevelFilter READ LevelFilter WRITE SetLevelFilter NOTIFY LevelFilterChanged)
+    Q_PROPERTY(QString TextFilter READ TextFilter WRITE SetTextFilter NOTIFY TextFilterChanged)
     // What the operator's last export gave: where it went, or that it failed.
     Q_PROPERTY(QString ExportStatus READ ExportStatus NOTIFY ExportStatusChanged)
     Q_PROPERTY(bool ExportSucceeded READ ExportSucceeded NOTIFY ExportStatusChanged)
@@ -41,10 +50,6 @@ class LogViewModel final : public ObservableObject
 
 public:
     static constexpr std::chrono::milliseconds kFlushInterval{200};
-    // Above this many characters the oldest characters are dropped in steps of
-    // kTrimChars until the shown text is back within the bound.
-    static constexpr qsizetype kMaxDisplayChars = 50000;
-    static constexpr qsizetype kTrimChars = 10000;
 
     // A failed export is raised on alerts, when given.
     explicit LogViewModel(ILogService& logService, std::chrono::milliseconds flushInterval = kFlushInterval,
@@ -53,10 +58,15 @@ public:
 
     bool IsVisible() const { return m_isVisible; }
     void SetIsVisible(bool value) { SET_PROPERTY(m_isVisible, value, &LogViewModel::IsVisibleChanged); }
-    // The shown text, each line followed by CR LF; assembled when read.
-    QString LogContent() const;
+    // The shown rows, each followed by CR LF; assembled when read.
+    QString LogContent() const { return m_lines->Text(); }
     QString LogFilePath() const { return m_logFilePath; }
     int LineCount() const { return m_lineCount; }
+    LogLineListModel* Lines() const { return m_lines; }
+    int LevelFilter() const { return m_levelFilter; }
+    void SetLevelFilter(int value);
+    QString TextFilter() const { return m_textFilter; }
+    void SetTextFilter(const QString& value);
     QString ExportStatus() const { return m_exportStatus; }
     bool ExportSucceeded() const { return m_exportSucceeded; }
 
@@ -64,16 +74,13 @@ public:
     Command* ClearLogCommand();
     Command* CloseCommand();
 
-    // Any thread: queues one finished line for the next flush. Lines that the
-    // next flush would cut whole, because at least kMaxDisplayChars of newer
-    // lines wait behind them, are counted and dropped at once, so a burst
-    // while the UI thread is busy holds no more than the panel can show.
+    // Any thread: queues one finished line for the next flush.
     void OnLogReceived(const QString& line);
-    // Characters of the lines waiting for the next flush.
-    qsizetype PendingChars() const;
-    // UI thread: moves the queued lines into the shown text in one change.
+    // Lines waiting for the next flush.
+    qsizetype WaitingLines() const;
+    // UI thread: moves the waiting lines into the rows in one change.
     void FlushLogs();
-    // Empties the shown text and the count; queued lines appear at the next flush.
+    // Empties the rows and the count; waiting lines appear at the next flush.
     void ClearLog();
 
 Q_SIGNALS:
@@ -81,40 +88,24 @@ Q_SIGNALS:
     void LogContentChanged();
     void LogFilePathChanged();
     void LineCountChanged();
+    void LevelFilterChanged();
+    void TextFilterChanged();
     void ExportStatusChanged();
-    // For the text box: remove removeCount characters from the front (counted
-    // as a text document counts them, a CR LF pair as one), then append text.
-    void DisplayEdited(int removeCount, const QString& appendText);
 
 private:
-    // One flush's worth of shown text, with what trimming needs to know of it.
-    struct Chunk
-    {
-        QString text;
-        qsizetype documentLength = 0; // a CR LF pair counts once
-    };
-    // Drops the oldest `count` characters; returns their document length.
-    qsizetype TrimFront(qsizetype count);
     void SetLineCount(int value) { SET_PROPERTY(m_lineCount, value, &LogViewModel::LineCountChanged); }
+    void ApplyFilter();
 
     ILogService& m_logService;
-    mutable std::mutex m_pendingMutex;
-    QStringList m_pendingLines;
-    qsizetype m_pendingChars = 0; // of m_pendingLines, each with its CR LF
-    // Lines dropped before the flush: their characters and what they change
-    // the line count by (+1 each, less the line feeds they hold).
-    qsizetype m_droppedChars = 0;
-    int m_droppedLineDelta = 0;
-    std::deque<Chunk> m_chunks;
-    qsizetype m_frontOffset = 0; // characters already dropped from the first chunk
-    qsizetype m_displayChars = 0;
-    qsizetype m_documentLength = 0;
-    int m_displayedLines = 0;
+    std::shared_ptr<LogLineInbox> m_inbox;
+    LogLineListModel* m_lines;
     QTimer m_flushTimer;
 
     bool m_isVisible = false;
     QString m_logFilePath;
     int m_lineCount = 0;
+    int m_levelFilter = 0;
+    QString m_textFilter;
 
     QCoro::Task<void> ExportAsync();
     void SetExportStatus(const QString& text, bool succeeded);

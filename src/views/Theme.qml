@@ -27,6 +27,8 @@ QtObject {
     readonly property color overlayBorder: "#19365F"
     readonly property color toastBg: "#121D3E"
     readonly property color logText: "#00D9A5"
+    // The log panel's rows by level, and the count of a folded row.
+    readonly property var logLevel: ({ info: "#00D9A5", warning: "#FFC857", error: "#FF8A8A", count: "#0D3360", time: "#7A8FAF" })
 
     // The preferred UI faces; the first one installed is used, and a face
     // that draws Chinese is the last resort so no text shows as boxes.

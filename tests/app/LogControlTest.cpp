@@ -2,13 +2,12 @@
 #include "support/RecordingLogService.h"
 #include "viewmodels/LogViewModel.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
-#include <QQuickTextDocument>
 #include <QQuickWindow>
-#include <QTextDocument>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -18,7 +17,8 @@ namespace {
 
 const QUrl kControl(QStringLiteral("qrc:/Quvan/controls/LogControl.qml"));
 
-// The log overlay over a real view model; flushes are called by the test.
+// The log overlay in a window over a real view model; flushes are called by
+// the test.
 class LogControlTest : public ::testing::Test
 {
 protected:
@@ -30,8 +30,8 @@ protected:
 
     void SetUp() override
     {
-        viewModel.SetIsVisible(true);
         PrepareQmlEngine(engine);
+        window.resize(1024, 700);
         QQmlComponent component(&engine, kControl);
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}})));
@@ -39,54 +39,97 @@ protected:
             ADD_FAILURE() << e.toString().toStdString();
         }
         ASSERT_NE(root, nullptr);
-        auto* text = root->findChild<QObject*>(QStringLiteral("logText"));
-        ASSERT_NE(text, nullptr);
-        auto* quickDocument = text->property("textDocument").value<QQuickTextDocument*>();
-        ASSERT_NE(quickDocument, nullptr);
-        document = quickDocument->textDocument();
-        ASSERT_NE(document, nullptr);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(1024, 700));
+        window.show();
+        list = root->findChild<QQuickItem*>(QStringLiteral("logList"));
+        ASSERT_NE(list, nullptr);
+        newest = root->findChild<QQuickItem*>(QStringLiteral("logShowNewest"));
+        ASSERT_NE(newest, nullptr);
     }
 
-    // Some entries span several lines; every flush passes the bound, so
-    // each one trims the oldest text.
-    void LogAndFlush(int flushes)
+    void LogAndFlush(int lines)
     {
-        for (int flush = 0; flush < flushes; ++flush) {
-            for (int i = 0; i < 300; ++i) {
-                log.Log(QStringLiteral("line %1 ").arg(logged++) + QString(150, QLatin1Char('z')) +
-                        (i % 50 == 0 ? QStringLiteral("\r\ncontinued") : QString()));
-            }
-            viewModel.FlushLogs();
+        for (int i = 0; i < lines; ++i) {
+            log.LogWarning(QStringLiteral("line %1").arg(logged++));
+        }
+        viewModel.FlushLogs();
+        Settle();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
         }
     }
+    bool AtEnd() const { return list->property("atYEnd").toBool(); }
 
     RecordingLogService log;
     LogViewModel viewModel{log, std::chrono::hours(1)};
     QQmlEngine engine;
+    QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
-    QTextDocument* document = nullptr;
+    QQuickItem* list = nullptr;
+    QQuickItem* newest = nullptr;
     int logged = 0;
 };
 
-TEST_F(LogControlTest, TheTextBoxKeepsNoUndoHistoryOfWhatItAppendsAndTrims)
+TEST_F(LogControlTest, OpensAtTheNewestLineAndFollowsNewLines)
 {
-    EXPECT_FALSE(document->isUndoRedoEnabled());
-    LogAndFlush(20);
-    EXPECT_EQ(document->availableUndoSteps(), 0);
-    EXPECT_EQ(document->availableRedoSteps(), 0);
-    EXPECT_TRUE(document->toPlainText().remove(QLatin1Char('\r')) ==
-                viewModel.LogContent().remove(QLatin1Char('\r')));
+    LogAndFlush(500);
+    viewModel.SetIsVisible(true);
+    Settle();
+    EXPECT_TRUE(AtEnd()) << "opens at the newest line";
+    EXPECT_FALSE(newest->isVisible());
+    LogAndFlush(50);
+    EXPECT_TRUE(AtEnd()) << "follows new lines";
+    EXPECT_EQ(list->property("count").toInt(), 550);
 }
 
-TEST_F(LogControlTest, ClearingEmptiesTheDocumentAndLaterLinesStartAfresh)
+TEST_F(LogControlTest, ScrolledBackItStaysAndAButtonReturnsToTheNewest)
 {
-    LogAndFlush(5);
-    viewModel.ClearLogCommand()->Execute();
-    EXPECT_TRUE(document->isEmpty());
-    EXPECT_EQ(document->availableUndoSteps(), 0);
-    log.Log(QStringLiteral("after"));
+    viewModel.SetIsVisible(true);
+    LogAndFlush(500);
+    // What the operator's scroll back does: the list leaves the end and stops following.
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    list->setProperty("following", false);
+    Settle();
+    const double scrolledTo = list->property("contentY").toDouble();
+    LogAndFlush(50);
+    EXPECT_FALSE(AtEnd());
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), scrolledTo) << "new lines do not move the view";
+    EXPECT_TRUE(newest->isVisible());
+
+    QMetaObject::invokeMethod(newest, "clicked");
+    Settle();
+    EXPECT_TRUE(AtEnd());
+    EXPECT_FALSE(newest->isVisible());
+    LogAndFlush(10);
+    EXPECT_TRUE(AtEnd()) << "and follows again";
+}
+
+TEST_F(LogControlTest, TheLevelButtonsAndTheTextBoxFilterTheRows)
+{
+    viewModel.SetIsVisible(true);
+    log.Log(QStringLiteral("[INFO] 2026-01-02 03:04:05.000 connected"));
+    log.LogError(QStringLiteral("lost"));
     viewModel.FlushLogs();
-    EXPECT_EQ(document->toPlainText(), QStringLiteral("[INFO] after\n"));
+    Settle();
+    EXPECT_EQ(list->property("count").toInt(), 2);
+    QObject* errorsOnly = root->findChild<QObject*>(QStringLiteral("logLevelFilter2"));
+    ASSERT_NE(errorsOnly, nullptr);
+    QMetaObject::invokeMethod(errorsOnly, "clicked");
+    Settle();
+    EXPECT_EQ(viewModel.LevelFilter(), 2);
+    EXPECT_EQ(list->property("count").toInt(), 1);
+    QObject* all = root->findChild<QObject*>(QStringLiteral("logLevelFilter0"));
+    QMetaObject::invokeMethod(all, "clicked");
+    viewModel.SetTextFilter(QStringLiteral("conn"));
+    Settle();
+    EXPECT_EQ(list->property("count").toInt(), 1);
+    QObject* textBox = root->findChild<QObject*>(QStringLiteral("logTextFilter"));
+    ASSERT_NE(textBox, nullptr);
+    EXPECT_EQ(textBox->property("text").toString(), QStringLiteral("conn"));
 }
 
 } // namespace

@@ -103,18 +103,17 @@ TEST_F(MainWindowViewTest, TheLogOverlayShowsLinesPathAndCount)
     logPanel.SetIsVisible(true);
     log.Log(QStringLiteral("2026-01-02 03:04:05.006 Bridge connected"));
     logPanel.FlushLogs();
-    // The text box keeps the lines, not the CR of each line end.
-    EXPECT_EQ(Find("logText")->property("text").toString().remove(QLatin1Char('\r')),
-              QStringLiteral("[INFO] 2026-01-02 03:04:05.006 Bridge connected\n"));
+    EXPECT_EQ(Find("logList")->property("count").toInt(), 1);
+    EXPECT_EQ(logPanel.LogContent(), QStringLiteral("[INFO] 2026-01-02 03:04:05.006 Bridge connected\r\n"));
     EXPECT_EQ(Find("lineCount")->property("text").toString(), QStringLiteral("共 1 行"));
     EXPECT_EQ(Find("logFilePath")->property("text").toString(),
               QStringLiteral("日志文件: logs/2026-01-02_03-04-05.txt"));
 }
 
-TEST_F(MainWindowViewTest, TheLogTextFollowsTheBoundedBufferThroughTrims)
+TEST_F(MainWindowViewTest, TheLogListFollowsTheBoundedRows)
 {
     logPanel.SetIsVisible(true);
-    QObject* text = Find("logText");
+    QObject* list = Find("logList");
     int logged = 0;
     for (int flush = 0; flush < 8; ++flush) {
         for (int i = 0; i < 300; ++i) {
@@ -123,14 +122,11 @@ TEST_F(MainWindowViewTest, TheLogTextFollowsTheBoundedBufferThroughTrims)
                     (i % 50 == 0 ? QStringLiteral("\r\ncontinued\nagain") : QString()));
         }
         logPanel.FlushLogs();
-        const QString content = logPanel.LogContent();
-        ASSERT_LE(content.size(), LogViewModel::kMaxDisplayChars);
-        ASSERT_EQ(text->property("text").toString().remove(QLatin1Char('\r')),
-                  QString(content).remove(QLatin1Char('\r')))
+        ASSERT_EQ(list->property("count").toInt(), std::min(logged, LogLineListModel::kMaxEntries))
             << "after flush " << flush;
     }
     logPanel.ClearLogCommand()->Execute();
-    EXPECT_EQ(text->property("text").toString(), QString());
+    EXPECT_EQ(list->property("count").toInt(), 0);
 }
 
 TEST_F(MainWindowViewTest, TheTabsSwitchTheContentAndTheSelectedButton)

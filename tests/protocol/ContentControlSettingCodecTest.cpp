@@ -123,6 +123,35 @@ TEST(ContentControlSettingCodecTest, AFloorViewPortOutsideOneTo65535IsRefused)
     EXPECT_EQ(read->FloorViewPort, 65535);
 }
 
+// The log retention is in the file only when someone changed it, so that
+// the default file stays as it always was.
+TEST(ContentControlSettingCodecTest, TheLogRetentionIsWrittenOnlyWhenChanged)
+{
+    struct Case
+    {
+        int keepDays;
+        int maxMB;
+        const char* expectedTail;
+    };
+    const Case cases[] = {
+        {30, 1024, "  \"AvatarSkinResourceName\": \"\"\r\n}"},
+        {7, 1024, "  \"AvatarSkinResourceName\": \"\",\r\n  \"LogKeepDays\": 7\r\n}"},
+        {30, 200, "  \"AvatarSkinResourceName\": \"\",\r\n  \"LogMaxMB\": 200\r\n}"},
+        {90, 4096, "  \"LogKeepDays\": 90,\r\n  \"LogMaxMB\": 4096\r\n}"},
+    };
+    for (const Case& c : cases) {
+        ContentControlSetting s;
+        s.LogKeepDays = c.keepDays;
+        s.LogMaxMB = c.maxMB;
+        const std::string text = ContentControlSettingCodec::Encode(s);
+        EXPECT_TRUE(text.ends_with(c.expectedTail)) << text;
+        const auto decoded = ContentControlSettingCodec::Decode(QByteArray::fromStdString(text));
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->LogKeepDays, c.keepDays);
+        EXPECT_EQ(decoded->LogMaxMB, c.maxMB);
+    }
+}
+
 TEST(ContentControlSettingCodecTest, EscapesNonAsciiAndHtmlSensitiveCharactersAndLeavesOutNullStrings)
 {
     ContentControlSetting s;

@@ -2,6 +2,7 @@
 
 #include "protocol/TeamSessionCsvCodec.h"
 #include "support/EventLoopWait.h"
+#include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RecordingLogService.h"
 
@@ -62,9 +63,17 @@ protected:
     QString Folder() const { return QDir(m_dir.path()).filePath(QStringLiteral("logs")); }
     QString DayFile(QDate day = kDay) const { return store.DayFilePath(day); }
     bool Append(const TeamSessionRecord& record) { return QCoro::waitFor(store.Append(record)); }
+    // Starts an append and leaves its result, once it comes, in the answer.
+    std::shared_ptr<std::optional<bool>> Start(const TeamSessionRecord& record)
+    {
+        auto result = std::make_shared<std::optional<bool>>();
+        QCoro::connect(store.Append(record), &m_context, [result](bool written) { *result = written; });
+        return result;
+    }
     SessionHistoryDay Read(QDate day = kDay) { return QCoro::waitFor(store.ReadDay(day)); }
 
     QTemporaryDir m_dir;
+    QObject m_context;
     RecordingLogService log;
     SessionHistoryStore store{log, Folder()};
 };
@@ -164,30 +173,28 @@ TEST_F(SessionHistoryStoreTest, RowAfterATornLineStartsOnItsOwnLine)
 }
 
 // The file size limit stands in for a full disk: the system takes part of
-// the row, or none of it.
+// the row, or none of it. The row waits in memory, nothing half of it stays
+// in the file, and it is written once there is room again.
 class SessionHistoryFullDiskTest : public SessionHistoryStoreTest, public ::testing::WithParamInterface<int>
 {
 };
 
-TEST_P(SessionHistoryFullDiskTest, LeavesNoHalfRowAndTheNextAppendWorks)
+TEST_P(SessionHistoryFullDiskTest, LeavesNoHalfRowAndWritesTheRowWhenThereIsRoom)
 {
     ASSERT_TRUE(Append(Session(QStringLiteral("t1"))));
     const QByteArray before = ReadFile(DayFile());
     const int room = GetParam();
     ASSERT_LT(room, Codec::EncodeRow(Session(QStringLiteral("t2"))).size());
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = static_cast<rlim_t>(before.size() + room);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = Append(Session(QStringLiteral("t2")));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ReadFile(DayFile()), before);
+    std::shared_ptr<std::optional<bool>> written;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(before.size() + room));
+        ASSERT_TRUE(full.Holds());
+        written = Start(Session(QStringLiteral("t2")));
+        ASSERT_TRUE(WaitUntil([&] { return store.WaitingRows() == 1; }));
+        EXPECT_FALSE(written->has_value()) << "the row waits";
+        EXPECT_EQ(ReadFile(DayFile()), before);
+    }
     EXPECT_EQ(
         log.CountStartingWith(QStringLiteral("[ERROR] Session history: could not record the session of "
                                              "team t2 (红队, \"A\"), started 2024-05-01 14:03:59, closed "
@@ -195,28 +202,71 @@ TEST_P(SessionHistoryFullDiskTest, LeavesNoHalfRowAndTheNextAppendWorks)
         1)
         << log.Lines().join(QLatin1Char('\n')).toStdString();
 
+    store.RetryNow();
+    ASSERT_TRUE(WaitUntil([&] { return written->has_value(); }));
+    EXPECT_TRUE(**written);
     ASSERT_TRUE(Append(Session(QStringLiteral("t3"))));
     const SessionHistoryDay day = Read();
     EXPECT_EQ(day.Rows,
-              (QList<TeamSessionRecord>{Session(QStringLiteral("t1")), Session(QStringLiteral("t3"))}));
+              (QList<TeamSessionRecord>{Session(QStringLiteral("t1")), Session(QStringLiteral("t2")),
+                                        Session(QStringLiteral("t3"))}));
     EXPECT_EQ(day.SkippedLines, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Room, SessionHistoryFullDiskTest, ::testing::Values(0, 1, 40, 90));
 
+// However many sessions end while the disk is full, the operator hears of it
+// once, every session is kept in memory and in order, and all are written
+// when space returns; the log says when they stopped and when they are in.
+TEST_F(SessionHistoryStoreTest, AFullDiskIsOneStopAndEveryWaitingRowIsWrittenLater)
+{
+    ASSERT_TRUE(Append(Session(QStringLiteral("t0"))));
+    std::vector<SessionHistoryStore::Waiting> announced;
+    store.SetWaitingListener([&](const SessionHistoryStore::Waiting& w) { announced.push_back(w); });
+    std::vector<std::shared_ptr<std::optional<bool>>> written;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(ReadFile(DayFile()).size()));
+        ASSERT_TRUE(full.Holds());
+        for (int i = 1; i <= 30; ++i) {
+            written.push_back(Start(Session(QStringLiteral("t%1").arg(i))));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return store.WaitingRows() == 30; }));
+        store.RetryNow(); // still full: the rows stay
+        ASSERT_TRUE(WaitUntil([&] { return !announced.empty() && announced.back().Rows == 30; }));
+    }
+    EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR] Session history: could not record")), 1)
+        << "one line for the stop, not one per session";
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.front().Rows, 1);
+    EXPECT_EQ(announced.front().Folder, QDir::toNativeSeparators(Folder()));
+
+    store.RetryNow();
+    ASSERT_TRUE(WaitUntil([&] { return store.WaitingRows() == 0 && written.back()->has_value(); }));
+    for (const auto& result : written) {
+        ASSERT_TRUE(result->has_value());
+        EXPECT_TRUE(**result);
+    }
+    EXPECT_EQ(announced.back().Rows, 0);
+    const SessionHistoryDay day = Read();
+    ASSERT_EQ(day.Rows.size(), 31);
+    for (int i = 0; i <= 30; ++i) {
+        EXPECT_EQ(day.Rows[i].TeamId, QStringLiteral("t%1").arg(i));
+    }
+    EXPECT_EQ(
+        log.CountStartingWith(QStringLiteral("[INFO] Session history: the 30 sessions that waited for space "
+                                             "are recorded in ")),
+        1);
+}
+
 TEST_F(SessionHistoryStoreTest, FullDiskBeforeTheFirstRowLeavesNoFile)
 {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 10; // not even the header fits
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = Append(Session(QStringLiteral("t1")));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    FileSizeLimit full(10); // not even the header fits
+    ASSERT_TRUE(full.Holds());
+    const auto written = Start(Session(QStringLiteral("t1")));
+    ASSERT_TRUE(WaitUntil([&] { return store.WaitingRows() == 1; }));
+    full.Lift();
 
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(written->has_value());
     EXPECT_FALSE(QFile::exists(DayFile()));
     EXPECT_TRUE(QCoro::waitFor(store.ListDays()).isEmpty());
 }
@@ -224,11 +274,16 @@ TEST_F(SessionHistoryStoreTest, FullDiskBeforeTheFirstRowLeavesNoFile)
 TEST_F(SessionHistoryStoreTest, FolderThatCannotBeCreatedFailsAndSaysSo)
 {
     ASSERT_TRUE(WriteFile(Folder(), "a file where the folder should be"));
-    EXPECT_FALSE(Append(Session(QStringLiteral("t1"))));
+    const auto written = Start(Session(QStringLiteral("t1")));
+    ASSERT_TRUE(WaitUntil([&] { return store.WaitingRows() == 1; }));
     EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR] Session history: could not record the session of "
                                                    "team t1")),
               1);
+    // At exit the waiting session is tried first, then the running one.
     EXPECT_EQ(store.AppendBeforeExit({Session(QStringLiteral("t2"))}, 5s), 0);
+    EXPECT_EQ(log.CountStartingWith(QStringLiteral("[ERROR] Session history: could not record the session of "
+                                                   "team t1")),
+              2);
 }
 
 TEST_F(SessionHistoryStoreTest, ReadOnlyFolderLeavesTheDayFileAsItWas)

@@ -32,7 +32,11 @@ public:
 
     // Announces a finished line as it is, without keeping it: for the readers
     // of OnLogReceived, which see the log service's stamped lines.
-    void Announce(const QString& line) { Q_EMIT OnLogReceived(line); }
+    void Announce(const QString& line)
+    {
+        Q_EMIT OnLogReceived(line);
+        Q_EMIT OnLinesLogged(QStringList{line});
+    }
 
     // Every line kept so far, oldest first.
     QStringList Lines() const
@@ -73,6 +77,7 @@ private:
             m_lines.append(line);
         }
         Q_EMIT OnLogReceived(line);
+        Q_EMIT OnLinesLogged(QStringList{line});
     }
     mutable QMutex m_mutex;
     QStringList m_lines;

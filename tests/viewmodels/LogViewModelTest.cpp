@@ -3,6 +3,8 @@
 #include "support/EventLoopWait.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
+#include "viewmodels/LogLineInbox.h"
+#include "viewmodels/LogLineListModel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -80,39 +82,6 @@ TEST_F(LogViewModelTest, LinesFromOtherThreadsAreAllCollected)
     EXPECT_EQ(viewModel.LineCount(), kThreads * kLinesPerThread);
 }
 
-TEST_F(LogViewModelTest, PassingTheLimitDropsTheOldestCharactersAndTheirLineBreaks)
-{
-    // 99 characters + CR LF = 101 per line; 500 lines = 50,500 characters.
-    const QString line(99, QLatin1Char('a'));
-    for (int i = 0; i < 500; ++i) {
-        log.Announce(line);
-    }
-    viewModel.FlushLogs();
-
-    // The first 10,000 characters hold 99 complete line breaks (the 100th LF
-    // sits at index 10,099).
-    EXPECT_EQ(viewModel.LogContent().size(), 50500 - LogViewModel::kTrimChars);
-    EXPECT_EQ(viewModel.LineCount(), 500 - 99);
-    EXPECT_TRUE(viewModel.LogContent().startsWith(QString(98, QLatin1Char('a')) + QStringLiteral("\r\n")))
-        << "the oldest line left begins mid-way";
-}
-
-TEST_F(LogViewModelTest, ABigBurstIsTrimmedWithinTheBoundInOneFlush)
-{
-    const QString line(99, QLatin1Char('b'));
-    for (int i = 0; i < 1000; ++i) { // 101,000 characters
-        log.Announce(line);
-    }
-    viewModel.FlushLogs();
-    // Six steps of 10,000 bring 101,000 within 50,000.
-    EXPECT_EQ(viewModel.LogContent().size(), 101000 - 60000);
-    EXPECT_EQ(viewModel.LineCount(), static_cast<int>(viewModel.LogContent().count(QLatin1Char('\n'))));
-    log.Announce(QStringLiteral("c"));
-    viewModel.FlushLogs();
-    EXPECT_EQ(viewModel.LogContent().size(), 41000 + 3);
-    EXPECT_TRUE(viewModel.LogContent().endsWith(line + QStringLiteral("\r\nc\r\n")));
-}
-
 struct BurstCase
 {
     const char* name;
@@ -125,158 +94,206 @@ class LogViewModelBurstTest : public LogViewModelTest, public ::testing::WithPar
 {
 };
 
+// However the lines come, the panel keeps a bounded number of rows and
+// characters, the newest line is always the last row, and the count is what
+// the rows stand for.
 TEST_P(LogViewModelBurstTest, NeverHoldsMoreThanTheBoundAfterAFlush)
 {
     const BurstCase& c = GetParam();
-    QString shownByEdits;
-    QObject::connect(&viewModel, &LogViewModel::DisplayEdited, [&](int removeCount, const QString& text) {
-        // Every line here is free of CR, so the document length is the length
-        // of the text without its CRs.
-        shownByEdits.remove(0, removeCount);
-        shownByEdits += QString(text).remove(QLatin1Char('\r'));
-    });
     int logged = 0;
     for (int flush = 0; flush < c.flushes; ++flush) {
         for (int i = 0; i < c.linesPerFlush; ++i) {
-            QString line = QStringLiteral("%1 ").arg(logged++);
-            line += QString(c.lineLength, QLatin1Char('x'));
-            log.Announce(line);
+            log.Announce(QStringLiteral("[INFO] 2026-01-02 03:04:05.006 %1 ").arg(logged++) +
+                         QString(c.lineLength, QLatin1Char('x')));
         }
         viewModel.FlushLogs();
-        const QString content = viewModel.LogContent();
-        ASSERT_LE(content.size(), LogViewModel::kMaxDisplayChars) << "after flush " << flush;
-        const QString last = QStringLiteral("%1 ").arg(logged - 1) + QString(c.lineLength, QLatin1Char('x')) +
-                             QStringLiteral("\r\n");
-        EXPECT_TRUE(content.endsWith(last.right(LogViewModel::kMaxDisplayChars - LogViewModel::kTrimChars)));
-        EXPECT_EQ(viewModel.LineCount(), static_cast<int>(content.count(QLatin1Char('\n'))));
-        EXPECT_EQ(shownByEdits, QString(content).remove(QLatin1Char('\r')));
+        LogLineListModel* rows = viewModel.Lines();
+        ASSERT_LE(rows->rowCount(), LogLineListModel::kMaxEntries) << "after flush " << flush;
+        const int expectedRows = std::min(logged, LogLineListModel::kMaxEntries);
+        if (c.lineLength * static_cast<qsizetype>(expectedRows) <= LogLineListModel::kMaxChars) {
+            EXPECT_EQ(rows->rowCount(), expectedRows);
+        }
+        const QString last =
+            rows->data(rows->index(rows->rowCount() - 1), LogLineListModel::MessageRole).toString();
+        EXPECT_TRUE(last.startsWith(QStringLiteral("%1 ").arg(logged - 1))) << "after flush " << flush;
+        EXPECT_EQ(viewModel.LineCount(), rows->rowCount());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, LogViewModelBurstTest,
                          ::testing::Values(BurstCase{"ShortLinesFast", 60, 2000, 5},
                                            BurstCase{"OneHugeLinePerFlush", 900 * 1024, 1, 3},
-                                           BurstCase{"LinesOfTheTrimStep", 9998, 7, 6},
-                                           BurstCase{"TrickleAtTheBound", 120, 3, 600}),
+                                           BurstCase{"LongLinesOverTheCharacterBound", 9998, 70, 3},
+                                           BurstCase{"TrickleAtTheBound", 120, 3, 800}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The shown text and count as the straightforward algorithm makes them: every
-// line appended with CR LF and counted, then whole steps of kTrimChars cut
-// from the front (a CR LF pair never split), less the line feeds cut.
-struct ReferencePanel
+TEST_F(LogViewModelTest, WaitingLinesStayBoundedWhileTheWindowIsBusy)
 {
-    QString text;
-    int count = 0;
-
-    void Flush(const QStringList& lines)
-    {
-        for (const QString& line : lines) {
-            text += line + QStringLiteral("\r\n");
-            ++count;
-        }
-        if (text.size() <= LogViewModel::kMaxDisplayChars) {
-            return;
-        }
-        qsizetype cut = (text.size() - LogViewModel::kMaxDisplayChars + LogViewModel::kTrimChars - 1) /
-                        LogViewModel::kTrimChars * LogViewModel::kTrimChars;
-        if (text.at(cut - 1) == QLatin1Char('\r') && text.at(cut) == QLatin1Char('\n')) {
-            ++cut;
-        }
-        count -= static_cast<int>(QStringView(text).first(cut).count(QLatin1Char('\n')));
-        text.remove(0, cut);
+    for (int i = 0; i < 100'000; ++i) {
+        log.Announce(QStringLiteral("[INFO] 2026-01-02 03:04:05.006 flood %1").arg(i));
+        ASSERT_LE(viewModel.WaitingLines(), LogLineInbox::kMaxLines);
     }
-};
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.WaitingLines(), 0);
+    LogLineListModel* rows = viewModel.Lines();
+    ASSERT_EQ(rows->rowCount(), LogLineListModel::kMaxEntries);
+    EXPECT_EQ(rows->data(rows->index(rows->rowCount() - 1), LogLineListModel::MessageRole).toString(),
+              QStringLiteral("flood 99999"));
+}
 
-struct FloodCase
+struct FoldCase
 {
     const char* name;
-    int lineLength;
-    int linesPerFlush;
-    int flushes;
-    int lineBreakEvery; // every n-th entry spans two lines; 0 for none
+    QStringList lines;
+    // The rows afterwards, oldest first, as LogContent shows them.
+    QString content;
+    int lineCount;
 };
 
-class LogViewModelFloodTest : public LogViewModelTest, public ::testing::WithParamInterface<FloodCase>
+class LogViewModelFoldTest : public LogViewModelTest, public ::testing::WithParamInterface<FoldCase>
 {
 };
 
-TEST_P(LogViewModelFloodTest, WaitingLinesStayBoundedAndTheResultIsUnchanged)
+// A line repeated with the same level and text is one row with a count, at
+// the end with its latest time, so the other lines are not buried under it.
+TEST_P(LogViewModelFoldTest, RepeatedLinesFoldIntoOneRowWithACount)
 {
-    const FloodCase& c = GetParam();
-    ReferencePanel reference;
-    int logged = 0;
-    for (int flush = 0; flush < c.flushes; ++flush) {
-        QStringList lines;
-        for (int i = 0; i < c.linesPerFlush; ++i, ++logged) {
-            QString line = QStringLiteral("%1 ").arg(logged) + QString(c.lineLength, QLatin1Char('w'));
-            if (c.lineBreakEvery > 0 && logged % c.lineBreakEvery == 0) {
-                line += QStringLiteral("\ncontinued");
-            }
-            log.Announce(line);
-            lines.append(line);
-            ASSERT_LT(viewModel.PendingChars(), LogViewModel::kMaxDisplayChars + line.size() + 2);
-        }
-        viewModel.FlushLogs();
-        reference.Flush(lines);
-        ASSERT_EQ(viewModel.LogContent().size(), reference.text.size()) << "after flush " << flush;
-        ASSERT_TRUE(viewModel.LogContent() == reference.text) << "after flush " << flush;
-        ASSERT_EQ(viewModel.LineCount(), reference.count) << "after flush " << flush;
-        EXPECT_EQ(viewModel.PendingChars(), 0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Floods, LogViewModelFloodTest,
-                         ::testing::Values(FloodCase{"FourKilobyteLines", 4096, 720, 2, 0},
-                                           FloodCase{"ShortLinesWhileTheWindowIsBusy", 60, 100000, 2, 0},
-                                           FloodCase{"EntriesSpanningTwoLines", 300, 5000, 3, 7},
-                                           FloodCase{"BelowTheBound", 100, 400, 4, 3},
-                                           FloodCase{"JustOverTheBound", 99, 501, 3, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(LogViewModelTest, AFlushHandsTheTextBoxOnlyWhatChanged)
-{
-    const QString line(98, QLatin1Char('e'));
-    for (int i = 0; i < 500; ++i) { // exactly the bound
+    for (const QString& line : GetParam().lines) {
         log.Announce(line);
     }
     viewModel.FlushLogs();
-    std::vector<std::pair<int, QString>> edits;
-    QObject::connect(&viewModel, &LogViewModel::DisplayEdited,
-                     [&](int removeCount, const QString& text) { edits.emplace_back(removeCount, text); });
-    log.Announce(QStringLiteral("new"));
-    viewModel.FlushLogs();
-    ASSERT_EQ(edits.size(), 1u);
-    // 10,000 characters are cut: 99 lines of 100 and 100 more, which end in
-    // the middle of the next line; the text box counts each CR LF once.
-    EXPECT_EQ(edits[0].first, 10000 - 100);
-    EXPECT_EQ(edits[0].second, QStringLiteral("new\r\n"));
-    EXPECT_EQ(viewModel.LineCount(), 500 + 1 - 100);
+    EXPECT_EQ(viewModel.LogContent(), GetParam().content);
+    EXPECT_EQ(viewModel.LineCount(), GetParam().lineCount);
 }
 
-TEST_F(LogViewModelTest, ACutNeverSplitsALineBreak)
+const QString kStage1 =
+    QStringLiteral("[WARNING] 2026-01-02 03:04:05.000 Team: T1, Demo, progress from: a, to: b");
+const QString kStage2 =
+    QStringLiteral("[WARNING] 2026-01-02 03:04:10.000 Team: T1, Demo, progress from: a, to: b");
+const QString kStage3 =
+    QStringLiteral("[WARNING] 2026-01-02 03:04:15.000 Team: T1, Demo, progress from: a, to: b");
+const QString kLost =
+    QStringLiteral("[ERROR] 2026-01-02 03:04:11.000 Socket exception: Connection reset by peer");
+const QString kInfoSame =
+    QStringLiteral("[INFO] 2026-01-02 03:04:12.000 Team: T1, Demo, progress from: a, to: b");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogViewModelFoldTest,
+    ::testing::Values(
+        FoldCase{"DifferentLinesStayApart",
+                 {kStage1, kLost},
+                 kStage1 + QStringLiteral("\r\n") + kLost + QStringLiteral("\r\n"),
+                 2},
+        FoldCase{"TheSameLineTwiceIsOneRow", {kStage1, kStage2}, kStage2 + QStringLiteral(" (×2)\r\n"), 2},
+        FoldCase{"AFoldedLineMovesToTheEndWithItsLatestTime",
+                 {kStage1, kLost, kStage2, kStage3},
+                 kLost + QStringLiteral("\r\n") + kStage3 + QStringLiteral(" (×3)\r\n"),
+                 4},
+        FoldCase{"ALevelOfItsOwnIsALineOfItsOwn",
+                 {kStage1, kInfoSame},
+                 kStage1 + QStringLiteral("\r\n") + kInfoSame + QStringLiteral("\r\n"),
+                 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogViewModelTest, RepeatedLinesAcrossFlushesFoldToo)
 {
-    // 9,999 characters then CR LF: the 10,000-character cut falls between them.
-    const QString line(9999, QLatin1Char('f'));
-    for (int i = 0; i < 5; ++i) {
-        log.Announce(line);
-    }
-    log.Announce(QStringLiteral("g"));
+    log.Announce(kStage1);
+    log.Announce(kLost);
     viewModel.FlushLogs();
-    EXPECT_TRUE(viewModel.LogContent().startsWith(line)) << "the CR LF goes with the cut";
-    EXPECT_EQ(viewModel.LogContent().size(), 50008 - 10001);
-    EXPECT_EQ(viewModel.LineCount(), 5);
+    log.Announce(kStage2);
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.LogContent(), kLost + QStringLiteral("\r\n") + kStage2 + QStringLiteral(" (×2)\r\n"));
+    EXPECT_EQ(viewModel.Lines()->data(viewModel.Lines()->index(1), LogLineListModel::CountRole).toInt(), 2);
+    EXPECT_EQ(viewModel.Lines()->data(viewModel.Lines()->index(1), LogLineListModel::TimeRole).toString(),
+              QStringLiteral("03:04:10.000"));
 }
 
-TEST_F(LogViewModelTest, ALimitExactlyReachedIsNotTrimmed)
+TEST_F(LogViewModelTest, FiltersByLevelAndTextAndNewLinesFollowTheFilter)
 {
-    // 500 lines of 98 characters + CR LF = 50,000 characters exactly.
-    const QString line(98, QLatin1Char('d'));
-    for (int i = 0; i < 500; ++i) {
+    const QString info = QStringLiteral("[INFO] 2026-01-02 03:04:05.000 Client connected: local id:1");
+    const QString warning =
+        QStringLiteral("[WARNING] 2026-01-02 03:04:06.000 Retrying connection in 5 seconds...");
+    const QString error =
+        QStringLiteral("[ERROR] 2026-01-02 03:04:07.000 bridge server connect error: refused");
+    for (const QString& line : {info, warning, error}) {
         log.Announce(line);
     }
     viewModel.FlushLogs();
-    EXPECT_EQ(viewModel.LogContent().size(), LogViewModel::kMaxDisplayChars);
-    EXPECT_EQ(viewModel.LineCount(), 500);
+    struct Case
+    {
+        int level;
+        QString text;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {0, QString(), {info, warning, error}},
+        {1, QString(), {warning, error}},
+        {2, QString(), {error}},
+        {0, QStringLiteral("CONNECT"), {info, warning, error}},
+        {0, QStringLiteral("client"), {info}},
+        {1, QStringLiteral("bridge"), {error}},
+        {2, QStringLiteral("client"), {}},
+    };
+    for (const Case& c : cases) {
+        viewModel.SetLevelFilter(c.level);
+        viewModel.SetTextFilter(c.text);
+        EXPECT_EQ(viewModel.LogContent(), c.shown.isEmpty()
+                                              ? QString()
+                                              : c.shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+            << c.level << " " << c.text.toStdString();
+        EXPECT_EQ(viewModel.LineCount(), 3) << "the count is of the lines kept, not of those shown";
+    }
+    viewModel.SetLevelFilter(1);
+    viewModel.SetTextFilter(QString());
+    log.Announce(QStringLiteral("[INFO] 2026-01-02 03:04:08.000 hidden by the filter"));
+    log.Announce(QStringLiteral("[ERROR] 2026-01-02 03:04:08.000 shown"));
+    viewModel.FlushLogs();
+    EXPECT_EQ(viewModel.Lines()->rowCount(), 3);
+    viewModel.SetLevelFilter(0);
+    EXPECT_EQ(viewModel.Lines()->rowCount(), 5);
+}
+
+TEST_F(LogViewModelTest, TheFiltersNotifyOnlyOnARealChange)
+{
+    int levelChanges = 0;
+    int textChanges = 0;
+    QObject::connect(&viewModel, &LogViewModel::LevelFilterChanged, [&] { ++levelChanges; });
+    QObject::connect(&viewModel, &LogViewModel::TextFilterChanged, [&] { ++textChanges; });
+    viewModel.SetLevelFilter(1);
+    viewModel.SetLevelFilter(1);
+    viewModel.SetTextFilter(QStringLiteral("x"));
+    viewModel.SetTextFilter(QStringLiteral("x"));
+    EXPECT_EQ(viewModel.LevelFilter(), 1);
+    EXPECT_EQ(viewModel.TextFilter(), QStringLiteral("x"));
+    EXPECT_EQ(levelChanges, 1);
+    EXPECT_EQ(textChanges, 1);
+}
+
+// Rows change in place: a flush inserts its rows at the end and removes only
+// what moved or aged out, so a list the operator scrolled back is not reset.
+TEST_F(LogViewModelTest, AFlushChangesRowsInPlaceNeverResets)
+{
+    for (int i = 0; i < LogLineListModel::kMaxEntries; ++i) {
+        log.Announce(QStringLiteral("[INFO] 2026-01-02 03:04:05.000 line %1").arg(i));
+    }
+    viewModel.FlushLogs();
+    int resets = 0;
+    std::vector<std::pair<int, int>> inserted;
+    std::vector<std::pair<int, int>> removed;
+    QAbstractItemModel* rows = viewModel.Lines();
+    QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed.emplace_back(first, last); });
+    log.Announce(QStringLiteral("[INFO] 2026-01-02 03:04:06.000 new"));
+    log.Announce(QStringLiteral("[INFO] 2026-01-02 03:04:06.000 line 1500"));
+    viewModel.FlushLogs();
+    EXPECT_EQ(resets, 0);
+    // The oldest row aged out, the repeated one moved, two rows came at the end.
+    EXPECT_EQ(removed, (std::vector<std::pair<int, int>>{{1500, 1500}, {0, 0}}));
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{
+                            {LogLineListModel::kMaxEntries - 2, LogLineListModel::kMaxEntries - 1}}));
 }
 
 TEST_F(LogViewModelTest, ClearEmptiesTheViewAndLaterLinesStartANewCount)

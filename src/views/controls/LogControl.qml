@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,6 +12,8 @@ OverlayScrim {
     required property LogViewModel viewModel
 
     visible: viewModel.IsVisible
+    // The panel opens at the newest line.
+    onVisibleChanged: if (visible) logList.showNewest()
 
     Rectangle {
         anchors.fill: parent
@@ -66,65 +69,142 @@ OverlayScrim {
                 }
             }
 
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+                spacing: 8
+
+                StyledButton {
+                    objectName: "logLevelFilter0"
+                    text: qsTr("全部")
+                    styleClass: root.viewModel.LevelFilter === 0 ? "primary" : "secondary"
+                    onClicked: root.viewModel.LevelFilter = 0
+                }
+                StyledButton {
+                    objectName: "logLevelFilter1"
+                    text: qsTr("警告和错误")
+                    styleClass: root.viewModel.LevelFilter === 1 ? "primary" : "secondary"
+                    onClicked: root.viewModel.LevelFilter = 1
+                }
+                StyledButton {
+                    objectName: "logLevelFilter2"
+                    text: qsTr("仅错误")
+                    styleClass: root.viewModel.LevelFilter === 2 ? "primary" : "secondary"
+                    onClicked: root.viewModel.LevelFilter = 2
+                }
+                StyledTextField {
+                    id: textFilter
+                    objectName: "logTextFilter"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 360
+                    placeholderText: qsTr("筛选文字")
+                    text: root.viewModel.TextFilter
+                    onTextEdited: root.viewModel.TextFilter = text
+                }
+                Item { Layout.fillWidth: true }
+            }
+
             Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 color: Theme.inputBg
                 radius: 3
+                clip: true
 
-                ScrollView {
-                    id: logScroll
+                // Opens at the newest row and follows new rows; once the
+                // operator scrolls back it stays there, and a button returns
+                // to the newest.
+                ListView {
+                    id: logList
+                    objectName: "logList"
                     anchors.fill: parent
-                    padding: 16
-                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    anchors.margins: 12
+                    model: root.viewModel.Lines
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    reuseItems: true
+                    property bool following: true
 
-                    // Follows the view model's edits rather than binding the
-                    // whole text, so each flush lays out only the new lines.
-                    TextArea {
-                        id: logText
-                        objectName: "logText"
-                        width: logScroll.availableWidth
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        textFormat: TextEdit.PlainText
-                        color: Theme.logText
-                        selectionColor: Theme.focusBorder
-                        font.family: Theme.monoFontFamily
-                        font.pixelSize: 12
-                        padding: 0
-                        background: null
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-                        property var followed: null
-
-                        function applyEdit(removeCount, appendText) {
-                            if (removeCount > 0)
-                                remove(0, Math.min(removeCount, length))
-                            if (appendText.length > 0)
-                                insert(length, appendText)
-                        }
-
-                        // Shows the whole text once, then only the edits.
-                        function follow() {
-                            if (followed)
-                                followed.DisplayEdited.disconnect(applyEdit)
-                            followed = root.viewModel
-                            text = followed.LogContent
-                            if (followed)
-                                followed.DisplayEdited.connect(applyEdit)
-                        }
-
-                        Component.onCompleted: follow()
-
-                        UndoHistoryOff {
-                            document: logText.textDocument
-                        }
-
-                        Connections {
-                            target: root
-                            function onViewModelChanged() { logText.follow() }
+                    function showNewest() {
+                        following = true
+                        positionViewAtEnd()
+                    }
+                    onCountChanged: if (following) positionViewAtEnd()
+                    onMovementEnded: following = atYEnd
+                    Connections {
+                        target: logList.ScrollBar.vertical
+                        function onPressedChanged() {
+                            if (!logList.ScrollBar.vertical.pressed)
+                                logList.following = logList.atYEnd
                         }
                     }
+
+                    delegate: RowLayout {
+                        id: row
+                        required property int level
+                        required property string time
+                        required property string message
+                        required property real count
+                        width: ListView.view.width - 12
+                        spacing: 8
+
+                        StyledText {
+                            Layout.alignment: Qt.AlignTop
+                            text: row.time
+                            color: Theme.logLevel.time
+                            font.family: Theme.monoFontFamily
+                            font.pixelSize: 12
+                        }
+                        StyledText {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.preferredWidth: 64
+                            text: row.level === 2 ? qsTr("错误") : row.level === 1 ? qsTr("警告") : qsTr("信息")
+                            color: row.level === 2 ? Theme.logLevel.error
+                                 : row.level === 1 ? Theme.logLevel.warning : Theme.logLevel.info
+                            font.family: Theme.monoFontFamily
+                            font.pixelSize: 12
+                            font.weight: row.level > 0 ? Font.Bold : Font.Normal
+                        }
+                        StyledText {
+                            Layout.fillWidth: true
+                            text: row.message
+                            wrapMode: Text.WrapAnywhere
+                            maximumLineCount: 6
+                            elide: Text.ElideRight
+                            color: row.level === 2 ? Theme.logLevel.error
+                                 : row.level === 1 ? Theme.logLevel.warning : Theme.logLevel.info
+                            font.family: Theme.monoFontFamily
+                            font.pixelSize: 12
+                        }
+                        Rectangle {
+                            Layout.alignment: Qt.AlignTop
+                            visible: row.count > 1
+                            color: Theme.logLevel.count
+                            radius: 8
+                            implicitWidth: countText.implicitWidth + 12
+                            implicitHeight: countText.implicitHeight + 2
+                            StyledText {
+                                id: countText
+                                anchors.centerIn: parent
+                                text: qsTr("×%1").arg(row.count)
+                                font.pixelSize: 11
+                                color: Theme.textSecondary
+                            }
+                        }
+                    }
+                }
+
+                StyledButton {
+                    objectName: "logShowNewest"
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 16
+                    visible: !logList.following
+                    text: qsTr("回到最新")
+                    styleClass: "primary"
+                    onClicked: logList.showNewest()
                 }
             }
 
