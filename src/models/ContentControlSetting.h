@@ -34,6 +34,13 @@ struct ContentControlSetting
     // of the console's texts; "en" for English. Only an operator who picks
     // another language has it in the file.
     QString Language;
+    // Replays of team sessions: days kept, and the replays folder's size in
+    // megabytes at most; the oldest days go first. Written only when changed.
+    std::int32_t ReplayDays = kDefaultReplayDays;
+    std::int32_t ReplayMaxMB = kDefaultReplayMaxMB;
+
+    static constexpr std::int32_t kDefaultReplayDays = 14;
+    static constexpr std::int32_t kDefaultReplayMaxMB = 2048;
 
     bool operator==(const ContentControlSetting&) const = default;
 };

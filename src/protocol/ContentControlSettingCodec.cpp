@@ -58,6 +58,13 @@ std::string Encode(const ContentControlSetting& s)
     w.Member("AvatarResourceName", s.AvatarResourceName);
     w.Member("AvatarSkinResourceName", s.AvatarSkinResourceName);
     w.Member("Language", s.Language);
+    // Members an operator rarely changes stay out of the file until changed.
+    if (s.ReplayDays != ContentControlSetting::kDefaultReplayDays) {
+        w.Member("ReplayDays", s.ReplayDays);
+    }
+    if (s.ReplayMaxMB != ContentControlSetting::kDefaultReplayMaxMB) {
+        w.Member("ReplayMaxMB", s.ReplayMaxMB);
+    }
     w.EndObject();
     return w.Text();
 }
@@ -95,6 +102,8 @@ std::optional<ContentControlSetting> Decode(const QByteArray& utf8)
     ReadString(json, "AvatarResourceName", s.AvatarResourceName);
     ReadString(json, "AvatarSkinResourceName", s.AvatarSkinResourceName);
     ReadString(json, "Language", s.Language);
+    ReadInt32(json, "ReplayDays", s.ReplayDays);
+    ReadInt32(json, "ReplayMaxMB", s.ReplayMaxMB);
     return s;
 }
 
