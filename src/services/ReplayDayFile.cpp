@@ -40,7 +40,9 @@ ReplayDayFile::Opened ReplayDayFile::Open(QDate day, std::int64_t createdMs)
         return opened;
     }
     m_file.setFileName(QDir(m_folder).filePath(FileName(day)));
-    if (!m_file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: a chunk the disk refused must not linger in a buffer and
+    // reach the file behind the cut.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         opened.Error = m_file.errorString();
         return opened;
     }

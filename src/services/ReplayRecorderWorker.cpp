@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 std::int64_t SystemNow()
@@ -88,37 +90,51 @@ void ReplayRecorderWorker::SetLimits(int keepDays, std::int64_t maxBytes)
 
 void ReplayRecorderWorker::Sample()
 {
-    m_recorder.Sample(m_options.Now());
+    const std::int64_t now = m_options.Now();
+    // New sessions are numbered after those the day's file already holds.
+    if (m_recorder.HasPendingPlayers() && !EnsureDayFile(now)) {
+        m_recorder.DropPending();
+        return;
+    }
+    m_recorder.Sample(now);
+}
+
+bool ReplayRecorderWorker::EnsureDayFile(std::int64_t now)
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
+    if (m_file.IsOpen() && m_file.Day() == today) {
+        return true;
+    }
+    // Sessions running across midnight go on in the new day's file.
+    m_repeatOpenSessions = m_repeatOpenSessions || m_file.IsOpen();
+    const ReplayDayFile::Opened opened = m_file.Open(today, now);
+    if (!opened.Ok) {
+        Pause(opened.Error);
+        return false;
+    }
+    if (opened.CutBytes > 0) {
+        m_log.LogWarning(
+            QStringLiteral("Replay: %1 bytes of a torn last chunk cut from %2").arg(opened.CutBytes).arg(m_file.Path()));
+    }
+    m_recorder.ContinueNumbersAfter(opened.LastSession);
+    ApplyRetention(today);
+    return true;
 }
 
 void ReplayRecorderWorker::Flush()
 {
     const std::int64_t now = m_options.Now();
-    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
     QList<ReplayEvent> events = m_recorder.TakeEvents();
     if (events.isEmpty() && m_recorder.OpenSessionCount() == 0) {
         return; // no team plays: no file is made for an empty day
     }
-    bool repeatOpenSessions = m_paused;
-    if (!m_file.IsOpen() || m_file.Day() != today) {
-        const ReplayDayFile::Opened opened = m_file.Open(today, now);
-        if (!opened.Ok) {
-            Pause(opened.Error);
-            return;
-        }
-        if (opened.CutBytes > 0) {
-            m_log.LogWarning(QStringLiteral("Replay: %1 bytes of a torn last chunk cut from %2")
-                                 .arg(opened.CutBytes)
-                                 .arg(m_file.Path()));
-        }
-        m_recorder.ContinueNumbersAfter(opened.LastSession);
-        // Sessions running across midnight go on in the new day's file.
-        repeatOpenSessions = true;
-        ApplyRetention(today);
-    } else if (++m_flushesSinceRetention >= m_options.RetentionEveryFlushes) {
-        ApplyRetention(today);
+    if (!EnsureDayFile(now)) {
+        return;
     }
-    if (repeatOpenSessions) {
+    if (++m_flushesSinceRetention >= m_options.RetentionEveryFlushes) {
+        ApplyRetention(m_file.Day());
+    }
+    if (m_paused || m_repeatOpenSessions) {
         QList<ReplayEvent> preamble = m_recorder.OpenSessionsPreamble(now);
         if (!preamble.isEmpty()) {
             // The preamble describes the moment now; what came before it in
@@ -136,6 +152,7 @@ void ReplayRecorderWorker::Flush()
         Pause(QStringLiteral("cannot write %1 (disk full?)").arg(m_file.Path()));
         return;
     }
+    m_repeatOpenSessions = false;
     if (m_paused) {
         m_paused = false;
         m_log.Log(QStringLiteral("Replay: recording resumed in %1").arg(m_file.Path()));

@@ -61,6 +61,9 @@ Q_SIGNALS:
     void RecordingResumed();
 
 private:
+    // Opens today's file when none or another day's is open; false (and
+    // paused) when it cannot be opened.
+    bool EnsureDayFile(std::int64_t now);
     void Pause(const QString& reason);
     void ApplyRetention(QDate today);
     void StopTimers();
@@ -72,5 +75,7 @@ private:
     QTimer* m_sampleTimer = nullptr;
     QTimer* m_flushTimer = nullptr;
     bool m_paused = false;
+    // The next chunk starts with the open sessions (a new day's file).
+    bool m_repeatOpenSessions = false;
     int m_flushesSinceRetention = 0;
 };

@@ -102,6 +102,15 @@ void ReplaySessionRecorder::OnBattery(const QString& serial, int percent, std::i
     m_events.append(event);
 }
 
+bool ReplaySessionRecorder::HasPendingPlayers() const
+{
+    if (!m_pending) {
+        return false;
+    }
+    return std::any_of(m_pending->Teams.cbegin(), m_pending->Teams.cend(),
+                       [](const TeamSnapshot& team) { return !team.Players.isEmpty(); });
+}
+
 void ReplaySessionRecorder::Sample(std::int64_t nowMs)
 {
     if (m_pending) {

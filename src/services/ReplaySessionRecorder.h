@@ -39,6 +39,10 @@ public:
     // teamId empty: the alert concerns the venue (a headset, the bridge).
     void OnAlert(const QString& teamId, const QString& subject, const QString& message, std::int64_t nowMs);
     void OnBattery(const QString& serial, int percent, std::int64_t nowMs);
+    // Whether a snapshot waits for the next sample with a team that plays.
+    bool HasPendingPlayers() const;
+    // Lets the waiting snapshot go (nowhere to write it).
+    void DropPending() { m_pending.reset(); }
     // Writes the positions and stages of the newest snapshot and ends the
     // sessions whose team has gone.
     void Sample(std::int64_t nowMs);
