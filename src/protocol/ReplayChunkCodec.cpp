@@ -17,6 +17,8 @@ constexpr int kCompressionLevel = 3;
 // Smaller bodies are kept as they are: compression would not pay for its frame.
 constexpr qsizetype kMinCompressedBody = 64;
 
+constexpr std::int64_t kMaxPositionDifference = std::int64_t{1} << 34;
+
 std::uint64_t ZigZag(std::int64_t value)
 {
     return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
@@ -231,8 +233,8 @@ bool DecodeEvent(Cursor& in, ReplayEvent& event, std::int64_t& previousTime,
         return false;
     }
     event.Kind = static_cast<ReplayEventKind>(kind);
-    event.TimeMs =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTime) + static_cast<std::uint64_t>(delta));
+    event.TimeMs = static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTime) +
+                                             static_cast<std::uint64_t>(delta));
     previousTime = event.TimeMs;
     std::int64_t code = 0;
     switch (event.Kind) {
@@ -264,8 +266,9 @@ bool DecodeEvent(Cursor& in, ReplayEvent& event, std::int64_t& previousTime,
             std::int64_t value[3] = {0, 0, 0};
             for (int axis = 0; axis < 3; ++axis) {
                 std::int64_t diff = 0;
-                if (!in.Signed(diff) || diff < std::numeric_limits<std::int32_t>::min() * 2LL ||
-                    diff > std::numeric_limits<std::int32_t>::max() * 2LL) {
+                // Any two 32-bit positions and a step between them differ by
+                // less than this; more is damage.
+                if (!in.Signed(diff) || diff < -kMaxPositionDifference || diff > kMaxPositionDifference) {
                     return false;
                 }
                 value[axis] = Predict(track, axis) + diff;
@@ -352,17 +355,19 @@ bool Decode(QByteArrayView payload, QList<ReplayEvent>& out, QString* error)
     QByteArrayView body = header.Rest();
     if ((flags & kCompressedFlag) != 0) {
         std::uint64_t rawSize = 0;
-        if (!header.Varint(rawSize) || rawSize > static_cast<std::uint64_t>(ReplayFormat::kMaxRawChunkBytes)) {
+        if (!header.Varint(rawSize) ||
+            rawSize > static_cast<std::uint64_t>(ReplayFormat::kMaxRawChunkBytes)) {
             return fail("compressed chunk too large");
         }
         const QByteArrayView packed = header.Rest();
-        const unsigned long long declared = ZSTD_getFrameContentSize(packed.data(), static_cast<size_t>(packed.size()));
+        const unsigned long long declared =
+            ZSTD_getFrameContentSize(packed.data(), static_cast<size_t>(packed.size()));
         if (declared != rawSize) {
             return fail("compressed chunk damaged");
         }
         unpacked.resize(static_cast<qsizetype>(rawSize));
-        const size_t size = ZSTD_decompress(unpacked.data(), static_cast<size_t>(unpacked.size()), packed.data(),
-                                            static_cast<size_t>(packed.size()));
+        const size_t size = ZSTD_decompress(unpacked.data(), static_cast<size_t>(unpacked.size()),
+                                            packed.data(), static_cast<size_t>(packed.size()));
         if (ZSTD_isError(size) || size != rawSize) {
             return fail("compressed chunk damaged");
         }

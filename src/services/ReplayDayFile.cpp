@@ -26,7 +26,8 @@ QDate ReplayDayFile::DayOf(const QString& fileName)
     if (!fileName.startsWith(QLatin1String(kPrefix)) || !fileName.endsWith(suffix)) {
         return {};
     }
-    const QString day = fileName.mid(sizeof kPrefix - 1, fileName.size() - (sizeof kPrefix - 1) - suffix.size());
+    const QString day =
+        fileName.mid(sizeof kPrefix - 1, fileName.size() - (sizeof kPrefix - 1) - suffix.size());
     const QDate date = QDate::fromString(day, QLatin1String(kDayFormat));
     return date.isValid() && FileName(date) == fileName ? date : QDate();
 }

@@ -95,7 +95,8 @@ ReplayIndex ReplayIndex::Build(QIODevice& device)
                 break;
             case ReplayEventKind::Stage:
                 AddMark(session, event,
-                        event.Text2.isEmpty() ? event.Text1 : event.Text1 + QStringLiteral(" / ") + event.Text2);
+                        event.Text2.isEmpty() ? event.Text1
+                                              : event.Text1 + QStringLiteral(" / ") + event.Text2);
                 break;
             case ReplayEventKind::Command:
                 AddMark(session, event, event.Text1);

@@ -41,7 +41,8 @@ void ReplayRecorderService::OnSnapshot(std::shared_ptr<const ContentSnapshot> sn
     });
 }
 
-void ReplayRecorderService::OnCommand(const QString& teamId, int code, const QString& text, const QString& source)
+void ReplayRecorderService::OnCommand(const QString& teamId, int code, const QString& text,
+                                      const QString& source)
 {
     PostTo(m_worker, [worker = m_worker, teamId, code, text, source] {
         worker->OnCommand(teamId, code, text, source);
@@ -55,7 +56,8 @@ void ReplayRecorderService::OnTeamClosed(const QString& teamId)
 
 void ReplayRecorderService::OnAlert(const QString& teamId, const QString& subject, const QString& message)
 {
-    PostTo(m_worker, [worker = m_worker, teamId, subject, message] { worker->OnAlert(teamId, subject, message); });
+    PostTo(m_worker,
+           [worker = m_worker, teamId, subject, message] { worker->OnAlert(teamId, subject, message); });
 }
 
 void ReplayRecorderService::OnBattery(const QString& serial, int percent)

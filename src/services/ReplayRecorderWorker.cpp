@@ -57,12 +57,14 @@ void ReplayRecorderWorker::StopTimers()
     }
 }
 
-void ReplayRecorderWorker::OnSnapshot(std::shared_ptr<const ContentSnapshot> snapshot, const QString& venueMapPath)
+void ReplayRecorderWorker::OnSnapshot(std::shared_ptr<const ContentSnapshot> snapshot,
+                                      const QString& venueMapPath)
 {
     m_recorder.OnSnapshot(std::move(snapshot), m_options.Now(), venueMapPath);
 }
 
-void ReplayRecorderWorker::OnCommand(const QString& teamId, int code, const QString& text, const QString& source)
+void ReplayRecorderWorker::OnCommand(const QString& teamId, int code, const QString& text,
+                                     const QString& source)
 {
     m_recorder.OnCommand(teamId, code, text, source, m_options.Now());
 }
@@ -113,8 +115,9 @@ bool ReplayRecorderWorker::EnsureDayFile(std::int64_t now)
         return false;
     }
     if (opened.CutBytes > 0) {
-        m_log.LogWarning(
-            QStringLiteral("Replay: %1 bytes of a torn last chunk cut from %2").arg(opened.CutBytes).arg(m_file.Path()));
+        m_log.LogWarning(QStringLiteral("Replay: %1 bytes of a torn last chunk cut from %2")
+                             .arg(opened.CutBytes)
+                             .arg(m_file.Path()));
     }
     m_recorder.ContinueNumbersAfter(opened.LastSession);
     ApplyRetention(today);

@@ -25,7 +25,8 @@ QString PlayerKey(const PlayerSnapshot& player)
 
 } // namespace
 
-ReplayEvent ReplaySessionRecorder::Event(ReplayEventKind kind, std::int64_t nowMs, std::uint32_t session) const
+ReplayEvent ReplaySessionRecorder::Event(ReplayEventKind kind, std::int64_t nowMs,
+                                         std::uint32_t session) const
 {
     ReplayEvent event;
     event.Kind = kind;
@@ -42,8 +43,8 @@ void ReplaySessionRecorder::OnSnapshot(std::shared_ptr<const ContentSnapshot> sn
     m_pendingAtMs = nowMs;
 }
 
-void ReplaySessionRecorder::OnCommand(const QString& teamId, int code, const QString& text, const QString& source,
-                                      std::int64_t nowMs)
+void ReplaySessionRecorder::OnCommand(const QString& teamId, int code, const QString& text,
+                                      const QString& source, std::int64_t nowMs)
 {
     const auto session = m_open.constFind(teamId);
     if (session == m_open.constEnd()) {

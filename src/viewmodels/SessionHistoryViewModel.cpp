@@ -4,9 +4,12 @@
 
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ISessionHistoryStore.h"
+#include "services/ReplayDayFile.h"
+#include "viewmodels/ReplayTimelineViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -130,7 +133,69 @@ Command* SessionHistoryViewModel::AcknowledgeWriteFailureCommand()
 void SessionHistoryViewModel::ExportTo(const QUrl& file)
 {
     SetExportPath(file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::PreferLocalFile));
+    const QString path = m_exportPath.trimmed();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        SET_PROPERTY(m_overwritePath, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                     &SessionHistoryViewModel::OverwritePathChanged);
+        return;
+    }
     ExportCommand()->Execute();
+}
+
+Command* SessionHistoryViewModel::ConfirmOverwriteCommand()
+{
+    if (!m_confirmOverwriteCommand) {
+        m_confirmOverwriteCommand = new RelayCommand(
+            [this] {
+                if (m_overwritePath.isEmpty()) {
+                    return;
+                }
+                SET_PROPERTY(m_overwritePath, QString(), &SessionHistoryViewModel::OverwritePathChanged);
+                ExportCommand()->Execute();
+            },
+            this);
+    }
+    return m_confirmOverwriteCommand;
+}
+
+Command* SessionHistoryViewModel::CancelOverwriteCommand()
+{
+    if (!m_cancelOverwriteCommand) {
+        m_cancelOverwriteCommand = new RelayCommand(
+            [this] {
+                SET_PROPERTY(m_overwritePath, QString(), &SessionHistoryViewModel::OverwritePathChanged);
+            },
+            this);
+    }
+    return m_cancelOverwriteCommand;
+}
+
+void SessionHistoryViewModel::SetReplay(ReplayTimelineViewModel* timeline, const QString& folder)
+{
+    m_replay = timeline;
+    m_replayFolder = folder;
+}
+
+void SessionHistoryViewModel::ReplayRow(int row)
+{
+    if (!m_replay || row < 0 || row >= m_sessions->Count()) {
+        return;
+    }
+    const TeamSessionRecord& record = m_sessions->At(row);
+    m_replay->OpenSession(QDir(m_replayFolder).filePath(ReplayDayFile::FileName(record.Date)), record.TeamId,
+                          QDateTime(record.Date, record.StartTime));
+    SetIsVisible(false);
+    Q_EMIT ReplayRequested();
+}
+
+void SessionHistoryViewModel::OpenReplayFile(const QUrl& file)
+{
+    if (!m_replay) {
+        return;
+    }
+    m_replay->OpenFile(file);
+    SetIsVisible(false);
+    Q_EMIT ReplayRequested();
 }
 
 void SessionHistoryViewModel::Retranslate()
@@ -193,6 +258,16 @@ void SessionHistoryViewModel::OnSessionRecordFailed(const TeamSessionRecord& rec
     }
 }
 
+void SessionHistoryViewModel::OnReplayRecordingPaused()
+{
+    if (!m_alerts) {
+        return;
+    }
+    m_alerts->Raise(TranslatedAlert(AlertKind::SaveFailed, AlertSubject::None, QString(), [] {
+        return tr("回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。");
+    }));
+}
+
 void SessionHistoryViewModel::StartLoad(bool withDays)
 {
     auto loading = LoadAsync(withDays);
@@ -249,7 +324,7 @@ QCoro::Task<void> SessionHistoryViewModel::ExportAsync()
     SetExportStatus(tr("正在导出…"), false);
     auto exporting = m_store.ExportDay(day, path);
     const bool exported = co_await std::move(exporting);
-    const QString shownPath = QDir::toNativeSeparators(path);
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (exported) {
         SetExportStatus(tr("已将 %1 的场次记录导出到 %2").arg(DayText(day), shownPath), true);
     } else {

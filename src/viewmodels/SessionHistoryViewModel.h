@@ -16,6 +16,7 @@
 
 class IAlertSink;
 class ISessionHistoryStore;
+class ReplayTimelineViewModel;
 class TeamSessionTracker;
 
 // The "场次记录" panel: the sessions of the chosen day (today at first),
@@ -52,7 +53,11 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_PROPERTY(QString ExportStatus READ ExportStatus NOTIFY ExportStatusChanged)
     Q_PROPERTY(bool ExportSucceeded READ ExportSucceeded NOTIFY ExportSucceededChanged)
     Q_PROPERTY(QString WriteFailure READ WriteFailure NOTIFY WriteFailureChanged)
+    Q_PROPERTY(QString OverwritePath READ OverwritePath NOTIFY OverwritePathChanged)
+    Q_PROPERTY(bool CanReplay READ CanReplay CONSTANT)
     Q_PROPERTY(Command* ExportCommand READ ExportCommand CONSTANT)
+    Q_PROPERTY(Command* ConfirmOverwriteCommand READ ConfirmOverwriteCommand CONSTANT)
+    Q_PROPERTY(Command* CancelOverwriteCommand READ CancelOverwriteCommand CONSTANT)
     Q_PROPERTY(Command* RefreshCommand READ RefreshCommand CONSTANT)
     Q_PROPERTY(Command* AcknowledgeWriteFailureCommand READ AcknowledgeWriteFailureCommand CONSTANT)
     Q_PROPERTY(Command* CloseCommand READ CloseCommand CONSTANT)
@@ -116,15 +121,31 @@ public:
 
     // Exports the selected day to ExportPath; not executable while running.
     Command* ExportCommand();
+    // A file the export would replace, waiting for the operator's yes or no;
+    // empty when none waits.
+    QString OverwritePath() const { return m_overwritePath; }
+    Command* ConfirmOverwriteCommand();
+    Command* CancelOverwriteCommand();
+
+    // Replays: each row's session from the day's replay file in folder.
+    void SetReplay(ReplayTimelineViewModel* timeline, const QString& folder);
+    bool CanReplay() const { return m_replay != nullptr; }
+    // Shows the row's session on the map and closes the panel.
+    Q_INVOKABLE void ReplayRow(int row);
+    // Shows the first session of a replay file (another console's export).
+    Q_INVOKABLE void OpenReplayFile(const QUrl& file);
     // Reads the list of days and the selected day anew (on opening the panel).
     Command* RefreshCommand();
     Command* AcknowledgeWriteFailureCommand();
 
     // The save dialog's choice: sets ExportPath from a file URL (or a plain
-    // path) and exports.
+    // path) and exports; a file already there is replaced only once the
+    // operator says yes (OverwritePath).
     Q_INVOKABLE void ExportTo(const QUrl& file);
     // The operator's language changed: the shown texts are made anew.
     void Retranslate();
+    // Replay recording paused (a full disk): one alert until acknowledged.
+    void OnReplayRecordingPaused();
 
 Q_SIGNALS:
     void IsVisibleChanged();
@@ -147,6 +168,9 @@ Q_SIGNALS:
     void ExportStatusChanged();
     void ExportSucceededChanged();
     void WriteFailureChanged();
+    void OverwritePathChanged();
+    // A replay was asked for: the window shows the map.
+    void ReplayRequested();
 
 private:
     // Totals over the shown rows, kept as rows come and go.
@@ -215,6 +239,11 @@ private:
     bool m_exportSucceeded = false;
     QString m_writeFailure;
 
+    QString m_overwritePath;
+    ReplayTimelineViewModel* m_replay = nullptr;
+    QString m_replayFolder;
+    RelayCommand* m_confirmOverwriteCommand = nullptr;
+    RelayCommand* m_cancelOverwriteCommand = nullptr;
     AsyncCommand* m_exportCommand = nullptr;
     AsyncCommand* m_refreshCommand = nullptr;
     RelayCommand* m_acknowledgeWriteFailureCommand = nullptr;

@@ -1,6 +1,6 @@
+#include "protocol/ReplayFormat.h"
 #include "protocol/ReplayChunkCodec.h"
 #include "protocol/ReplayFileReader.h"
-#include "protocol/ReplayFormat.h"
 
 #include <QBuffer>
 

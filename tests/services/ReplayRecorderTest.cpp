@@ -1,7 +1,7 @@
 #include "models/TeamSessionRecord.h"
 #include "protocol/ReplayChunkCodec.h"
-#include "protocol/ReplayFormat.h"
 #include "protocol/ReplayFileReader.h"
+#include "protocol/ReplayFormat.h"
 #include "services/ReplayDayFile.h"
 #include "services/ReplayPlayback.h"
 #include "services/ReplayRecorderWorker.h"
@@ -102,7 +102,7 @@ TEST(ReplayRecorderTest, SessionsCommandsAndEndsAreIndexed)
     const ReplaySessionInfo& second = index.Sessions.at(1);
     EXPECT_EQ(first.TeamId, QStringLiteral("team-0"));
     EXPECT_EQ(first.Players.size(), 4);
-    EXPECT_EQ(first.EndCode, 2);                                    // running at exit
+    EXPECT_EQ(first.EndCode, 2);                                         // running at exit
     EXPECT_EQ(second.EndCode, static_cast<int>(TeamSessionEnd::Closed)); // closed by the operator
     QStringList marks;
     for (const ReplayMark& mark : first.Marks) {
@@ -129,7 +129,8 @@ TEST(ReplayRecorderTest, EachPlayerIsWrittenAtMostFiveTimesASecond)
     while (reader.Next(events) == ReplayFileReader::Step::Chunk) {
         ++chunks;
         for (const ReplayEvent& event : std::as_const(events)) {
-            positions += event.Kind == ReplayEventKind::Positions ? static_cast<int>(event.Positions.size()) : 0;
+            positions +=
+                event.Kind == ReplayEventKind::Positions ? static_cast<int>(event.Positions.size()) : 0;
         }
     }
     EXPECT_EQ(positions, 50);
@@ -263,8 +264,8 @@ TEST(ReplayRecorderTest, FullDiskPausesOnceAndResumesWhenSpaceReturns)
                               playback.Index().Sessions.size() == 2;
         const bool logged = !driven.log.Lines().filter(QStringLiteral("recording paused")).isEmpty();
         if (!(pausedOnce && resumed == 1 && readable && logged)) {
-            std::fprintf(stderr, "paused %d resumed %d readable %d logged %d sessions %d skipped %lld\n", paused,
-                         resumed, readable, logged, int(playback.Index().Sessions.size()),
+            std::fprintf(stderr, "paused %d resumed %d readable %d logged %d sessions %d skipped %lld\n",
+                         paused, resumed, readable, logged, int(playback.Index().Sessions.size()),
                          static_cast<long long>(playback.Index().SkippedBytes));
             _exit(1);
         }

@@ -84,7 +84,8 @@ protected:
             const QByteArray body = SyncMessageCodec::Encode(venue.Snapshot(t));
             const auto received = ContentSnapshotCodec::Decode(body, *pool);
             ASSERT_TRUE(received);
-            auto snapshot = std::make_shared<const ContentSnapshot>(ContentSnapshotCodec::ToSnapshot(*received));
+            auto snapshot =
+                std::make_shared<const ContentSnapshot>(ContentSnapshotCodec::ToSnapshot(*received));
             worker.OnSnapshot(snapshot, QStringLiteral("MapData/sample.map"));
             if (t % 200 == 0) {
                 worker.Sample();

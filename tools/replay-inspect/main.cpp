@@ -68,9 +68,10 @@ int main(int argc, char* argv[])
         "  2  the command line is wrong"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The replay file (.qvr)."));
-    const QCommandLineOption at(QStringList{QStringLiteral("at")},
-                                QStringLiteral("Prints the players' positions SECONDS after the session's start."),
-                                QStringLiteral("SECONDS"));
+    const QCommandLineOption at(
+        QStringList{QStringLiteral("at")},
+        QStringLiteral("Prints the players' positions SECONDS after the session's start."),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption session(
         QStringList{QStringLiteral("session")},
         QStringLiteral("The session (its number in the listing) for --at; the first one by default."),
@@ -101,7 +102,8 @@ int main(int argc, char* argv[])
     ReplayPlayback playback(files.constFirst());
     const ReplayIndex& index = playback.Index();
     if (!index.Ok) {
-        std::fprintf(stderr, "replay-inspect: %s: %s\n", qPrintable(files.constFirst()), qPrintable(index.Error));
+        std::fprintf(stderr, "replay-inspect: %s: %s\n", qPrintable(files.constFirst()),
+                     qPrintable(index.Error));
         return kExitNotRead;
     }
     Print(QStringLiteral("file: %1").arg(files.constFirst()));
@@ -110,7 +112,9 @@ int main(int argc, char* argv[])
               .arg(index.Sessions.size())
               .arg(index.Batteries.size()));
     if (index.SkippedBytes > 0) {
-        Print(QStringLiteral("damaged tail: %1 bytes skipped (%2)").arg(index.SkippedBytes).arg(index.DamageReason));
+        Print(QStringLiteral("damaged tail: %1 bytes skipped (%2)")
+                  .arg(index.SkippedBytes)
+                  .arg(index.DamageReason));
     }
     for (const ReplaySessionInfo& s : index.Sessions) {
         Print(QStringLiteral("session %1: team %2 %3, content %4, %5 - %6 (%7 s), %8 players, %9 marks, %10")

@@ -34,7 +34,7 @@ OverlayScrim {
 
     // The column widths of the header and of every row; the first holds a
     // start and an end time in full.
-    readonly property var columns: [124, 120, 150, 56, 74, 96, 0]
+    readonly property var columns: [124, 120, 150, 56, 74, 96, 0, 64]
 
     component Cell: StyledText {
         required property int column
@@ -88,6 +88,13 @@ OverlayScrim {
                         model: root.viewModel.Days
                         currentIndex: root.viewModel.SelectedDayIndex
                         onActivated: index => root.viewModel.SelectedDayIndex = index
+                    }
+                    StyledButton {
+                        objectName: "openReplayButton"
+                        text: qsTr("打开回放文件")
+                        styleClass: "secondary"
+                        visible: root.viewModel.CanReplay
+                        onClicked: openReplayDialog.open()
                     }
                     StyledButton {
                         objectName: "sessionExportButton"
@@ -158,6 +165,31 @@ OverlayScrim {
                     command: root.viewModel.AcknowledgeWriteFailureCommand
                 }
             }
+            // An export that would replace a file waits for the operator's word.
+            RowLayout {
+                objectName: "sessionOverwritePrompt"
+                Layout.fillWidth: true
+                visible: root.viewModel.OverwritePath.length > 0
+                spacing: 8
+                StyledText {
+                    Layout.fillWidth: true
+                    text: qsTr("文件 %1 已存在，要覆盖它吗？").arg(root.viewModel.OverwritePath)
+                    color: Theme.warningColor
+                    wrapMode: Text.WrapAnywhere
+                    textFormat: Text.PlainText
+                }
+                StyledButton {
+                    objectName: "sessionOverwriteConfirm"
+                    text: qsTr("覆盖")
+                    styleClass: "primary"
+                    command: root.viewModel.ConfirmOverwriteCommand
+                }
+                StyledButton {
+                    text: qsTr("取消")
+                    styleClass: "secondary"
+                    command: root.viewModel.CancelOverwriteCommand
+                }
+            }
             StyledText {
                 objectName: "sessionExportStatus"
                 Layout.fillWidth: true
@@ -189,6 +221,7 @@ OverlayScrim {
                         Cell { column: 4; styleClass: "label"; text: qsTr("时长") }
                         Cell { column: 5; styleClass: "label"; text: qsTr("结束方式") }
                         Cell { column: 6; styleClass: "label"; text: qsTr("玩家") }
+                        Cell { column: 7; styleClass: "label"; text: "" }
                     }
 
                     ListView {
@@ -238,6 +271,15 @@ OverlayScrim {
                                     color: row.launchParametersMatched ? Theme.textSecondary : Theme.warningColor
                                 }
                                 Cell { column: 6; text: row.playerNames }
+                                StyledButton {
+                                    objectName: "sessionReplayButton"
+                                    Layout.preferredWidth: root.columns[7]
+                                    Layout.preferredHeight: 24
+                                    visible: root.viewModel.CanReplay
+                                    text: qsTr("回放")
+                                    styleClass: "secondary"
+                                    onClicked: root.viewModel.ReplayRow(row.index)
+                                }
                             }
                         }
                     }
@@ -252,6 +294,15 @@ OverlayScrim {
                 }
             }
         }
+    }
+
+    FileDialog {
+        id: openReplayDialog
+        objectName: "openReplayDialog"
+        title: qsTr("打开回放文件")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("回放文件 (*.qvr)")]
+        onAccepted: root.viewModel.OpenReplayFile(selectedFile)
     }
 
     FileDialog {
