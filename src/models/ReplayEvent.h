@@ -12,7 +12,8 @@ enum class ReplayEventKind : std::uint8_t
     // Texts: team id, team name, content name, venue map path; Value: when the
     // session began, when it began before its file (a day turned, a pause).
     SessionStart = 1,
-    // Code: how the session ended (TeamSessionEnd's value).
+    // Code: how the session ended (TeamSessionEnd's value); Value: when it
+    // was last known to run.
     SessionEnd = 2,
     // Slot: the player's number within the session; texts: id, nickname.
     Player = 3,

@@ -182,6 +182,7 @@ void EncodeEvent(QByteArray& body, const ReplayEvent& event, std::int64_t& previ
         break;
     case ReplayEventKind::SessionEnd:
         PutSigned(body, event.Code);
+        PutSigned(body, event.Value);
         break;
     case ReplayEventKind::Player:
         PutVarint(body, event.Slot);
@@ -246,7 +247,7 @@ bool DecodeEvent(Cursor& in, ReplayEvent& event, std::int64_t& previousTime,
             return false;
         }
         event.Code = static_cast<std::int32_t>(code);
-        return true;
+        return in.Signed(event.Value);
     case ReplayEventKind::Player:
         return in.U32(event.Slot) && in.Text(event.Text1) && in.Text(event.Text2);
     case ReplayEventKind::Positions: {

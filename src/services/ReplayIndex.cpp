@@ -83,10 +83,16 @@ ReplayIndex ReplayIndex::Build(QIODevice& device)
                 continue; // an event of a session whose start was lost
             }
             ReplaySessionInfo& session = index.Sessions[*found];
+            if (session.EndCode >= 0) {
+                continue; // nothing of a session counts after its end
+            }
             session.EndMs = std::max(session.EndMs, event.TimeMs);
             switch (event.Kind) {
             case ReplayEventKind::SessionEnd:
                 session.EndCode = event.Code;
+                if (event.Value >= session.StartMs && event.Value <= event.TimeMs) {
+                    session.EndMs = event.Value;
+                }
                 break;
             case ReplayEventKind::Player:
                 if (session.Players.size() < kMaxPlayersPerSession || session.Players.contains(event.Slot)) {

@@ -155,12 +155,11 @@ void ReplaySessionRecorder::Sample(std::int64_t nowMs)
             ++session;
             continue;
         }
-        ReplayEvent end = Event(ReplayEventKind::SessionEnd, std::max(session->lastSeenMs, session->closedMs),
-                                session->number);
-        end.TimeMs = std::min(end.TimeMs, nowMs);
+        // Events stay in time order in a chunk: the end is stamped now and
+        // says in Value when the session was last known to run.
+        ReplayEvent end = Event(ReplayEventKind::SessionEnd, nowMs, session->number);
+        end.Value = std::min(std::max(session->lastSeenMs, session->closedMs), nowMs);
         end.Code = static_cast<int>(closed ? TeamSessionEnd::Closed : TeamSessionEnd::Expired);
-        // Events stay in time order in a chunk: the end is stamped now.
-        end.TimeMs = nowMs;
         m_events.append(end);
         session = m_open.erase(session);
     }
@@ -209,6 +208,7 @@ void ReplaySessionRecorder::EndAll(std::int64_t nowMs, int endCode)
 {
     for (const Session& session : std::as_const(m_open)) {
         ReplayEvent end = Event(ReplayEventKind::SessionEnd, nowMs, session.number);
+        end.Value = nowMs;
         end.Code = endCode;
         m_events.append(end);
     }

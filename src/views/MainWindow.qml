@@ -124,8 +124,7 @@ ApplicationWindow {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         visible: window.viewModel.Replay.IsActive
-                        text: qsTr("回放中：地图显示的是 %1 %2 的过去画面，不是实时").arg(window.viewModel.Replay.SessionDay)
-                                  .arg(window.viewModel.Replay.MomentText)
+                        text: qsTr("回放（非实时）：地图为 %1 的过去画面").arg(window.viewModel.Replay.MomentText)
                         color: Theme.warningColor
                         font.pixelSize: 12
                         font.weight: Font.Bold
