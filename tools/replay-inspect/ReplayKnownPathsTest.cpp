@@ -5,6 +5,7 @@
 #include "protocol/MapFileCodec.h"
 #include "protocol/SyncMessageCodec.h"
 #include "services/ILogService.h"
+#include "services/ReplayDayFile.h"
 #include "services/ReplayPlayback.h"
 #include "services/ReplayRecorderWorker.h"
 
@@ -14,10 +15,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <cmath>
+#include <csignal>
 #include <map>
 
 namespace {
+
+// Timers of a loaded machine fire late; this much is not counted as lost.
+constexpr std::int64_t kSchedulingSlackMs = 300;
 
 class SilentLog final : public ILogService
 {
@@ -182,6 +188,39 @@ TEST(ReplayInspect, ExitCodesSayWhatHappened)
         ASSERT_TRUE(inspect.waitForFinished(30'000));
         EXPECT_EQ(inspect.exitCode(), c.exitCode) << c.arguments.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// A console killed in the middle of recording leaves a file that reads,
+// missing at most the last second (the recorder writes a chunk a second,
+// each sampled within 200 ms of its snapshot).
+TEST(ReplayKill, SigkillLosesAtMostTheLastSecond)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(QStringLiteral(REPLAY_RECORD_CHILD), {dir.path()});
+    ASSERT_TRUE(child.waitForStarted(10'000));
+    int fed = 0;
+    while (fed < 45 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(2'000);
+        fed += static_cast<int>(child.readAllStandardOutput().count("fed"));
+    }
+    const std::int64_t killedAt = QDateTime::currentMSecsSinceEpoch();
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    const QString path = QDir(dir.path()).filePath(ReplayDayFile::FileName(QDate::currentDate()));
+    ReplayPlayback playback(path);
+    ASSERT_TRUE(playback.Index().Ok) << playback.Index().Error.toStdString();
+    ASSERT_EQ(playback.Index().Sessions.size(), 1);
+    const ReplaySessionInfo& session = playback.Index().Sessions.first();
+    const std::int64_t lost = killedAt - session.EndMs;
+    EXPECT_LE(lost, 1'000 + 200 + kSchedulingSlackMs) << "lost " << lost << " ms";
+    // What was kept replays: the players stand where they were fed.
+    const ContentSnapshot last = playback.StateAt(session, session.EndMs);
+    ASSERT_EQ(last.Teams.constFirst().Players.size(), 4);
+    EXPECT_NEAR(last.Teams.constFirst().Players.constFirst().X, (session.EndMs - session.StartMs) / 1000.0,
+                0.25);
 }
 
 } // namespace
