@@ -580,8 +580,8 @@
         <translation>Venue map</translation>
     </message>
     <message>
-        <source>回放中：地图显示的是 %1 %2 的过去画面，不是实时</source>
-        <translation>Replay: the map shows the past, %1 %2, not live</translation>
+        <source>回放（非实时）：地图为 %1 的过去画面</source>
+        <translation>Replay, not live: the map shows the past at %1</translation>
     </message>
 </context>
 <context>
@@ -737,6 +737,37 @@
     <message>
         <source>未运行</source>
         <translation>Not running</translation>
+    </message>
+</context>
+<context>
+    <name>SessionDayChartsControl</name>
+    <message>
+        <source>每小时场次（最多 %1）</source>
+        <translation>Sessions per hour (at most %1)</translation>
+    </message>
+    <message>
+        <source>场次间隔：中位 %1，最长 %2</source>
+        <translation>Gaps between sessions: median %1, longest %2</translation>
+    </message>
+    <message>
+        <source>无间隔</source>
+        <translation>No gaps</translation>
+    </message>
+    <message>
+        <source>有游戏的营业时间</source>
+        <translation>Opening hours with a game</translation>
+    </message>
+    <message>
+        <source>%1%（共 %2）</source>
+        <translation>%1% (of %2)</translation>
+    </message>
+    <message>
+        <source>头显电量（0–24 时，%）</source>
+        <translation>Headset battery (0–24 h, %)</translation>
+    </message>
+    <message>
+        <source>这一天没有电量记录</source>
+        <translation>No battery readings this day</translation>
     </message>
 </context>
 <context>

@@ -2,14 +2,19 @@
 
 #include "flows/IAlertSink.h"
 
+#include "concurrency/OffThread.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ISessionHistoryStore.h"
 #include "services/ReplayDayFile.h"
+#include "services/ReplayIndex.h"
 #include "viewmodels/ReplayTimelineViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointF>
 
 #include <algorithm>
 #include <climits>
@@ -306,6 +311,10 @@ QCoro::Task<void> SessionHistoryViewModel::LoadAsync(bool withDays)
     for (const TeamSessionRecord& record : read.Rows) {
         AddToTotals(record);
     }
+    {
+        auto batteries = LoadBatteriesAsync(day, generation);
+        QCoro::connect(std::move(batteries), this, [] {});
+    }
     m_readFailed = read.ReadFailed;
     m_skippedLines = read.SkippedLines;
     PublishTotals();
@@ -322,10 +331,16 @@ QCoro::Task<void> SessionHistoryViewModel::ExportAsync()
     }
     const QDate day = m_selectedDate;
     SetExportStatus(tr("正在导出…"), false);
+    SET_PROPERTY(m_chartExportPath, QString(), &SessionHistoryViewModel::ChartExportPathChanged);
     auto exporting = m_store.ExportDay(day, path);
     const bool exported = co_await std::move(exporting);
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (exported) {
+        // The day's charts go beside the CSV, drawn by the view.
+        SET_PROPERTY(m_chartExportPath,
+                     QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
+                         QStringLiteral("_charts.png"),
+                     &SessionHistoryViewModel::ChartExportPathChanged);
         SetExportStatus(tr("已将 %1 的场次记录导出到 %2").arg(DayText(day), shownPath), true);
     } else {
         SetExportStatus(tr("导出失败，请检查能否写入 %1").arg(shownPath), false);
@@ -363,8 +378,109 @@ void SessionHistoryViewModel::AddToTotals(const TeamSessionRecord& record)
     }
 }
 
+void SessionHistoryViewModel::PublishCharts()
+{
+    QList<TeamSessionRecord> rows;
+    rows.reserve(m_sessions->Count());
+    for (int i = 0; i < m_sessions->Count(); ++i) {
+        rows.append(m_sessions->At(i));
+    }
+    m_figures = SessionDayFigures::Of(rows);
+    Q_EMIT ChartsChanged();
+}
+
+QVariantList SessionHistoryViewModel::HourCounts() const
+{
+    QVariantList counts;
+    for (const int count : m_figures.SessionsPerHour) {
+        counts.append(count);
+    }
+    return counts;
+}
+
+int SessionHistoryViewModel::MaxHourCount() const
+{
+    return *std::max_element(m_figures.SessionsPerHour.cbegin(), m_figures.SessionsPerHour.cend());
+}
+
+QVariantList SessionHistoryViewModel::GapMinutes() const
+{
+    QVariantList gaps;
+    for (const std::int64_t seconds : m_figures.GapsSeconds) {
+        gaps.append(static_cast<double>(seconds) / 60.0);
+    }
+    return gaps;
+}
+
+double SessionHistoryViewModel::MaxGapMinutes() const
+{
+    return static_cast<double>(m_figures.LongestGapSeconds) / 60.0;
+}
+
+QString SessionHistoryViewModel::MedianGapText() const
+{
+    return TeamSessionCsvCodec::FormatDuration(m_figures.MedianGapSeconds);
+}
+
+QString SessionHistoryViewModel::LongestGapText() const
+{
+    return TeamSessionCsvCodec::FormatDuration(m_figures.LongestGapSeconds);
+}
+
+QString SessionHistoryViewModel::OpeningText() const
+{
+    return TeamSessionCsvCodec::FormatDuration(m_figures.OpeningSeconds);
+}
+
+QCoro::Task<void> SessionHistoryViewModel::LoadBatteriesAsync(QDate day, std::uint64_t generation)
+{
+    if (!m_replay) {
+        co_return;
+    }
+    const QString path = QDir(m_replayFolder).filePath(ReplayDayFile::FileName(day));
+    auto reading = OffThread([path, day] {
+        QVariantList series;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return series;
+        }
+        const ReplayIndex index = ReplayIndex::Build(file);
+        const std::int64_t dayStart = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        QHash<QString, QVariantList> points;
+        QStringList order;
+        for (const ReplayBatteryReading& reading : index.Batteries) {
+            auto found = points.find(reading.Serial);
+            if (found == points.end()) {
+                if (points.size() >= kMaxBatteryHeadsets) {
+                    continue;
+                }
+                order.append(reading.Serial);
+                found = points.insert(reading.Serial, {});
+            }
+            if (found->size() < kMaxBatteryPoints) {
+                found->append(QPointF(std::clamp((reading.TimeMs - dayStart) / 86'400'000.0, 0.0, 1.0),
+                                      std::clamp(reading.Percent, 0, 100)));
+            }
+        }
+        for (const QString& serial : std::as_const(order)) {
+            QVariantMap entry;
+            entry.insert(QStringLiteral("serial"), serial.left(40));
+            entry.insert(QStringLiteral("points"), points.value(serial));
+            series.append(entry);
+        }
+        return series;
+    });
+    QVariantList series = co_await std::move(reading);
+    if (generation != m_loadGeneration) {
+        co_return;
+    }
+    m_batteries = std::move(series);
+    Q_EMIT BatteriesChanged();
+}
+
 void SessionHistoryViewModel::PublishTotals()
 {
+    PublishCharts();
     const Totals& t = m_totals;
     int busiest = -1;
     int busiestCount = 0;

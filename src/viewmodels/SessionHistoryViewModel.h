@@ -3,12 +3,14 @@
 #include "models/TeamSessionRecord.h"
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
+#include "viewmodels/SessionDayFigures.h"
 #include "viewmodels/TeamSessionListModel.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <array>
 #include <cstdint>
@@ -54,6 +56,17 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_PROPERTY(bool ExportSucceeded READ ExportSucceeded NOTIFY ExportSucceededChanged)
     Q_PROPERTY(QString WriteFailure READ WriteFailure NOTIFY WriteFailureChanged)
     Q_PROPERTY(QString OverwritePath READ OverwritePath NOTIFY OverwritePathChanged)
+    Q_PROPERTY(QVariantList HourCounts READ HourCounts NOTIFY ChartsChanged)
+    Q_PROPERTY(int MaxHourCount READ MaxHourCount NOTIFY ChartsChanged)
+    Q_PROPERTY(QVariantList GapMinutes READ GapMinutes NOTIFY ChartsChanged)
+    Q_PROPERTY(double MaxGapMinutes READ MaxGapMinutes NOTIFY ChartsChanged)
+    Q_PROPERTY(double MedianGapMinutes READ MedianGapMinutes NOTIFY ChartsChanged)
+    Q_PROPERTY(QString MedianGapText READ MedianGapText NOTIFY ChartsChanged)
+    Q_PROPERTY(QString LongestGapText READ LongestGapText NOTIFY ChartsChanged)
+    Q_PROPERTY(int BusySharePercent READ BusySharePercent NOTIFY ChartsChanged)
+    Q_PROPERTY(QString OpeningText READ OpeningText NOTIFY ChartsChanged)
+    Q_PROPERTY(QVariantList Batteries READ Batteries NOTIFY BatteriesChanged)
+    Q_PROPERTY(QString ChartExportPath READ ChartExportPath NOTIFY ChartExportPathChanged)
     Q_PROPERTY(bool CanReplay READ CanReplay CONSTANT)
     Q_PROPERTY(Command* ExportCommand READ ExportCommand CONSTANT)
     Q_PROPERTY(Command* ConfirmOverwriteCommand READ ConfirmOverwriteCommand CONSTANT)
@@ -127,6 +140,27 @@ public:
     Command* ConfirmOverwriteCommand();
     Command* CancelOverwriteCommand();
 
+    // The day in charts, from the rows shown (see SessionDayFigures).
+    QVariantList HourCounts() const;
+    int MaxHourCount() const;
+    QVariantList GapMinutes() const;
+    double MaxGapMinutes() const;
+    double MedianGapMinutes() const { return static_cast<double>(m_figures.MedianGapSeconds) / 60.0; }
+    QString MedianGapText() const;
+    QString LongestGapText() const;
+    int BusySharePercent() const { return static_cast<int>(m_figures.ShareWithGame * 100.0 + 0.5); }
+    QString OpeningText() const;
+    const SessionDayFigures& Figures() const { return m_figures; }
+    // Each headset's battery over the day, from the day's replay file:
+    // {serial, points: [{x: 0..1 of the day, y: percent}]}.
+    QVariantList Batteries() const { return m_batteries; }
+    // Where the charts go as a picture after a CSV export (beside it); the
+    // view draws them there.
+    QString ChartExportPath() const { return m_chartExportPath; }
+    // Headsets drawn at most, and readings kept per headset.
+    static constexpr int kMaxBatteryHeadsets = 32;
+    static constexpr int kMaxBatteryPoints = 1440;
+
     // Replays: each row's session from the day's replay file in folder.
     void SetReplay(ReplayTimelineViewModel* timeline, const QString& folder);
     bool CanReplay() const { return m_replay != nullptr; }
@@ -169,6 +203,9 @@ Q_SIGNALS:
     void ExportSucceededChanged();
     void WriteFailureChanged();
     void OverwritePathChanged();
+    void ChartsChanged();
+    void BatteriesChanged();
+    void ChartExportPathChanged();
     // A replay was asked for: the window shows the map.
     void ReplayRequested();
 
@@ -239,7 +276,13 @@ private:
     bool m_exportSucceeded = false;
     QString m_writeFailure;
 
+    QCoro::Task<void> LoadBatteriesAsync(QDate day, std::uint64_t generation);
+    void PublishCharts();
+
     QString m_overwritePath;
+    SessionDayFigures m_figures;
+    QVariantList m_batteries;
+    QString m_chartExportPath;
     ReplayTimelineViewModel* m_replay = nullptr;
     QString m_replayFolder;
     RelayCommand* m_confirmOverwriteCommand = nullptr;

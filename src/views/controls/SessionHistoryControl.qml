@@ -139,6 +139,23 @@ OverlayScrim {
                 Item { Layout.fillWidth: true }
             }
 
+            SessionDayChartsControl {
+                id: charts
+                objectName: "sessionCharts"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                viewModel: root.viewModel
+            }
+            // After a CSV export the charts go beside it as a picture.
+            Connections {
+                target: root.viewModel
+                function onChartExportPathChanged() {
+                    const path = root.viewModel.ChartExportPath
+                    if (path.length > 0)
+                        charts.grabToImage(result => result.saveToFile(path))
+                }
+            }
+
             // What the operator should know: an unreadable day, left-out
             // lines, a row that could not be written, the export's outcome.
             StyledText {
