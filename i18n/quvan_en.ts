@@ -673,6 +673,10 @@
         <source>大空间地图定位</source>
         <translation>Venue map</translation>
     </message>
+    <message>
+        <source>回放（非实时）：地图为 %1 的过去画面</source>
+        <translation>Replay, not live: the map shows the past at %1</translation>
+    </message>
 </context>
 <context>
     <name>NumberFieldViewModel</name>
@@ -745,10 +749,119 @@
     </message>
 </context>
 <context>
+    <name>ReplayTimelineControl</name>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>%1 %2  ·  %3 / %4</source>
+        <translation>%1 %2  ·  %3 / %4</translation>
+    </message>
+    <message>
+        <source>导出回放</source>
+        <translation>Export replay</translation>
+    </message>
+    <message>
+        <source>返回实时</source>
+        <translation>Back to live</translation>
+    </message>
+    <message>
+        <source>指令</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>阶段变化</source>
+        <translation>Stage changes</translation>
+    </message>
+    <message>
+        <source>提醒</source>
+        <translation>Alerts</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>回放文件 (*.qvr)</source>
+        <translation>Replay files (*.qvr)</translation>
+    </message>
+</context>
+<context>
+    <name>ReplayTimelineViewModel</name>
+    <message>
+        <source>找不到这一场的回放文件</source>
+        <translation>No replay file for this session</translation>
+    </message>
+    <message>
+        <source>回放文件中没有这一场的记录</source>
+        <translation>The replay file holds no record of this session</translation>
+    </message>
+    <message>
+        <source>这个回放文件由更新版本的控制台写入，无法打开</source>
+        <translation>This replay file was written by a newer console and cannot be opened</translation>
+    </message>
+    <message>
+        <source>无法打开回放文件：%1</source>
+        <translation>Cannot open the replay file: %1</translation>
+    </message>
+    <message>
+        <source>回放文件末尾有 %1 字节损坏，已跳过</source>
+        <translation>%1 damaged bytes at the end of the replay file were skipped</translation>
+    </message>
+    <message>
+        <source>正在导出回放…</source>
+        <translation>Exporting the replay…</translation>
+    </message>
+    <message>
+        <source>回放已导出到 %1</source>
+        <translation>Replay exported to %1</translation>
+    </message>
+    <message>
+        <source>导出回放失败，请检查能否写入 %1</source>
+        <translation>Replay export failed; check that %1 can be written</translation>
+    </message>
+</context>
+<context>
     <name>ServerItemViewModel</name>
     <message>
         <source>未运行</source>
         <translation>Not running</translation>
+    </message>
+</context>
+<context>
+    <name>SessionDayChartsControl</name>
+    <message>
+        <source>每小时场次（最多 %1）</source>
+        <translation>Sessions per hour (at most %1)</translation>
+    </message>
+    <message>
+        <source>场次间隔：中位 %1，最长 %2</source>
+        <translation>Gaps between sessions: median %1, longest %2</translation>
+    </message>
+    <message>
+        <source>无间隔</source>
+        <translation>No gaps</translation>
+    </message>
+    <message>
+        <source>有游戏的营业时间</source>
+        <translation>Opening hours with a game</translation>
+    </message>
+    <message>
+        <source>%1%（共 %2）</source>
+        <translation>%1% (of %2)</translation>
+    </message>
+    <message>
+        <source>头显电量（0–24 时，%）</source>
+        <translation>Headset battery (0–24 h, %)</translation>
+    </message>
+    <message>
+        <source>这一天没有电量记录</source>
+        <translation>No battery readings this day</translation>
     </message>
 </context>
 <context>
@@ -829,6 +942,30 @@
         <source>保存</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>打开回放文件</source>
+        <translation>Open replay file</translation>
+    </message>
+    <message>
+        <source>文件 %1 已存在，要覆盖它吗？</source>
+        <translation>The file %1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>回放</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
+        <source>回放文件 (*.qvr)</source>
+        <translation>Replay files (*.qvr)</translation>
+    </message>
 </context>
 <context>
     <name>SessionHistoryViewModel</name>
@@ -871,6 +1008,10 @@
     <message>
         <source>有 %1 行损坏的记录已跳过，详见日志</source>
         <translation>Damaged lines skipped: %1, see the log</translation>
+    </message>
+    <message>
+        <source>回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。</source>
+        <translation>Replay recording paused: the replay file cannot be written (disk full?). It resumes by itself once there is space.</translation>
     </message>
 </context>
 <context>

@@ -30,6 +30,7 @@ declare -A EXTRA_SEEDS=(
   [settings]=""
   [server_list]=""
   [session_history]=""
+  [replay_file]=""
   [log_excerpt]=""
   [http_head]=""
   [floor_action]=""

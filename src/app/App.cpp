@@ -19,18 +19,23 @@
 #include "services/LogService.h"
 #include "services/MapLoaderService.h"
 #include "services/ProcessLauncherService.h"
+#include "services/ReplayCommandRecorder.h"
+#include "services/ReplayRecorderService.h"
 #include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
 #include "viewmodels/AlertListViewModel.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
+#include "viewmodels/DeviceItemViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/FloorViewController.h"
 #include "viewmodels/FloorViewPublisher.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
+#include "viewmodels/MapFeed.h"
 #include "viewmodels/PlayerMapViewModel.h"
+#include "viewmodels/ReplayTimelineViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
 #include "viewmodels/SessionHistoryViewModel.h"
@@ -83,12 +88,18 @@ struct App::Graph
     std::unique_ptr<AlertListViewModel> alerts;
     std::unique_ptr<LogViewModel> logPanel;
     std::unique_ptr<BridgeSession> bridgeSession;
+    // Every team session recorded for replay; team commands pass through the
+    // recorder on their way to the bridge.
+    std::unique_ptr<ReplayRecorderService> replayRecorder;
+    std::unique_ptr<ReplayCommandRecorder> replayCommands;
     std::unique_ptr<DevicePanelViewModel> devicePanel;
     std::unique_ptr<RobotPanelViewModel> robotPanel;
     std::unique_ptr<ServerLauncherViewModel> serverLauncher;
     std::unique_ptr<TeamListViewModel> teamList;
     std::unique_ptr<TeamDetailViewModel> teamDetail;
     std::unique_ptr<PlayerMapViewModel> playerMap;
+    std::unique_ptr<ReplayTimelineViewModel> replayTimeline;
+    std::unique_ptr<MapFeed> mapFeed;
     std::unique_ptr<ConfigViewModel> config;
     std::unique_ptr<::MainViewModel> main;
     std::unique_ptr<FleetAlertMonitor> fleetAlerts;
@@ -153,6 +164,17 @@ void App::Build()
     bridgeOptions.ProcessingThread = g.bridgeThread->Thread();
     g.bridgeSession =
         std::make_unique<BridgeSession>(*g.bridge, *g.settings, *g.log, std::move(bridgeOptions));
+    // Replays are kept in replays/ beside the run logs, one file per day.
+    const QString logsFolder =
+        QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
+    const QString replaysFolder =
+        QDir(QFileInfo(logsFolder).absolutePath()).filePath(QStringLiteral("replays"));
+    const ContentControlSetting* loaded = g.settings->Setting();
+    g.replayRecorder = std::make_unique<ReplayRecorderService>(
+        *g.log, replaysFolder, loaded ? loaded->ReplayDays : ContentControlSetting::kDefaultReplayDays,
+        std::int64_t{loaded ? loaded->ReplayMaxMB : ContentControlSetting::kDefaultReplayMaxMB} << 20);
+    g.replayCommands =
+        std::make_unique<ReplayCommandRecorder>(*g.bridge, *g.replayRecorder, QStringLiteral("console"));
     DevicePanelViewModel::Services deviceServices{*g.hmdDevices,    *g.settings, *g.processLauncher, *g.log,
                                                   *g.launchRecords, *g.ids,      *g.alerts};
     deviceServices.adapters = g.networkAdapters.get();
@@ -162,10 +184,12 @@ void App::Build()
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
     g.teamDetail = std::make_unique<TeamDetailViewModel>(
-        TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
+        TeamDetailViewModel::Services{*g.replayCommands, *g.settings, *g.log, *g.hmdDevices, *g.ids,
                                       [session = g.bridgeSession.get()] { return session->IsConnected(); },
                                       g.confirmDialog.get(), g.alerts.get()});
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
+    g.replayTimeline = std::make_unique<ReplayTimelineViewModel>(nullptr);
+    g.mapFeed = std::make_unique<MapFeed>(*g.playerMap);
     // A saved map file or placement shows at once on the map tab; a saved
     // bridge address is connected at once.
     g.config = std::make_unique<ConfigViewModel>(
@@ -177,8 +201,6 @@ void App::Build()
         g.alerts.get());
 
     // Every team session becomes a row of the day's file beside the run logs.
-    const QString logsFolder =
-        QFileInfo(QDir(g.appFolders->LogBaseFolder()).filePath(g.log->LogFilePath())).absolutePath();
     g.sessionHistory = std::make_unique<SessionHistoryStore>(*g.log, logsFolder);
     // A full disk is one alert, however many rows and lines wait for it.
     g.storageAlert = std::make_unique<StorageAlert>(*g.alerts);
@@ -207,6 +229,7 @@ void App::Build()
     panels.config = g.config.get();
     panels.sessionHistory = g.sessionHistoryPanel.get();
     panels.alerts = g.alerts.get();
+    panels.replay = g.replayTimeline.get();
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
@@ -220,13 +243,26 @@ void App::Build()
                               [session = g.bridgeSession.get()] { return session->LatestSnapshot(); });
     QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.main.get(),
                      &::MainViewModel::RefreshTeams);
-    // Every processed snapshot moves the players on the live map (both on the UI thread).
-    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.playerMap.get(),
-                     [map = g.playerMap.get()](const std::shared_ptr<const ContentSnapshot>& snapshot) {
-                         if (snapshot) {
-                             map->UpdatePlayersCore(*snapshot);
-                         }
+    // Every processed snapshot moves the players on the live map (both on
+    // the UI thread), unless the map shows a replay.
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.mapFeed.get(),
+                     &MapFeed::OnLiveSnapshot);
+    QObject::connect(g.replayTimeline.get(), &ReplayTimelineViewModel::ReplayStarted, g.mapFeed.get(),
+                     &MapFeed::BeginReplay);
+    QObject::connect(g.replayTimeline.get(), &ReplayTimelineViewModel::FrameReady, g.mapFeed.get(),
+                     &MapFeed::OnReplayFrame);
+    QObject::connect(g.replayTimeline.get(), &ReplayTimelineViewModel::ReplayEnded, g.mapFeed.get(),
+                     &MapFeed::EndReplay);
+    // Every processed snapshot is recorded for replay, off the UI thread.
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::SnapshotProcessed, g.replayRecorder.get(),
+                     [recorder = g.replayRecorder.get(),
+                      settings = g.settings.get()](const std::shared_ptr<const ContentSnapshot>& snapshot) {
+                         const ContentControlSetting* setting = settings->Setting();
+                         recorder->OnSnapshot(snapshot, setting ? setting->MapFilePath : QString());
                      });
+    g.sessionHistoryPanel->SetReplay(g.replayTimeline.get(), replaysFolder);
+    QObject::connect(g.sessionHistoryPanel.get(), &SessionHistoryViewModel::ReplayRequested, g.main.get(),
+                     [main = g.main.get()] { main->ShowMapTabCommand()->Execute(); });
 
     // The device panel reports its starts through the window's toast.
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnToastRequested, g.main.get(),
@@ -250,6 +286,23 @@ void App::Build()
                      [alerts = g.alerts.get(), teams = g.teamList.get()] {
                          teams->SetTeamsWithOpenAlerts(alerts->OpenTeams());
                      });
+    // The replays keep every alert and each headset's battery once a minute;
+    // a recording that pauses (a full disk) is an alert of its own.
+    QObject::connect(g.alerts.get(), &AlertListViewModel::OnToastRequested, g.replayRecorder.get(),
+                     [recorder = g.replayRecorder.get()](const QString& message, bool isSuccess) {
+                         if (!isSuccess) {
+                             recorder->OnAlert(QString(), QString(), message);
+                         }
+                     });
+    QObject::connect(g.hmdDevices.get(), &HmdDeviceService::OnDeviceStatusUpdate, g.replayRecorder.get(),
+                     [recorder = g.replayRecorder.get()](int, const HmdState& state) {
+                         const int percent = DeviceItemViewModel::PercentOf(state.headset_battery);
+                         if (percent >= 0 && !state.equipment_sn.trimmed().isEmpty()) {
+                             recorder->OnBattery(state.equipment_sn.trimmed(), percent);
+                         }
+                     });
+    QObject::connect(g.replayRecorder.get(), &ReplayRecorderService::RecordingPaused,
+                     g.sessionHistoryPanel.get(), &SessionHistoryViewModel::OnReplayRecordingPaused);
     g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log, *g.alerts);
     g.fleetAlerts->Watch(*g.hmdDevices);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
@@ -272,6 +325,8 @@ void App::Build()
     if (QCoreApplication* application = QCoreApplication::instance()) {
         QObject::connect(application, &QCoreApplication::aboutToQuit, g.sessionTracker.get(),
                          &TeamSessionTracker::RecordRunningAtExit);
+        QObject::connect(application, &QCoreApplication::aboutToQuit, g.replayRecorder.get(),
+                         &ReplayRecorderService::FinishBeforeExit);
     }
 
     // What a burst freed goes back to the system once it is over.

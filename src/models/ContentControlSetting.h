@@ -42,6 +42,13 @@ struct ContentControlSetting
     // files go first. Written to the file only when changed from these.
     int LogKeepDays = 30;
     int LogMaxMB = 1024;
+    // Replays of team sessions: days kept, and the replays folder's size in
+    // megabytes at most; the oldest days go first. Written only when changed.
+    std::int32_t ReplayDays = kDefaultReplayDays;
+    std::int32_t ReplayMaxMB = kDefaultReplayMaxMB;
+
+    static constexpr std::int32_t kDefaultReplayDays = 14;
+    static constexpr std::int32_t kDefaultReplayMaxMB = 2048;
 
     bool operator==(const ContentControlSetting&) const = default;
 };

@@ -62,7 +62,7 @@ std::string Encode(const ContentControlSetting& s)
     w.Member("AvatarSkinResourceName", s.AvatarSkinResourceName);
     w.Member("Language", s.Language);
     // Written only once changed, so a console that never uses the floor
-    // view or changes the log retention keeps its file as it was.
+    // view and keeps the log and replay retention keeps its file as it was.
     const ContentControlSetting defaults;
     if (s.FloorViewEnabled != defaults.FloorViewEnabled) {
         w.Member("FloorViewEnabled", s.FloorViewEnabled);
@@ -75,6 +75,12 @@ std::string Encode(const ContentControlSetting& s)
     }
     if (s.LogMaxMB != defaults.LogMaxMB) {
         w.Member("LogMaxMB", s.LogMaxMB);
+    }
+    if (s.ReplayDays != ContentControlSetting::kDefaultReplayDays) {
+        w.Member("ReplayDays", s.ReplayDays);
+    }
+    if (s.ReplayMaxMB != ContentControlSetting::kDefaultReplayMaxMB) {
+        w.Member("ReplayMaxMB", s.ReplayMaxMB);
     }
     w.EndObject();
     return w.Text();
@@ -120,6 +126,8 @@ std::optional<ContentControlSetting> Decode(const QByteArray& utf8)
     }
     ReadInt32(json, "LogKeepDays", s.LogKeepDays);
     ReadInt32(json, "LogMaxMB", s.LogMaxMB);
+    ReadInt32(json, "ReplayDays", s.ReplayDays);
+    ReadInt32(json, "ReplayMaxMB", s.ReplayMaxMB);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
+#include "viewmodels/ReplayTimelineViewModel.h"
 #include "viewmodels/SessionHistoryViewModel.h"
 
 #include "models/ContentSnapshot.h"
@@ -19,6 +20,10 @@
 MainViewModel::MainViewModel(Panels panels, DelayScheduler scheduler, QObject* parent)
     : ObservableObject(parent), m_panels(panels), m_scheduler(std::move(scheduler))
 {
+    // The window always has a timeline to bind, idle unless a replay runs.
+    if (!m_panels.replay) {
+        m_panels.replay = new ReplayTimelineViewModel(this);
+    }
     if (!m_scheduler) {
         m_scheduler = [this](int delayMs, std::function<void()> action) {
             QTimer::singleShot(delayMs, this, std::move(action));
@@ -77,6 +82,9 @@ void MainViewModel::Retranslate()
     }
     if (m_panels.alerts) {
         m_panels.alerts->Retranslate();
+    }
+    if (m_panels.replay) {
+        m_panels.replay->Retranslate();
     }
     // A toast lasts seconds and its maker keeps no recipe for it: one in the
     // old language goes rather than staying mixed with the new.

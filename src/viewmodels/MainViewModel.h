@@ -17,6 +17,7 @@ class ConfirmDialogViewModel;
 class DevicePanelViewModel;
 class LogViewModel;
 class PlayerMapViewModel;
+class ReplayTimelineViewModel;
 class SessionHistoryViewModel;
 class TeamDetailViewModel;
 class TeamItemViewModel;
@@ -52,6 +53,8 @@ class MainViewModel final : public ObservableObject
     Q_PROPERTY(ConfigViewModel* Config READ Config CONSTANT)
     Q_PROPERTY(SessionHistoryViewModel* SessionHistory READ SessionHistory CONSTANT)
     Q_PROPERTY(AlertListViewModel* Alerts READ Alerts CONSTANT)
+    Q_PROPERTY(ReplayTimelineViewModel* Replay READ Replay CONSTANT)
+    Q_MOC_INCLUDE("viewmodels/ReplayTimelineViewModel.h")
     Q_MOC_INCLUDE("viewmodels/AlertListViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfigViewModel.h")
     Q_MOC_INCLUDE("viewmodels/ConfirmDialogViewModel.h")
@@ -86,6 +89,7 @@ public:
         ConfigViewModel* config = nullptr;
         SessionHistoryViewModel* sessionHistory = nullptr;
         AlertListViewModel* alerts = nullptr;
+        ReplayTimelineViewModel* replay = nullptr;
     };
 
     static constexpr int kToastDurationMs = 3000;
@@ -132,6 +136,7 @@ public:
     ConfigViewModel* Config() const { return m_panels.config; }
     SessionHistoryViewModel* SessionHistory() const { return m_panels.sessionHistory; }
     AlertListViewModel* Alerts() const { return m_panels.alerts; }
+    ReplayTimelineViewModel* Replay() const { return m_panels.replay; }
 
     // The newest bridge snapshot, or null; read when a team is chosen.
     using LatestSnapshotSource = std::function<std::shared_ptr<const ContentSnapshot>()>;

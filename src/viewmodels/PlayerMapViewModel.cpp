@@ -577,6 +577,18 @@ void PlayerMapViewModel::CleanupExpiredPlayers()
     }
 }
 
+void PlayerMapViewModel::ClearPlayers()
+{
+    if (m_players->Count() == 0) {
+        return;
+    }
+    m_playersById.clear();
+    m_players->Clear();
+    NotifyPlayers();
+    Q_EMIT PlayerCountChanged();
+    Q_EMIT HasPlayersChanged();
+}
+
 void PlayerMapViewModel::RecalculateAllPlayerPositions()
 {
     for (int i = 0; i < m_players->Count(); ++i) {

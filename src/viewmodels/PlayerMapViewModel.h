@@ -146,6 +146,8 @@ public:
     void UpdatePlayersCore(const ContentSnapshot& content);
     // The 1 s timer's work: drops players silent for more than 3 s.
     void CleanupExpiredPlayers();
+    // Removes every player at once (the map switches between live and a replay).
+    void ClearPlayers();
     // Zooms by factor about a point of the map area (zoom clamped to
     // [0.5, 4]), keeping the point under it in place.
     Q_INVOKABLE void ZoomBy(double x, double y, double factor);

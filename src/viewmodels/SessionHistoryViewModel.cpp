@@ -2,11 +2,19 @@
 
 #include "flows/IAlertSink.h"
 
+#include "concurrency/OffThread.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ISessionHistoryStore.h"
+#include "services/ReplayDayFile.h"
+#include "services/ReplayIndex.h"
+#include "viewmodels/ReplayTimelineViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointF>
 
 #include <algorithm>
 #include <climits>
@@ -130,7 +138,69 @@ Command* SessionHistoryViewModel::AcknowledgeWriteFailureCommand()
 void SessionHistoryViewModel::ExportTo(const QUrl& file)
 {
     SetExportPath(file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::PreferLocalFile));
+    const QString path = m_exportPath.trimmed();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        SET_PROPERTY(m_overwritePath, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                     &SessionHistoryViewModel::OverwritePathChanged);
+        return;
+    }
     ExportCommand()->Execute();
+}
+
+Command* SessionHistoryViewModel::ConfirmOverwriteCommand()
+{
+    if (!m_confirmOverwriteCommand) {
+        m_confirmOverwriteCommand = new RelayCommand(
+            [this] {
+                if (m_overwritePath.isEmpty()) {
+                    return;
+                }
+                SET_PROPERTY(m_overwritePath, QString(), &SessionHistoryViewModel::OverwritePathChanged);
+                ExportCommand()->Execute();
+            },
+            this);
+    }
+    return m_confirmOverwriteCommand;
+}
+
+Command* SessionHistoryViewModel::CancelOverwriteCommand()
+{
+    if (!m_cancelOverwriteCommand) {
+        m_cancelOverwriteCommand = new RelayCommand(
+            [this] {
+                SET_PROPERTY(m_overwritePath, QString(), &SessionHistoryViewModel::OverwritePathChanged);
+            },
+            this);
+    }
+    return m_cancelOverwriteCommand;
+}
+
+void SessionHistoryViewModel::SetReplay(ReplayTimelineViewModel* timeline, const QString& folder)
+{
+    m_replay = timeline;
+    m_replayFolder = folder;
+}
+
+void SessionHistoryViewModel::ReplayRow(int row)
+{
+    if (!m_replay || row < 0 || row >= m_sessions->Count()) {
+        return;
+    }
+    const TeamSessionRecord& record = m_sessions->At(row);
+    m_replay->OpenSession(QDir(m_replayFolder).filePath(ReplayDayFile::FileName(record.Date)), record.TeamId,
+                          QDateTime(record.Date, record.StartTime));
+    SetIsVisible(false);
+    Q_EMIT ReplayRequested();
+}
+
+void SessionHistoryViewModel::OpenReplayFile(const QUrl& file)
+{
+    if (!m_replay) {
+        return;
+    }
+    m_replay->OpenFile(file);
+    SetIsVisible(false);
+    Q_EMIT ReplayRequested();
 }
 
 void SessionHistoryViewModel::Retranslate()
@@ -193,6 +263,16 @@ void SessionHistoryViewModel::OnSessionRecordFailed(const TeamSessionRecord& rec
     }
 }
 
+void SessionHistoryViewModel::OnReplayRecordingPaused()
+{
+    if (!m_alerts) {
+        return;
+    }
+    m_alerts->Raise(TranslatedAlert(AlertKind::SaveFailed, AlertSubject::None, QString(), [] {
+        return tr("回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。");
+    }));
+}
+
 void SessionHistoryViewModel::StartLoad(bool withDays)
 {
     auto loading = LoadAsync(withDays);
@@ -231,6 +311,10 @@ QCoro::Task<void> SessionHistoryViewModel::LoadAsync(bool withDays)
     for (const TeamSessionRecord& record : read.Rows) {
         AddToTotals(record);
     }
+    {
+        auto batteries = LoadBatteriesAsync(day, generation);
+        QCoro::connect(std::move(batteries), this, [] {});
+    }
     m_readFailed = read.ReadFailed;
     m_skippedLines = read.SkippedLines;
     PublishTotals();
@@ -247,10 +331,16 @@ QCoro::Task<void> SessionHistoryViewModel::ExportAsync()
     }
     const QDate day = m_selectedDate;
     SetExportStatus(tr("正在导出…"), false);
+    SET_PROPERTY(m_chartExportPath, QString(), &SessionHistoryViewModel::ChartExportPathChanged);
     auto exporting = m_store.ExportDay(day, path);
     const bool exported = co_await std::move(exporting);
-    const QString shownPath = QDir::toNativeSeparators(path);
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (exported) {
+        // The day's charts go beside the CSV, drawn by the view.
+        SET_PROPERTY(m_chartExportPath,
+                     QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
+                         QStringLiteral("_charts.png"),
+                     &SessionHistoryViewModel::ChartExportPathChanged);
         SetExportStatus(tr("已将 %1 的场次记录导出到 %2").arg(DayText(day), shownPath), true);
     } else {
         SetExportStatus(tr("导出失败，请检查能否写入 %1").arg(shownPath), false);
@@ -288,8 +378,109 @@ void SessionHistoryViewModel::AddToTotals(const TeamSessionRecord& record)
     }
 }
 
+void SessionHistoryViewModel::PublishCharts()
+{
+    QList<TeamSessionRecord> rows;
+    rows.reserve(m_sessions->Count());
+    for (int i = 0; i < m_sessions->Count(); ++i) {
+        rows.append(m_sessions->At(i));
+    }
+    m_figures = SessionDayFigures::Of(rows);
+    Q_EMIT ChartsChanged();
+}
+
+QVariantList SessionHistoryViewModel::HourCounts() const
+{
+    QVariantList counts;
+    for (const int count : m_figures.SessionsPerHour) {
+        counts.append(count);
+    }
+    return counts;
+}
+
+int SessionHistoryViewModel::MaxHourCount() const
+{
+    return *std::max_element(m_figures.SessionsPerHour.cbegin(), m_figures.SessionsPerHour.cend());
+}
+
+QVariantList SessionHistoryViewModel::GapMinutes() const
+{
+    QVariantList gaps;
+    for (const std::int64_t seconds : m_figures.GapsSeconds) {
+        gaps.append(static_cast<double>(seconds) / 60.0);
+    }
+    return gaps;
+}
+
+double SessionHistoryViewModel::MaxGapMinutes() const
+{
+    return static_cast<double>(m_figures.LongestGapSeconds) / 60.0;
+}
+
+QString SessionHistoryViewModel::MedianGapText() const
+{
+    return TeamSessionCsvCodec::FormatDuration(m_figures.MedianGapSeconds);
+}
+
+QString SessionHistoryViewModel::LongestGapText() const
+{
+    return TeamSessionCsvCodec::FormatDuration(m_figures.LongestGapSeconds);
+}
+
+QString SessionHistoryViewModel::OpeningText() const
+{
+    return TeamSessionCsvCodec::FormatDuration(m_figures.OpeningSeconds);
+}
+
+QCoro::Task<void> SessionHistoryViewModel::LoadBatteriesAsync(QDate day, std::uint64_t generation)
+{
+    if (!m_replay) {
+        co_return;
+    }
+    const QString path = QDir(m_replayFolder).filePath(ReplayDayFile::FileName(day));
+    auto reading = OffThread([path, day] {
+        QVariantList series;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return series;
+        }
+        const ReplayIndex index = ReplayIndex::Build(file);
+        const std::int64_t dayStart = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        QHash<QString, QVariantList> points;
+        QStringList order;
+        for (const ReplayBatteryReading& reading : index.Batteries) {
+            auto found = points.find(reading.Serial);
+            if (found == points.end()) {
+                if (points.size() >= kMaxBatteryHeadsets) {
+                    continue;
+                }
+                order.append(reading.Serial);
+                found = points.insert(reading.Serial, {});
+            }
+            if (found->size() < kMaxBatteryPoints) {
+                found->append(QPointF(std::clamp((reading.TimeMs - dayStart) / 86'400'000.0, 0.0, 1.0),
+                                      std::clamp(reading.Percent, 0, 100)));
+            }
+        }
+        for (const QString& serial : std::as_const(order)) {
+            QVariantMap entry;
+            entry.insert(QStringLiteral("serial"), serial.left(40));
+            entry.insert(QStringLiteral("points"), points.value(serial));
+            series.append(entry);
+        }
+        return series;
+    });
+    QVariantList series = co_await std::move(reading);
+    if (generation != m_loadGeneration) {
+        co_return;
+    }
+    m_batteries = std::move(series);
+    Q_EMIT BatteriesChanged();
+}
+
 void SessionHistoryViewModel::PublishTotals()
 {
+    PublishCharts();
     const Totals& t = m_totals;
     int busiest = -1;
     int busiestCount = 0;

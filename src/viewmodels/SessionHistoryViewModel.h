@@ -3,12 +3,14 @@
 #include "models/TeamSessionRecord.h"
 #include "viewmodels/Command.h"
 #include "viewmodels/ObservableObject.h"
+#include "viewmodels/SessionDayFigures.h"
 #include "viewmodels/TeamSessionListModel.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <array>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 class IAlertSink;
 class ISessionHistoryStore;
+class ReplayTimelineViewModel;
 class TeamSessionTracker;
 
 // The "场次记录" panel: the sessions of the chosen day (today at first),
@@ -52,7 +55,22 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_PROPERTY(QString ExportStatus READ ExportStatus NOTIFY ExportStatusChanged)
     Q_PROPERTY(bool ExportSucceeded READ ExportSucceeded NOTIFY ExportSucceededChanged)
     Q_PROPERTY(QString WriteFailure READ WriteFailure NOTIFY WriteFailureChanged)
+    Q_PROPERTY(QString OverwritePath READ OverwritePath NOTIFY OverwritePathChanged)
+    Q_PROPERTY(QVariantList HourCounts READ HourCounts NOTIFY ChartsChanged)
+    Q_PROPERTY(int MaxHourCount READ MaxHourCount NOTIFY ChartsChanged)
+    Q_PROPERTY(QVariantList GapMinutes READ GapMinutes NOTIFY ChartsChanged)
+    Q_PROPERTY(double MaxGapMinutes READ MaxGapMinutes NOTIFY ChartsChanged)
+    Q_PROPERTY(double MedianGapMinutes READ MedianGapMinutes NOTIFY ChartsChanged)
+    Q_PROPERTY(QString MedianGapText READ MedianGapText NOTIFY ChartsChanged)
+    Q_PROPERTY(QString LongestGapText READ LongestGapText NOTIFY ChartsChanged)
+    Q_PROPERTY(int BusySharePercent READ BusySharePercent NOTIFY ChartsChanged)
+    Q_PROPERTY(QString OpeningText READ OpeningText NOTIFY ChartsChanged)
+    Q_PROPERTY(QVariantList Batteries READ Batteries NOTIFY BatteriesChanged)
+    Q_PROPERTY(QString ChartExportPath READ ChartExportPath NOTIFY ChartExportPathChanged)
+    Q_PROPERTY(bool CanReplay READ CanReplay CONSTANT)
     Q_PROPERTY(Command* ExportCommand READ ExportCommand CONSTANT)
+    Q_PROPERTY(Command* ConfirmOverwriteCommand READ ConfirmOverwriteCommand CONSTANT)
+    Q_PROPERTY(Command* CancelOverwriteCommand READ CancelOverwriteCommand CONSTANT)
     Q_PROPERTY(Command* RefreshCommand READ RefreshCommand CONSTANT)
     Q_PROPERTY(Command* AcknowledgeWriteFailureCommand READ AcknowledgeWriteFailureCommand CONSTANT)
     Q_PROPERTY(Command* CloseCommand READ CloseCommand CONSTANT)
@@ -116,15 +134,52 @@ public:
 
     // Exports the selected day to ExportPath; not executable while running.
     Command* ExportCommand();
+    // A file the export would replace, waiting for the operator's yes or no;
+    // empty when none waits.
+    QString OverwritePath() const { return m_overwritePath; }
+    Command* ConfirmOverwriteCommand();
+    Command* CancelOverwriteCommand();
+
+    // The day in charts, from the rows shown (see SessionDayFigures).
+    QVariantList HourCounts() const;
+    int MaxHourCount() const;
+    QVariantList GapMinutes() const;
+    double MaxGapMinutes() const;
+    double MedianGapMinutes() const { return static_cast<double>(m_figures.MedianGapSeconds) / 60.0; }
+    QString MedianGapText() const;
+    QString LongestGapText() const;
+    int BusySharePercent() const { return static_cast<int>(m_figures.ShareWithGame * 100.0 + 0.5); }
+    QString OpeningText() const;
+    const SessionDayFigures& Figures() const { return m_figures; }
+    // Each headset's battery over the day, from the day's replay file:
+    // {serial, points: [{x: 0..1 of the day, y: percent}]}.
+    QVariantList Batteries() const { return m_batteries; }
+    // Where the charts go as a picture after a CSV export (beside it); the
+    // view draws them there.
+    QString ChartExportPath() const { return m_chartExportPath; }
+    // Headsets drawn at most, and readings kept per headset.
+    static constexpr int kMaxBatteryHeadsets = 32;
+    static constexpr int kMaxBatteryPoints = 1440;
+
+    // Replays: each row's session from the day's replay file in folder.
+    void SetReplay(ReplayTimelineViewModel* timeline, const QString& folder);
+    bool CanReplay() const { return m_replay != nullptr; }
+    // Shows the row's session on the map and closes the panel.
+    Q_INVOKABLE void ReplayRow(int row);
+    // Shows the first session of a replay file (another console's export).
+    Q_INVOKABLE void OpenReplayFile(const QUrl& file);
     // Reads the list of days and the selected day anew (on opening the panel).
     Command* RefreshCommand();
     Command* AcknowledgeWriteFailureCommand();
 
     // The save dialog's choice: sets ExportPath from a file URL (or a plain
-    // path) and exports.
+    // path) and exports; a file already there is replaced only once the
+    // operator says yes (OverwritePath).
     Q_INVOKABLE void ExportTo(const QUrl& file);
     // The operator's language changed: the shown texts are made anew.
     void Retranslate();
+    // Replay recording paused (a full disk): one alert until acknowledged.
+    void OnReplayRecordingPaused();
 
 Q_SIGNALS:
     void IsVisibleChanged();
@@ -147,6 +202,12 @@ Q_SIGNALS:
     void ExportStatusChanged();
     void ExportSucceededChanged();
     void WriteFailureChanged();
+    void OverwritePathChanged();
+    void ChartsChanged();
+    void BatteriesChanged();
+    void ChartExportPathChanged();
+    // A replay was asked for: the window shows the map.
+    void ReplayRequested();
 
 private:
     // Totals over the shown rows, kept as rows come and go.
@@ -215,6 +276,17 @@ private:
     bool m_exportSucceeded = false;
     QString m_writeFailure;
 
+    QCoro::Task<void> LoadBatteriesAsync(QDate day, std::uint64_t generation);
+    void PublishCharts();
+
+    QString m_overwritePath;
+    SessionDayFigures m_figures;
+    QVariantList m_batteries;
+    QString m_chartExportPath;
+    ReplayTimelineViewModel* m_replay = nullptr;
+    QString m_replayFolder;
+    RelayCommand* m_confirmOverwriteCommand = nullptr;
+    RelayCommand* m_cancelOverwriteCommand = nullptr;
     AsyncCommand* m_exportCommand = nullptr;
     AsyncCommand* m_refreshCommand = nullptr;
     RelayCommand* m_acknowledgeWriteFailureCommand = nullptr;

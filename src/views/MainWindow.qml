@@ -90,6 +90,7 @@ ApplicationWindow {
                     Layout.fillHeight: true
 
                     Rectangle {
+                        id: connectionPill
                         anchors.centerIn: parent
                         color: Theme.pillBg
                         radius: 12
@@ -114,6 +115,20 @@ ApplicationWindow {
                                 color: Theme.textSecondary
                             }
                         }
+                    }
+                    // While the map replays a session it says so, plainly.
+                    StyledText {
+                        objectName: "replayBanner"
+                        anchors.left: connectionPill.right
+                        anchors.leftMargin: 12
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: window.viewModel.Replay.IsActive
+                        text: qsTr("回放（非实时）：地图为 %1 的过去画面").arg(window.viewModel.Replay.MomentText)
+                        color: Theme.warningColor
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
                     }
                 }
 
@@ -296,6 +311,7 @@ ApplicationWindow {
                                 id: playerMap
                                 objectName: "playerMapHost"
                                 anchors.fill: parent
+                                anchors.bottomMargin: replayTimeline.visible ? replayTimeline.height + 8 : 0
                                 // Made the first time it is shown, then kept with its state.
                                 readonly property bool shown: window.viewModel.IsMapTabSelected
                                 active: false
@@ -305,6 +321,16 @@ ApplicationWindow {
                                 sourceComponent: PlayerMapControl {
                                     viewModel: window.viewModel.PlayerMap // qmllint disable unqualified
                                 }
+                            }
+                            ReplayTimelineControl {
+                                id: replayTimeline
+                                objectName: "replayTimeline"
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                height: implicitHeight
+                                visible: window.viewModel.IsMapTabSelected && window.viewModel.Replay.IsActive
+                                viewModel: window.viewModel.Replay
                             }
                         }
                     }

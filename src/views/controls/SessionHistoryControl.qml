@@ -34,7 +34,7 @@ OverlayScrim {
 
     // The column widths of the header and of every row; the first holds a
     // start and an end time in full.
-    readonly property var columns: [124, 120, 150, 56, 74, 96, 0]
+    readonly property var columns: [124, 120, 150, 56, 74, 96, 0, 64]
 
     component Cell: StyledText {
         required property int column
@@ -90,6 +90,13 @@ OverlayScrim {
                         onActivated: index => root.viewModel.SelectedDayIndex = index
                     }
                     StyledButton {
+                        objectName: "openReplayButton"
+                        text: qsTr("打开回放文件")
+                        styleClass: "secondary"
+                        visible: root.viewModel.CanReplay
+                        onClicked: openReplayDialog.open()
+                    }
+                    StyledButton {
                         objectName: "sessionExportButton"
                         text: qsTr("导出CSV")
                         styleClass: "secondary"
@@ -132,6 +139,23 @@ OverlayScrim {
                 Item { Layout.fillWidth: true }
             }
 
+            SessionDayChartsControl {
+                id: charts
+                objectName: "sessionCharts"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                viewModel: root.viewModel
+            }
+            // After a CSV export the charts go beside it as a picture.
+            Connections {
+                target: root.viewModel
+                function onChartExportPathChanged() {
+                    const path = root.viewModel.ChartExportPath
+                    if (path.length > 0)
+                        charts.grabToImage(result => result.saveToFile(path))
+                }
+            }
+
             // What the operator should know: an unreadable day, left-out
             // lines, a row that could not be written, the export's outcome.
             StyledText {
@@ -156,6 +180,31 @@ OverlayScrim {
                     text: qsTr("知道了")
                     styleClass: "secondary"
                     command: root.viewModel.AcknowledgeWriteFailureCommand
+                }
+            }
+            // An export that would replace a file waits for the operator's word.
+            RowLayout {
+                objectName: "sessionOverwritePrompt"
+                Layout.fillWidth: true
+                visible: root.viewModel.OverwritePath.length > 0
+                spacing: 8
+                StyledText {
+                    Layout.fillWidth: true
+                    text: qsTr("文件 %1 已存在，要覆盖它吗？").arg(root.viewModel.OverwritePath)
+                    color: Theme.warningColor
+                    wrapMode: Text.WrapAnywhere
+                    textFormat: Text.PlainText
+                }
+                StyledButton {
+                    objectName: "sessionOverwriteConfirm"
+                    text: qsTr("覆盖")
+                    styleClass: "primary"
+                    command: root.viewModel.ConfirmOverwriteCommand
+                }
+                StyledButton {
+                    text: qsTr("取消")
+                    styleClass: "secondary"
+                    command: root.viewModel.CancelOverwriteCommand
                 }
             }
             StyledText {
@@ -189,6 +238,7 @@ OverlayScrim {
                         Cell { column: 4; styleClass: "label"; text: qsTr("时长") }
                         Cell { column: 5; styleClass: "label"; text: qsTr("结束方式") }
                         Cell { column: 6; styleClass: "label"; text: qsTr("玩家") }
+                        Cell { column: 7; styleClass: "label"; text: "" }
                     }
 
                     ListView {
@@ -238,6 +288,15 @@ OverlayScrim {
                                     color: row.launchParametersMatched ? Theme.textSecondary : Theme.warningColor
                                 }
                                 Cell { column: 6; text: row.playerNames }
+                                StyledButton {
+                                    objectName: "sessionReplayButton"
+                                    Layout.preferredWidth: root.columns[7]
+                                    Layout.preferredHeight: 24
+                                    visible: root.viewModel.CanReplay
+                                    text: qsTr("回放")
+                                    styleClass: "secondary"
+                                    onClicked: root.viewModel.ReplayRow(row.index)
+                                }
                             }
                         }
                     }
@@ -252,6 +311,15 @@ OverlayScrim {
                 }
             }
         }
+    }
+
+    FileDialog {
+        id: openReplayDialog
+        objectName: "openReplayDialog"
+        title: qsTr("打开回放文件")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("回放文件 (*.qvr)")]
+        onAccepted: root.viewModel.OpenReplayFile(selectedFile)
     }
 
     FileDialog {
