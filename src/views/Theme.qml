@@ -27,6 +27,9 @@ QtObject {
     readonly property color overlayBorder: "#19365F"
     readonly property color toastBg: "#121D3E"
     readonly property color logText: "#00D9A5"
+    // The control that has the keyboard: its outline (buttons, check boxes,
+    // the current row of a list that has the keyboard).
+    readonly property var focusRing: ({ color: "#F2F7FF", width: 2, radius: 3 })
 
     // The preferred UI faces; the first one installed is used, and a face
     // that draws Chinese is the last resort so no text shows as boxes.

@@ -11,6 +11,7 @@ OverlayScrim {
     required property LogViewModel viewModel
 
     visible: viewModel.IsVisible
+    cancelCommand: viewModel.CloseCommand
 
     Rectangle {
         anchors.fill: parent
