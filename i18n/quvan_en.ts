@@ -55,7 +55,7 @@
     </message>
     <message>
         <source>未确认 %1 条</source>
-        <translation>Unacknowledged: %1</translation>
+        <translation>%1 unacknowledged</translation>
     </message>
     <message>
         <source>全部确认</source>
@@ -75,14 +75,14 @@
     </message>
     <message>
         <source>另有 %1 条较早的提醒未列出，按“全部确认”时一并确认</source>
-        <translation>Older alerts not listed: %1; &quot;Acknowledge all&quot; acknowledges them too</translation>
+        <translation>%1 older alerts are not listed; &quot;Acknowledge all&quot; acknowledges them too</translation>
     </message>
 </context>
 <context>
     <name>AlertListViewModel</name>
     <message>
         <source>（另有 %1 条新提醒，见“提醒”）</source>
-        <translation> (new alerts besides: %1, see &quot;Alerts&quot;)</translation>
+        <translation> (%1 more new alerts, see &quot;Alerts&quot;)</translation>
     </message>
 </context>
 <context>
@@ -273,6 +273,10 @@
     <message>
         <source>应用程序 (*.exe)</source>
         <translation>Programs (*.exe)</translation>
+    </message>
+    <message>
+        <source>配置未保存：无法写入 %1</source>
+        <translation>Settings not saved: cannot write %1</translation>
     </message>
 </context>
 <context>
@@ -558,7 +562,7 @@
     </message>
     <message>
         <source>已向 %1 台设备发送启动游戏</source>
-        <translation>Game start sent to headsets: %1</translation>
+        <translation>Game start sent to %1 headsets</translation>
     </message>
     <message>
         <source>已向设备 %1 发送QUVAN测试包</source>
@@ -677,6 +681,74 @@
         <source>回放（非实时）：地图为 %1 的过去画面</source>
         <translation>Replay, not live: the map shows the past at %1</translation>
     </message>
+    <message>
+        <source>显示或关闭本列表</source>
+        <translation>Show or hide this list</translation>
+    </message>
+    <message>
+        <source>“启播配置”页</source>
+        <translation>The Launch tab</translation>
+    </message>
+    <message>
+        <source>“大空间地图定位”页</source>
+        <translation>The Venue map tab</translation>
+    </message>
+    <message>
+        <source>到设备列表（方向键移动，空格选择，Ctrl+空格加选，Shift+空格连选）</source>
+        <translation>Go to the headsets (arrow keys move, Space selects, Ctrl+Space adds, Shift+Space selects a range)</translation>
+    </message>
+    <message>
+        <source>到“队伍ID”</source>
+        <translation>Go to Team ID</translation>
+    </message>
+    <message>
+        <source>启动游戏</source>
+        <translation>Start game</translation>
+    </message>
+    <message>
+        <source>到场馆队伍（方向键移动，空格选择队伍）</source>
+        <translation>Go to the teams (arrow keys move, Space selects a team)</translation>
+    </message>
+    <message>
+        <source>结束所选队伍（先询问）</source>
+        <translation>End the selected team (asks first)</translation>
+    </message>
+    <message>
+        <source>打开或关闭提醒列表（空格确认当前提醒）</source>
+        <translation>Open or close the alerts (Space acknowledges the current one)</translation>
+    </message>
+    <message>
+        <source>全部确认提醒</source>
+        <translation>Acknowledge all alerts</translation>
+    </message>
+    <message>
+        <source>打开或关闭配置</source>
+        <translation>Open or close the settings</translation>
+    </message>
+    <message>
+        <source>打开或关闭场次记录</source>
+        <translation>Open or close the sessions</translation>
+    </message>
+    <message>
+        <source>打开或关闭日志</source>
+        <translation>Open or close the log</translation>
+    </message>
+    <message>
+        <source>下一个 / 上一个控件（对话框和面板内循环）</source>
+        <translation>Next / previous control (stays inside a dialog or panel)</translation>
+    </message>
+    <message>
+        <source>空格 / Enter</source>
+        <translation>Space / Enter</translation>
+    </message>
+    <message>
+        <source>按下当前按钮；对话框中 Enter 为默认按钮</source>
+        <translation>Press the focused button; in a dialog Enter takes the default button</translation>
+    </message>
+    <message>
+        <source>取消对话框，关闭面板</source>
+        <translation>Cancel a dialog, close a panel</translation>
+    </message>
 </context>
 <context>
     <name>NumberFieldViewModel</name>
@@ -701,15 +773,15 @@
     </message>
     <message>
         <source>玩家 %1</source>
-        <translation>Players %1</translation>
+        <translation>Players: %1</translation>
     </message>
     <message>
         <source>视野外 %1</source>
-        <translation>Out of view %1</translation>
+        <translation>Out of view: %1</translation>
     </message>
     <message>
         <source>大空间定位点</source>
-        <translation>Venue locate point</translation>
+        <translation>Venue anchor point</translation>
     </message>
     <message>
         <source>内容调度体验区域</source>
@@ -912,7 +984,7 @@
     </message>
     <message>
         <source>人数</source>
-        <translation>Headcount</translation>
+        <translation>Players</translation>
     </message>
     <message>
         <source>时长</source>
@@ -1007,7 +1079,18 @@
     </message>
     <message>
         <source>有 %1 行损坏的记录已跳过，详见日志</source>
-        <translation>Damaged lines skipped: %1, see the log</translation>
+        <translation>%1 damaged lines skipped, see the log</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutListControl</name>
+    <message>
+        <source>键盘操作</source>
+        <translation>Keyboard</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
     <message>
         <source>回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。</source>
@@ -1037,19 +1120,19 @@
     <name>StartProgressViewModel</name>
     <message>
         <source>正在检查内容服务器，随后向 %1 台设备发送启动</source>
-        <translation>Checking the content server, then starting headsets: %1</translation>
+        <translation>Checking the content server, then starting %1 headsets</translation>
     </message>
     <message>
         <source>正在启动 %1 台设备：已应答 %2 台，最多还需 %3 秒</source>
-        <translation>Starting headsets: %2/%1 answered, at most %3 s left</translation>
+        <translation>Starting %1 headsets: %2 answered, at most %3 s left</translation>
     </message>
     <message>
         <source>启动完成：%1 台设备均已应答</source>
-        <translation>Start done: every headset answered (%1)</translation>
+        <translation>Start complete: %1 of %1 headsets answered</translation>
     </message>
     <message>
         <source>启动结束：%1 台已应答，%2 台失败</source>
-        <translation>Start over: answered %1, failed %2</translation>
+        <translation>Start finished: %1 answered, %2 failed</translation>
     </message>
     <message>
         <source>启动未进行：%1</source>
@@ -1086,7 +1169,7 @@
     <name>TeamCloseHeadsetViewModel</name>
     <message>
         <source>已发送 %1/%2，等待应答</source>
-        <translation>Sent %1/%2, waiting for answer</translation>
+        <translation>Sent %1 of %2, waiting for answers</translation>
     </message>
     <message>
         <source>等待发送</source>
@@ -1094,7 +1177,7 @@
     </message>
     <message>
         <source>已完成 %1/%2</source>
-        <translation>Done %1/%2</translation>
+        <translation>Done: %1 of %2</translation>
     </message>
     <message>
         <source>失败</source>
@@ -1121,11 +1204,11 @@
     </message>
     <message>
         <source>内容进度</source>
-        <translation>Progress</translation>
+        <translation>Stage</translation>
     </message>
     <message>
         <source>区域时间</source>
-        <translation>Area time</translation>
+        <translation>Time in area</translation>
     </message>
     <message>
         <source>成员信息</source>
@@ -1153,7 +1236,7 @@
     </message>
     <message>
         <source>跳关</source>
-        <translation>Go to</translation>
+        <translation>Go to stage</translation>
     </message>
     <message>
         <source>重置身高</source>
@@ -1186,13 +1269,13 @@
         <source>结束队伍“%1”？
 将向内容发送结束指令；当前没有已连接的头显。</source>
         <translation>End team &quot;%1&quot;?
-The content gets the end command; no headsets are connected.</translation>
+The content will be told to end the game. No headsets are connected.</translation>
     </message>
     <message>
         <source>结束队伍“%1”？
 将向内容发送结束指令，并在全部 %2 台已连接的头显上关闭内容（不只是本队的头显）。</source>
         <translation>End team &quot;%1&quot;?
-The content gets the end command, and the content is closed on every connected headset (%2, not only this team&apos;s).</translation>
+The content will be told to end the game, and closed on all %2 connected headsets (not only this team&apos;s).</translation>
     </message>
     <message>
         <source>队伍“%1”：%2</source>
@@ -1208,7 +1291,7 @@ The content gets the end command, and the content is closed on every connected h
     </message>
     <message>
         <source>结束队伍“%1”：%2 台头显未确认关闭内容</source>
-        <translation>End team &quot;%1&quot;: headsets without a confirmed close: %2</translation>
+        <translation>End team &quot;%1&quot;: %2 headsets did not confirm the close</translation>
     </message>
     <message>
         <source>设备 %1</source>
@@ -1224,18 +1307,18 @@ The content gets the end command, and the content is closed on every connected h
     </message>
     <message>
         <source>正在结束队伍“%1”：%2/%3 台头显已完成，最多还需 %4 秒</source>
-        <translation>Ending team &quot;%1&quot;: headsets done %2/%3, at most %4 s left</translation>
+        <translation>Ending team &quot;%1&quot;: %2 of %3 headsets done, at most %4 s left</translation>
     </message>
     <message>
         <source>队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时</source>
-        <translation>Team &quot;%1&quot; ended: answered %2, failed %3, timed out %4</translation>
+        <translation>Team &quot;%1&quot; ended: %2 answered, %3 failed, %4 timed out</translation>
     </message>
 </context>
 <context>
     <name>TeamItemViewModel</name>
     <message>
         <source>%1人</source>
-        <translation>Players: %1</translation>
+        <translation>%1 players</translation>
     </message>
     <message>
         <source>队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数</source>

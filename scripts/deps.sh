@@ -14,6 +14,9 @@ PACKAGES=(
   qcoro-qt6-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev libspdlog-dev libzstd-dev
   fonts-inter fonts-noto-cjk xvfb xauth iproute2 libgl-dev
+  # Names in emoji and in the rarer Han characters (CJK Extension B) draw
+  # from these faces rather than as empty boxes.
+  fonts-noto-color-emoji fonts-hanazono
   # Qt's Gui package looks for it at every configure and says so when it is missing.
   libxkbcommon-dev
   dpkg-dev desktop-file-utils

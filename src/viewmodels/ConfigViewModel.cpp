@@ -278,7 +278,13 @@ bool ConfigViewModel::Write(ContentControlSetting& setting, const ContentControl
     const QString path = QDir::toNativeSeparators(result.Path);
     // The system's reason often names the file itself; then once is enough.
     const bool namesFile = result.Error.contains(path) || result.Error.contains(result.Path);
-    const auto message = [namesFile, path, error = result.Error] {
+    // The system gave its reason in the language of the moment; once the
+    // operator picks another, the message names only the file.
+    const QString languageThen = tr("配置未保存：%1");
+    const auto message = [namesFile, path, error = result.Error, languageThen] {
+        if (tr("配置未保存：%1") != languageThen) {
+            return tr("配置未保存：无法写入 %1").arg(path);
+        }
         return namesFile ? tr("配置未保存：%1").arg(error)
                          : tr("配置未保存：无法写入 %1（%2）").arg(path, error);
     };

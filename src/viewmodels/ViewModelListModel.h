@@ -31,6 +31,9 @@ public:
     int Count() const { return static_cast<int>(m_items.size()); }
     QObject* At(int index) const { return m_items.at(index); }
     Q_INVOKABLE QObject* item(int index) const;
+    // The row of item, or -1: where a view puts its keyboard's current row
+    // when the selection changes.
+    Q_INVOKABLE int indexOf(QObject* item) const { return IndexOf(item); }
     const QList<QObject*>& Items() const { return m_items; }
     int IndexOf(const QObject* item) const
     {

@@ -14,8 +14,8 @@ ApplicationWindow {
     title: qsTr("QUVAN播控模拟器")
     width: 1295
     height: 823
-    minimumWidth: 1180
-    minimumHeight: 720
+    minimumWidth: 1024
+    minimumHeight: 700
     visible: true
     color: Theme.primaryBg
     font.family: Theme.fontFamily
@@ -39,6 +39,182 @@ ApplicationWindow {
         x = Screen.virtualX + Math.max(0, (Screen.width - width) / 2);
         y = Screen.virtualY + Math.max(0, (Screen.height - height) / 2);
     }
+
+    // Below the default size the margins and the team column narrow, so
+    // that the tabs, the start buttons and the launch fields keep their room.
+    readonly property bool compact: width < 1180 || height < 760
+
+    // The list of keys ("?" or F1) is the window's own state, not a panel's.
+    property bool shortcutsShown: false
+    // A question waits for its answer before any other key acts.
+    readonly property bool questionOpen: viewModel.ConfirmDialog.IsVisible
+    readonly property bool overlayOpen: questionOpen || shortcutsShown || viewModel.Log.IsVisible
+                                        || viewModel.SessionHistory.IsVisible || viewModel.Config.IsVisible
+                                        || viewModel.Alerts.IsVisible
+
+    function runIfPossible(command: Command) {
+        if (command.CanExecute)
+            command.Execute();
+    }
+    function showLaunchTab() {
+        if (!viewModel.IsLaunchConfigTabSelected)
+            viewModel.ShowLaunchConfigTabCommand.Execute();
+    }
+
+    // The window's shortcuts; the "?" list shows them with what they do.
+    Shortcut {
+        id: shortcutsKey
+        sequence: "?"
+        enabled: !window.questionOpen
+        onActivated: window.shortcutsShown = !window.shortcutsShown
+    }
+    Shortcut {
+        id: helpKey
+        sequence: StandardKey.HelpContents // qmllint disable unqualified
+        enabled: !window.questionOpen
+        onActivated: window.shortcutsShown = !window.shortcutsShown
+    }
+    Shortcut {
+        id: launchTabKey
+        sequence: "Ctrl+1"
+        enabled: !window.overlayOpen
+        onActivated: window.showLaunchTab()
+    }
+    Shortcut {
+        id: mapTabKey
+        sequence: "Ctrl+2"
+        enabled: !window.overlayOpen
+        onActivated: window.viewModel.ShowMapTabCommand.Execute()
+    }
+    Shortcut {
+        id: devicesKey
+        sequence: "Ctrl+D"
+        enabled: !window.overlayOpen
+        onActivated: {
+            window.showLaunchTab();
+            devicePanel.focusDevices();
+        }
+    }
+    Shortcut {
+        id: teamIdKey
+        sequence: "Ctrl+I"
+        enabled: !window.overlayOpen
+        onActivated: {
+            window.showLaunchTab();
+            devicePanel.focusTeamId();
+        }
+    }
+    Shortcut {
+        id: startKey
+        sequence: "Ctrl+Return"
+        enabled: !window.overlayOpen
+        onActivated: window.runIfPossible(window.viewModel.DevicePanel.LaunchForm.StartGameCommand)
+    }
+    Shortcut {
+        sequence: "Ctrl+Enter"
+        enabled: !window.overlayOpen
+        onActivated: window.runIfPossible(window.viewModel.DevicePanel.LaunchForm.StartGameCommand)
+    }
+    Shortcut {
+        id: teamsKey
+        sequence: "Ctrl+T"
+        enabled: !window.overlayOpen
+        onActivated: teamList.focusCards()
+    }
+    Shortcut {
+        id: endTeamKey
+        sequence: "Ctrl+E"
+        enabled: !window.overlayOpen
+        onActivated: window.runIfPossible(window.viewModel.TeamDetail.RequestCloseCommand)
+    }
+    Shortcut {
+        id: alertsKey
+        sequence: "Alt+A"
+        enabled: !window.questionOpen
+        onActivated: window.viewModel.Alerts.ToggleCommand.Execute()
+    }
+    Shortcut {
+        id: acknowledgeAllKey
+        sequence: "Ctrl+Shift+A"
+        enabled: !window.questionOpen
+        onActivated: window.runIfPossible(window.viewModel.Alerts.AcknowledgeAllCommand)
+    }
+    Shortcut {
+        id: configKey
+        sequence: "Alt+C"
+        enabled: !window.questionOpen
+        onActivated: window.viewModel.ToggleConfigCommand.Execute()
+    }
+    Shortcut {
+        id: preferencesKey
+        sequence: StandardKey.Preferences // qmllint disable unqualified
+        enabled: !window.questionOpen
+        onActivated: window.viewModel.ToggleConfigCommand.Execute()
+    }
+    // Tab and Shift-Tab stay inside the overlay that has the keyboard. The
+    // toolkit moves focus along the whole window's chain before an overlay
+    // sees the key, so while one is open the window takes these keys first.
+    function keyboardOverlay(): OverlayScrim {
+        // Topmost first: later overlays are drawn above earlier ones.
+        const hosts = [shortcutListHost, alertsHost, configHost, sessionHistoryHost, logHost, confirmHost];
+        let top = null;
+        for (let i = 0; i < hosts.length; ++i) {
+            const overlay = hosts[i].item as OverlayScrim;
+            if (!overlay || !overlay.visible)
+                continue;
+            if (activeFocusItem && overlay.contains(activeFocusItem))
+                return overlay;
+            if (!top)
+                top = overlay;
+        }
+        return top;
+    }
+    Shortcut {
+        sequence: "Tab"
+        enabled: window.overlayOpen
+        onActivated: window.keyboardOverlay()?.moveFocus(true)
+    }
+    Shortcut {
+        sequences: ["Shift+Tab", "Backtab", "Shift+Backtab"]
+        enabled: window.overlayOpen
+        onActivated: window.keyboardOverlay()?.moveFocus(false)
+    }
+    Shortcut {
+        id: historyKey
+        sequence: "Alt+H"
+        enabled: !window.questionOpen
+        onActivated: window.viewModel.ToggleSessionHistoryCommand.Execute()
+    }
+    Shortcut {
+        id: logKey
+        sequence: "Alt+L"
+        enabled: !window.questionOpen
+        onActivated: window.viewModel.ToggleLogCommand.Execute()
+    }
+    // Two keys for one action; a standard key the platform lacks is left out.
+    function either(first: string, second: string): string {
+        return second.length > 0 && second !== first ? first + " / " + second : first;
+    }
+    readonly property var shortcutEntries: [
+        { keys: window.either(shortcutsKey.nativeText, helpKey.nativeText),
+          action: qsTr("显示或关闭本列表") },
+        { keys: launchTabKey.nativeText, action: qsTr("“启播配置”页") },
+        { keys: mapTabKey.nativeText, action: qsTr("“大空间地图定位”页") },
+        { keys: devicesKey.nativeText, action: qsTr("到设备列表（方向键移动，空格选择，Ctrl+空格加选，Shift+空格连选）") },
+        { keys: teamIdKey.nativeText, action: qsTr("到“队伍ID”") },
+        { keys: startKey.nativeText, action: qsTr("启动游戏") },
+        { keys: teamsKey.nativeText, action: qsTr("到场馆队伍（方向键移动，空格选择队伍）") },
+        { keys: endTeamKey.nativeText, action: qsTr("结束所选队伍（先询问）") },
+        { keys: alertsKey.nativeText, action: qsTr("打开或关闭提醒列表（空格确认当前提醒）") },
+        { keys: acknowledgeAllKey.nativeText, action: qsTr("全部确认提醒") },
+        { keys: window.either(configKey.nativeText, preferencesKey.nativeText),
+          action: qsTr("打开或关闭配置") },
+        { keys: historyKey.nativeText, action: qsTr("打开或关闭场次记录") },
+        { keys: logKey.nativeText, action: qsTr("打开或关闭日志") },
+        { keys: "Tab / Shift+Tab", action: qsTr("下一个 / 上一个控件（对话框和面板内循环）") },
+        { keys: qsTr("空格 / Enter"), action: qsTr("按下当前按钮；对话框中 Enter 为默认按钮") },
+        { keys: "Esc", action: qsTr("取消对话框，关闭面板") }
+    ]
 
     ColumnLayout {
         anchors.fill: parent
@@ -169,15 +345,17 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: 16
-            Layout.topMargin: 18
-            Layout.rightMargin: 40
-            Layout.bottomMargin: 46
+            Layout.topMargin: window.compact ? 12 : 18
+            Layout.rightMargin: window.compact ? 16 : 40
+            // As far from the bottom as from the header: the room goes to
+            // the team cards and the launch panel.
+            Layout.bottomMargin: window.compact ? 12 : 18
             spacing: 0
 
             Card {
                 styleClass: "panel"
-                padding: 18
-                Layout.preferredWidth: 394
+                padding: 14
+                Layout.preferredWidth: window.compact ? 330 : 394
                 Layout.fillHeight: true
 
                 ColumnLayout {
@@ -188,12 +366,13 @@ ApplicationWindow {
                         id: teamsHeader
                         styleClass: "section-header"
                         text: qsTr("场馆队伍")
-                        Layout.bottomMargin: teamsHeader.bottomMargin
+                        Layout.bottomMargin: 10
                     }
                     // The cards take the height left over and scroll in it;
                     // the chosen team's detail below them stays in view
                     // however many cards there are.
                     TeamListControl {
+                        id: teamList
                         objectName: "teamList"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
@@ -202,7 +381,7 @@ ApplicationWindow {
                     }
                     TeamDetailControl {
                         Layout.fillWidth: true
-                        Layout.topMargin: 14
+                        Layout.topMargin: 4
                         viewModel: window.viewModel.TeamDetail
                     }
                     TipsControl {
@@ -213,7 +392,7 @@ ApplicationWindow {
                 }
             }
 
-            Item { Layout.preferredWidth: 20 }
+            Item { Layout.preferredWidth: window.compact ? 14 : 20 }
 
             ScrollView {
                 id: rightScroll
@@ -231,7 +410,9 @@ ApplicationWindow {
                     styleClass: "card"
                     padding: 0
                     width: rightScroll.availableWidth
-                    height: Math.max(686, rightScroll.height, 52 + tabContent.implicitHeight)
+                    // As tall as the window allows; it scrolls only below the
+                    // smallest window the console is made for.
+                    height: Math.max(rightScroll.height, 52 + tabContent.implicitHeight)
 
                     ColumnLayout {
                         anchors.fill: parent
@@ -343,6 +524,7 @@ ApplicationWindow {
     // (Qt 6.4's Loader cannot make a component bound to this file's ids,
     // so the panels' view models are read through the window's id here.)
     Loader {
+        id: confirmHost
         objectName: "confirmHost"
         anchors.fill: parent
         readonly property bool shown: window.viewModel.ConfirmDialog.IsVisible
@@ -356,6 +538,7 @@ ApplicationWindow {
     }
 
     Loader {
+        id: logHost
         objectName: "logHost"
         anchors.fill: parent
         readonly property bool shown: window.viewModel.Log.IsVisible
@@ -369,6 +552,7 @@ ApplicationWindow {
     }
 
     Loader {
+        id: sessionHistoryHost
         objectName: "sessionHistoryHost"
         anchors.fill: parent
         readonly property bool shown: window.viewModel.SessionHistory.IsVisible
@@ -382,6 +566,7 @@ ApplicationWindow {
     }
 
     Loader {
+        id: configHost
         objectName: "configHost"
         anchors.fill: parent
         readonly property bool shown: window.viewModel.Config.IsVisible
@@ -394,6 +579,7 @@ ApplicationWindow {
     }
 
     Loader {
+        id: alertsHost
         objectName: "alertsHost"
         anchors.fill: parent
         readonly property bool shown: window.viewModel.Alerts.IsVisible
@@ -403,6 +589,21 @@ ApplicationWindow {
         sourceComponent: AlertListControl {
             objectName: "alertsOverlay"
             viewModel: window.viewModel.Alerts // qmllint disable unqualified
+        }
+    }
+
+    Loader {
+        id: shortcutListHost
+        objectName: "shortcutListHost"
+        anchors.fill: parent
+        readonly property bool shown: window.shortcutsShown
+        active: false
+        onShownChanged: if (shown) active = true
+        sourceComponent: ShortcutListControl {
+            objectName: "shortcutListOverlay"
+            visible: window.shortcutsShown // qmllint disable unqualified
+            entries: window.shortcutEntries // qmllint disable unqualified
+            onCloseRequested: window.shortcutsShown = false // qmllint disable unqualified
         }
     }
 

@@ -29,6 +29,9 @@ QtObject {
     readonly property color logText: "#00D9A5"
     // The log panel's rows by level, and the count of a folded row.
     readonly property var logLevel: ({ info: "#00D9A5", warning: "#FFC857", error: "#FF8A8A", count: "#0D3360", time: "#7A8FAF" })
+    // The control that has the keyboard: its outline (buttons, check boxes,
+    // the current row of a list that has the keyboard).
+    readonly property var focusRing: ({ color: "#F2F7FF", width: 2, radius: 3 })
 
     // The preferred UI faces; the first one installed is used, and a face
     // that draws Chinese is the last resort so no text shows as boxes.

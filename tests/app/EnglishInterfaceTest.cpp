@@ -3,6 +3,7 @@
 #include "viewmodels/FleetAlertMonitor.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -106,7 +107,7 @@ TEST_F(EnglishInterfaceTest, TextsTheViewModelsKeepTurnEnglishAtOnce)
     main.Retranslate();
 
     const KeptTexts english = Read(panels);
-    EXPECT_EQ(english.playerCount, QStringLiteral("Players: 2"));
+    EXPECT_EQ(english.playerCount, QStringLiteral("2 players"));
     EXPECT_EQ(english.launchWarning,
               QStringLiteral("Team and player IDs do not match the launch parameters: check that the content "
                              "takes them over"));
@@ -175,6 +176,25 @@ TEST_F(EnglishInterfaceTest, LogLinesStayAsTheyAreWhileTheOperatorReadsEnglish)
     LoseBridge();
     EXPECT_EQ(panels.alerts.Alerts()->At(0)->Message(), QStringLiteral("Bridge server connection lost"));
     EXPECT_TRUE(panels.log.Lines().join(u'\n').contains(QStringLiteral("Bridge server connection lost")));
+}
+
+// A save that failed in Chinese keeps the system's Chinese reason out of
+// the English message; the file stays named.
+TEST_F(EnglishInterfaceTest, AFailedSaveTurnsEnglishWithoutTheSystemsChineseReason)
+{
+    panels.settings.saveResult = {false, QStringLiteral("/srv/quvan/setting.json"),
+                                  QStringLiteral("已有文件 /srv/quvan/setting.json 不可写入")};
+    panels.config.SaveCommand()->Execute();
+    ASSERT_TRUE(panels.config.SaveError().contains(QStringLiteral("不可写入")));
+
+    ASSERT_FALSE(translators.Install(English()).isEmpty());
+    main.Retranslate();
+    const QString english = panels.config.SaveError();
+    EXPECT_TRUE(english.startsWith(QStringLiteral("Settings not saved"))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QDir::toNativeSeparators(QStringLiteral("/srv/quvan/setting.json"))));
+    for (const QChar c : english) {
+        EXPECT_FALSE(c.script() == QChar::Script_Han) << english.toStdString();
+    }
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(MainWindowViewTest, TheWindowHasItsTitleAndSizes)
     EXPECT_EQ(window->title(), QStringLiteral("QUVAN播控模拟器"));
     EXPECT_EQ(window->width(), 1295);
     EXPECT_EQ(window->height(), 823);
-    EXPECT_EQ(window->minimumSize(), QSize(1180, 720));
+    EXPECT_EQ(window->minimumSize(), QSize(1024, 700));
     EXPECT_FALSE(window->icon().isNull());
 }
 

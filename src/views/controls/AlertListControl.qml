@@ -13,6 +13,8 @@ OverlayScrim {
     required property AlertListViewModel viewModel
 
     visible: viewModel.IsVisible
+    cancelCommand: viewModel.CloseCommand
+    initialFocusItem: alertList
 
     Rectangle {
         anchors.fill: parent
@@ -98,6 +100,15 @@ OverlayScrim {
                     boundsBehavior: Flickable.StopAtBounds
                     model: root.viewModel.Alerts
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    // The arrow keys move along the alerts; Space acknowledges
+                    // the current one, as its "确认" does.
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: true
+                    Keys.onSpacePressed: {
+                        const alert = root.viewModel.Alerts.item(currentIndex) as AlertItemViewModel;
+                        if (alert)
+                            root.viewModel.Acknowledge(alert);
+                    }
 
                     delegate: Rectangle {
                         id: alertRow
@@ -107,6 +118,9 @@ OverlayScrim {
                         height: Math.max(40, rowLayout.implicitHeight + 12)
                         radius: 3
                         color: Theme.deviceListItem.background
+                        // The alert the arrow keys are on, while the list has the keyboard.
+                        border.width: alertRow.ListView.isCurrentItem && alertList.activeFocus ? Theme.focusRing.width : 0
+                        border.color: Theme.focusRing.color
 
                         RowLayout {
                             id: rowLayout
@@ -118,7 +132,7 @@ OverlayScrim {
                             StyledText {
                                 objectName: "alertTime"
                                 Layout.preferredWidth: 56
-                                text: alertRow.alert.TimeText
+                                text: alertRow.alert?.TimeText ?? ""
                                 color: Theme.textMuted
                                 font.pixelSize: 11
                             }
@@ -133,7 +147,7 @@ OverlayScrim {
                                     id: kindText
                                     objectName: "alertKind"
                                     anchors.centerIn: parent
-                                    text: alertRow.alert.KindText
+                                    text: alertRow.alert?.KindText ?? ""
                                     font.pixelSize: 11
                                     font.weight: Font.Bold
                                     color: Theme.textPrimary
@@ -143,14 +157,14 @@ OverlayScrim {
                                 objectName: "alertSubject"
                                 Layout.preferredWidth: 150
                                 elide: Text.ElideRight
-                                text: alertRow.alert.SubjectText
+                                text: alertRow.alert?.SubjectText ?? ""
                                 color: Theme.textSecondary
                                 font.weight: Font.DemiBold
                             }
                             StyledText {
                                 objectName: "alertMessage"
                                 Layout.fillWidth: true
-                                text: alertRow.alert.Message
+                                text: alertRow.alert?.Message ?? ""
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 13
                                 color: Theme.textPrimary

@@ -12,6 +12,8 @@ OverlayScrim {
     required property ConfigViewModel viewModel
 
     visible: viewModel.IsVisible
+    cancelCommand: viewModel.CloseCommand
+    acceptCommand: viewModel.SaveCommand
 
     // A text box whose paste keys behave as the operator expects: the
     // toolkit's own paste, also with further modifiers held, and an empty

@@ -9,6 +9,10 @@ OverlayScrim {
     required property ConfirmDialogViewModel viewModel
 
     visible: viewModel.IsVisible
+    // Escape cancels; Enter and the first focus take the default button.
+    cancelCommand: viewModel.CancelCommand
+    acceptCommand: viewModel.ConfirmCommand
+    initialFocusItem: confirmButton
 
     Rectangle {
         anchors.centerIn: parent
@@ -56,6 +60,7 @@ OverlayScrim {
                 Layout.fillWidth: true
                 spacing: 12
                 StyledButton {
+                    objectName: "confirmCancelButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: qsTr("取消")
@@ -63,6 +68,8 @@ OverlayScrim {
                     command: root.viewModel.CancelCommand
                 }
                 StyledButton {
+                    id: confirmButton
+                    objectName: "confirmButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     text: qsTr("确定")

@@ -17,6 +17,10 @@ ColumnLayout {
 
     spacing: 0
 
+    function takeKeyboard() {
+        deviceList.forceActiveFocus(Qt.ShortcutFocusReason);
+    }
+
     StyledText {
         styleClass: "section-header"
         text: qsTr("设备列表")
@@ -58,25 +62,41 @@ ColumnLayout {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: root.viewModel.Devices
+        // Tab reaches the list; the arrow keys move along it and Space
+        // chooses the current headset (with Ctrl added to the others, with
+        // Shift the range up to it), as a click with those keys does.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Keys.onSpacePressed: event => chooseCurrent(event.modifiers)
+        function chooseCurrent(modifiers: int) {
+            const device = root.viewModel.Devices.item(currentIndex) as DeviceItemViewModel;
+            if (device && !device.IsLost)
+                root.viewModel.ClickRow(device, modifiers);
+        }
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         delegate: StyledListItem {
             id: row
             required property int index
             required property DeviceItemViewModel item
+            // A headset that leaves the list may be gone before its row is,
+            // so each value falls back to a plain one.
             readonly property DeviceItemViewModel device: item
-            readonly property int percent: device.BatteryPercent
-            readonly property color levelColor: device.IsBatteryLow ? Theme.warningColor
-                                                                    : Theme.accentColor
-            readonly property bool selected: device.IsSelected
-            readonly property bool stale: device.IsStale
-            readonly property bool lost: device.IsLost
+            readonly property int percent: device?.BatteryPercent ?? -1
+            readonly property color levelColor: (device?.IsBatteryLow ?? false) ? Theme.warningColor
+                                                                                : Theme.accentColor
+            readonly property bool selected: device?.IsSelected ?? false
+            readonly property bool stale: device?.IsStale ?? false
+            readonly property bool lost: device?.IsLost ?? false
             listClass: "device-list"
             rowIndex: index
             isSelected: selected
             width: ListView.view.width
             height: 36
             hoverEnabled: !lost
+            // The current row has the keyboard: Space chooses through the
+            // list, not as the row's own press.
+            Keys.onSpacePressed: event => deviceList.chooseCurrent(event.modifiers)
             // Ctrl-click and Shift-click choose several headsets for one start;
             // a lost headset cannot be chosen.
             MouseArea {
@@ -84,7 +104,21 @@ ColumnLayout {
                 anchors.fill: parent
                 z: 1
                 enabled: !row.lost
-                onClicked: mouse => root.viewModel.ClickRow(row.device, mouse.modifiers)
+                onClicked: mouse => {
+                    deviceList.currentIndex = row.index;
+                    deviceList.forceActiveFocus(Qt.MouseFocusReason);
+                    root.viewModel.ClickRow(row.device, mouse.modifiers);
+                }
+            }
+            // The row the arrow keys are on, while the list has the keyboard.
+            Rectangle {
+                objectName: "keyboardCurrent"
+                anchors.fill: parent
+                z: 2
+                visible: row.ListView.isCurrentItem && deviceList.activeFocus
+                color: "transparent"
+                border.width: Theme.focusRing.width
+                border.color: Theme.focusRing.color
             }
 
             contentItem: Rectangle {
@@ -105,7 +139,7 @@ ColumnLayout {
                         objectName: "sequenceText"
                         Layout.preferredWidth: 92
                         leftPadding: 12
-                        text: row.device.SequenceText
+                        text: row.device?.SequenceText ?? ""
                         color: Converters.BoolToColor(row.selected, "#FFFFFF|#D8E8F8")
                         font.weight: Font.DemiBold
                         verticalAlignment: Text.AlignVCenter
@@ -114,7 +148,7 @@ ColumnLayout {
                     StyledText {
                         objectName: "serialText"
                         Layout.fillWidth: true
-                        text: row.device.DeviceSnText
+                        text: row.device?.DeviceSnText ?? ""
                         color: Converters.BoolToColor(row.selected, "#FFFFFF|#D8E8F8")
                         font.weight: Font.DemiBold
                         font.strikeout: row.lost
@@ -125,7 +159,7 @@ ColumnLayout {
                     // An open alert concerns this headset.
                     Rectangle {
                         objectName: "alertMarker"
-                        visible: row.device.HasOpenAlert
+                        visible: row.device?.HasOpenAlert ?? false
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
                         Layout.rightMargin: 8
@@ -158,7 +192,7 @@ ColumnLayout {
                         visible: row.stale && !row.lost
                         Layout.preferredWidth: Theme.batteryColumnWidth
                         Layout.maximumWidth: Theme.batteryColumnWidth
-                        text: qsTr("静默 %1 秒").arg(row.device.SilentSeconds)
+                        text: qsTr("静默 %1 秒").arg(row.device?.SilentSeconds ?? 0)
                         color: Theme.warningColor
                         font.pixelSize: 11
                         verticalAlignment: Text.AlignVCenter
@@ -201,7 +235,7 @@ ColumnLayout {
                             StyledText {
                                 objectName: "chargingMark"
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: row.device.IsCharging === true
+                                visible: row.device?.IsCharging === true
                                 text: qsTr("充电")
                                 color: Theme.accentColor
                                 font.pixelSize: 10

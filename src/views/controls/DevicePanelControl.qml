@@ -17,6 +17,16 @@ Item {
     implicitWidth: 900
     implicitHeight: 420
 
+    // Where the window's shortcuts put the keyboard.
+    function focusDevices() {
+        deviceListArea.takeKeyboard();
+    }
+    function focusTeamId() {
+        launchFormArea.focusTeamId();
+    }
+    // Narrower than this, the headsets' column gives room to the launch fields.
+    readonly property bool narrow: width < 760
+
     RowLayout {
         anchors.fill: parent
         anchors.margins: 18
@@ -24,13 +34,14 @@ Item {
 
         // ---- left column: the headsets ----
         ColumnLayout {
-            Layout.preferredWidth: 380
-            Layout.minimumWidth: 380
-            Layout.maximumWidth: 380
+            Layout.preferredWidth: root.narrow ? 300 : 380
+            Layout.minimumWidth: root.narrow ? 300 : 380
+            Layout.maximumWidth: root.narrow ? 300 : 380
             Layout.fillHeight: true
             spacing: 0
 
             DeviceListControl {
+                id: deviceListArea
                 objectName: "deviceListArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -50,7 +61,7 @@ Item {
                     styleClass: "primary"
                     text: qsTr("启动游戏")
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    Layout.preferredWidth: implicitWidth
                     Layout.fillHeight: true
                     command: root.launchForm.StartGameCommand
                     enabled: command.CanExecute
@@ -60,7 +71,9 @@ Item {
                     styleClass: "secondary"
                     text: qsTr("启动QUVAN测试包")
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
+                    // Its whole name, even where the column is narrow.
+                    Layout.preferredWidth: implicitWidth
+                    Layout.minimumWidth: implicitWidth
                     Layout.fillHeight: true
                     command: root.launchForm.StartTestApkCommand
                     enabled: command.CanExecute
@@ -90,10 +103,11 @@ Item {
             }
         }
 
-        Item { Layout.preferredWidth: 32 }
+        Item { Layout.preferredWidth: root.narrow ? 20 : 32 }
 
         // ---- right column: the launch parameters and the start's progress ----
         LaunchFormControl {
+            id: launchFormArea
             Layout.fillWidth: true
             // The rest of the width, whatever its texts would like.
             Layout.preferredWidth: 0

@@ -13,6 +13,11 @@ ColumnLayout {
 
     spacing: 0
 
+    function focusTeamId() {
+        teamIdInput.forceActiveFocus(Qt.ShortcutFocusReason);
+        teamIdInput.selectAll();
+    }
+
     // A labelled input of the launch parameter form.
     component FormCell: ColumnLayout {
         property alias label: cellLabel.text
@@ -66,6 +71,7 @@ ColumnLayout {
         FormCell {
             label: qsTr("队伍ID")
             FormTextField {
+                id: teamIdInput
                 objectName: "teamIdInput"
                 placeholderText: "1"
                 text: root.viewModel.TeamId

@@ -14,6 +14,7 @@ OverlayScrim {
     visible: viewModel.IsVisible
     // The panel opens at the newest line.
     onVisibleChanged: if (visible) logList.showNewest()
+    cancelCommand: viewModel.CloseCommand
 
     Rectangle {
         anchors.fill: parent

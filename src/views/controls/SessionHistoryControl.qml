@@ -13,6 +13,7 @@ OverlayScrim {
     required property SessionHistoryViewModel viewModel
 
     visible: viewModel.IsVisible
+    cancelCommand: viewModel.CloseCommand
 
     component Total: Column {
         id: total

@@ -58,7 +58,11 @@ ColumnLayout {
             id: headsetRow
             required property int index
             required property HeadsetStartViewModel item
+            // A new start replaces the rows: a row may outlive its headset's
+            // view model for a moment, so each value falls back to a plain one.
             readonly property HeadsetStartViewModel headset: item
+            readonly property string deviceId: headset?.DeviceId ?? ""
+            readonly property int remainingSeconds: headset?.RemainingSeconds ?? 0
             width: ListView.view.width
             height: 28
             color: index % 2 === 1 ? Theme.deviceListItem.alternate : Theme.deviceListItem.background
@@ -70,31 +74,29 @@ ColumnLayout {
                 spacing: 12
                 StyledText {
                     Layout.preferredWidth: 44
-                    text: headsetRow.headset.SequenceText
+                    text: headsetRow.headset?.SequenceText ?? ""
                     color: Theme.textSecondary
                     font.weight: Font.DemiBold
                 }
                 StyledText {
                     Layout.fillWidth: true
-                    text: headsetRow.headset.DeviceId.length > 0 ? headsetRow.headset.DeviceId
-                                                                 : qsTr("序列号未上报")
-                    color: headsetRow.headset.DeviceId.length > 0 ? Theme.textSecondary : Theme.textMuted
+                    text: headsetRow.deviceId.length > 0 ? headsetRow.deviceId : qsTr("序列号未上报")
+                    color: headsetRow.deviceId.length > 0 ? Theme.textSecondary : Theme.textMuted
                     elide: Text.ElideRight
                 }
                 StyledText {
                     objectName: "headsetStartState"
-                    text: headsetRow.headset.StateText
+                    text: headsetRow.headset?.StateText ?? ""
                     font.weight: Font.DemiBold
-                    color: headsetRow.headset.IsFailed ? Theme.warningColor
-                                                       : headsetRow.headset.IsAnswered ? Theme.accentColor
-                                                                                       : Theme.textSecondary
+                    color: (headsetRow.headset?.IsFailed ?? false) ? Theme.warningColor
+                         : (headsetRow.headset?.IsAnswered ?? false) ? Theme.accentColor : Theme.textSecondary
                 }
                 StyledText {
                     objectName: "headsetStartRemaining"
                     Layout.preferredWidth: 72
                     horizontalAlignment: Text.AlignRight
-                    visible: headsetRow.headset.RemainingSeconds > 0
-                    text: qsTr("≤ %1 秒").arg(headsetRow.headset.RemainingSeconds)
+                    visible: headsetRow.remainingSeconds > 0
+                    text: qsTr("≤ %1 秒").arg(headsetRow.remainingSeconds)
                     color: Theme.textMuted
                     font.pixelSize: 11
                 }

@@ -15,6 +15,9 @@ Button {
 
     enabled: command ? command.CanExecute : true
     onClicked: if (command) command.Execute()
+    // Enter presses the focused button, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     hoverEnabled: true
     leftPadding: Theme.button.paddingH
@@ -41,7 +44,7 @@ Button {
     background: Rectangle {
         radius: Theme.button.radius
         color: control.hovered ? control.buttonClass.hover : control.buttonClass.background
-        border.color: control.borderColor
-        border.width: control.borderWidth
+        border.color: control.activeFocus ? Theme.focusRing.color : control.borderColor
+        border.width: control.activeFocus ? Theme.focusRing.width : control.borderWidth
     }
 }

@@ -15,4 +15,11 @@ CheckBox {
         verticalAlignment: Text.AlignVCenter
         leftPadding: control.indicator.width + control.spacing
     }
+
+    background: Rectangle {
+        color: "transparent"
+        radius: Theme.focusRing.radius
+        border.width: control.activeFocus ? Theme.focusRing.width : 0
+        border.color: Theme.focusRing.color
+    }
 }

@@ -35,8 +35,8 @@ ComboBox {
     background: Rectangle {
         radius: Theme.comboBox.radius
         color: Theme.comboBox.background
-        border.width: Theme.comboBox.borderWidth
-        border.color: control.activeFocus ? Theme.focusBorder : Theme.comboBox.border
+        border.width: control.activeFocus ? Theme.focusRing.width : Theme.comboBox.borderWidth
+        border.color: control.activeFocus ? Theme.focusRing.color : Theme.comboBox.border
     }
 
     delegate: ItemDelegate {

@@ -23,7 +23,7 @@ TextField {
     background: Rectangle {
         radius: Theme.textBox.radius
         color: Theme.textBox.background
-        border.width: Theme.textBox.borderWidth
-        border.color: control.activeFocus ? Theme.textBox.focusBorder : Theme.textBox.border
+        border.width: control.activeFocus ? Theme.focusRing.width : Theme.textBox.borderWidth
+        border.color: control.activeFocus ? Theme.focusRing.color : Theme.textBox.border
     }
 }

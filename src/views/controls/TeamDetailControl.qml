@@ -21,7 +21,9 @@ Rectangle {
     visible: showsTeam || showsClose
     color: Theme.teamDetailBg
     implicitWidth: 358
-    implicitHeight: content.implicitHeight + 16 + 1 + 12
+    // Compact, so that with the detail open the team cards above keep
+    // most of the column.
+    implicitHeight: content.implicitHeight + 8 + 1 + 8
 
     // The top border line.
     Rectangle {
@@ -32,7 +34,7 @@ Rectangle {
 
     component InfoLabel: StyledText {
         styleClass: "label"
-        Layout.bottomMargin: bottomMargin
+        Layout.bottomMargin: 3
         Layout.rightMargin: 12
         Layout.alignment: Qt.AlignTop
     }
@@ -47,7 +49,7 @@ Rectangle {
     component CommandButton: StyledButton {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        Layout.preferredHeight: 34
+        Layout.preferredHeight: 30
         leftPadding: 4
         rightPadding: 4
     }
@@ -66,7 +68,7 @@ Rectangle {
             return widest;
         }
         Layout.fillWidth: true
-        Layout.preferredHeight: 34
+        Layout.preferredHeight: 30
         model: names
         popup.width: Math.min(Math.max(width, widestName + 2 * Theme.comboBox.paddingH + 8),
                               Window.width > 0 ? Window.width - 40 : width)
@@ -78,28 +80,30 @@ Rectangle {
 
     ColumnLayout {
         id: content
-        y: 16 + 1
+        y: 8 + 1
         width: parent.width
-        spacing: 16
+        spacing: 10
 
         GridLayout {
             objectName: "teamInfo"
             visible: root.showsTeam
             Layout.fillWidth: true
-            columns: 2
+            // The short facts two a row, the longer ones across the row.
+            columns: 4
             columnSpacing: 0
             rowSpacing: 0
 
             InfoLabel { text: qsTr("内容名") }
-            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ShownContentName }
-            InfoLabel { text: qsTr("队伍名") }
-            InfoValue { objectName: "teamNameValue"; text: root.viewModel.ShownTeamName }
-            InfoLabel { text: qsTr("内容进度") }
-            InfoValue { objectName: "teamStageValue"; text: root.viewModel.ShownTeamStage }
+            InfoValue { objectName: "contentNameValue"; text: root.viewModel.ShownContentName; Layout.preferredWidth: 1 }
             InfoLabel { text: qsTr("区域时间") }
-            InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess }
+            InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess; Layout.preferredWidth: 1 }
+            InfoLabel { text: qsTr("队伍名") }
+            InfoValue { objectName: "teamNameValue"; text: root.viewModel.ShownTeamName; Layout.columnSpan: 3 }
+            InfoLabel { text: qsTr("内容进度") }
+            InfoValue { objectName: "teamStageValue"; text: root.viewModel.ShownTeamStage; Layout.columnSpan: 3 }
             InfoLabel { text: qsTr("成员信息") }
             InfoValue {
+                Layout.columnSpan: 3
                 objectName: "teamMembersValue"
                 text: root.viewModel.TeamMembers
                 elide: Text.ElideRight
@@ -117,7 +121,7 @@ Rectangle {
             StyledText {
                 styleClass: "section-header"
                 text: qsTr("播控指令")
-                Layout.bottomMargin: bottomMargin
+                Layout.bottomMargin: 8
             }
 
             GridLayout {
@@ -125,7 +129,7 @@ Rectangle {
                 Layout.fillWidth: true
                 columns: 4
                 columnSpacing: 8
-                rowSpacing: 8
+                rowSpacing: 6
 
                 CommandButton {
                     objectName: "playButton"

@@ -22,6 +22,10 @@ ColumnLayout {
     spacing: 8
     implicitWidth: 358
 
+    function focusCards() {
+        cards.forceActiveFocus(Qt.ShortcutFocusReason);
+    }
+
     // The text is laid out by the column (its width, then its height); the
     // frame is drawn behind it.
     StyledText {
@@ -66,9 +70,36 @@ ColumnLayout {
             objectName: "teamCardsScrollBar"
             policy: ScrollBar.AsNeeded
         }
+        // Tab reaches the cards; the arrow keys move along them and Space or
+        // Enter chooses the current one (again: lets it go), as a press does.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Keys.onSpacePressed: chooseCurrent()
+        Keys.onReturnPressed: chooseCurrent()
+        Keys.onEnterPressed: chooseCurrent()
+        function chooseCurrent() {
+            const team = root.viewModel.Teams.item(currentIndex) as TeamItemViewModel;
+            if (team)
+                root.viewModel.ToggleSelection(team);
+        }
+        // The chosen card stays in view: when chosen (by a press, a key or
+        // elsewhere, as on the map), when cards come or go above it, and when
+        // the detail below takes its room from the cards.
+        function keepChosenInView() {
+            const chosen = root.viewModel.Teams.indexOf(root.viewModel.SelectedTeam);
+            if (chosen < 0)
+                return;
+            currentIndex = chosen;
+            positionViewAtIndex(chosen, ListView.Contain);
+        }
+        readonly property TeamItemViewModel chosen: root.viewModel.SelectedTeam
+        onChosenChanged: keepChosenInView()
+        onHeightChanged: keepChosenInView()
+        onCountChanged: keepChosenInView()
 
         delegate: Item {
             id: slot
+            required property int index
             required property TeamItemViewModel item
             // The card's values; a card that leaves the list may be gone
             // before its delegate is, so each falls back to a plain value.
@@ -190,6 +221,18 @@ ColumnLayout {
                     }
                 }
 
+                // The card the arrow keys are on, while the cards have the keyboard.
+                Rectangle {
+                    objectName: "keyboardCurrent"
+                    anchors.fill: parent
+                    anchors.margins: -1
+                    visible: slot.ListView.isCurrentItem && cards.activeFocus
+                    color: "transparent"
+                    radius: root.style.radius
+                    border.width: Theme.focusRing.width
+                    border.color: Theme.focusRing.color
+                }
+
                 // The chosen card.
                 Rectangle {
                     objectName: "selectedOutline"
@@ -204,6 +247,8 @@ ColumnLayout {
                 MouseArea {
                     anchors.fill: parent
                     onPressed: mouse => {
+                        cards.currentIndex = slot.index;
+                        cards.forceActiveFocus(Qt.MouseFocusReason);
                         root.viewModel.ToggleSelection(slot.team);
                         mouse.accepted = true;
                     }
