@@ -262,8 +262,11 @@ void HmdServerWorker::ProcessMessage(int clientId, const QByteArray& line)
     }
     if (action.error) {
         const auto from = m_connections.find(clientId);
-        const QString peer =
-            from != m_connections.end() ? from->second.socket->peerAddress().toString() : QString();
+        // Limited per address, not per connection: a peer that reconnects
+        // keeps its count.
+        const QString peer = from != m_connections.end()
+                                 ? from->second.endPoint.left(from->second.endPoint.lastIndexOf(QLatin1Char(':')))
+                                 : QString();
         m_badLines.Log(PeerBoundedLog::Level::Error, peer,
                        QStringLiteral("Error processing message: ") + *action.error);
     }
