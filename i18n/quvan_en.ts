@@ -1081,6 +1081,10 @@
         <source>有 %1 行损坏的记录已跳过，详见日志</source>
         <translation>%1 damaged lines skipped, see the log</translation>
     </message>
+    <message>
+        <source>回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。</source>
+        <translation>Replay recording paused: the replay file cannot be written (disk full?). It resumes by itself once there is space.</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutListControl</name>
@@ -1091,10 +1095,6 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
-    </message>
-    <message>
-        <source>回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。</source>
-        <translation>Replay recording paused: the replay file cannot be written (disk full?). It resumes by itself once there is space.</translation>
     </message>
 </context>
 <context>
