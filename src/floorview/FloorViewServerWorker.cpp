@@ -405,7 +405,8 @@ void FloorViewServerWorker::SendLatest(Page& page)
     if (m_stateJson.isEmpty()) {
         return;
     }
-    page.socket->sendTextMessage(QString::fromUtf8(m_stateJson));
+    // As bytes: the encoded state goes out as it is, not converted anew for every page.
+    page.socket->sendBinaryMessage(m_stateJson);
     CloseIfOverfull(page.socket);
 }
 

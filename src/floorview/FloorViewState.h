@@ -67,6 +67,9 @@ struct FloorViewState
     std::vector<std::pair<float, float>> Area;
     // Open alerts, those beyond the list's length included.
     int AlertsOpen = 0;
+    // When the newest bridge snapshot shown was processed (ms since the
+    // epoch; 0 before the first): a page tells how old what it shows is.
+    std::int64_t SnapshotAtMs = 0;
     // Counters since the console started.
     std::uint64_t BridgeSnapshots = 0;
     std::uint64_t CommandsSent = 0;

@@ -9,6 +9,7 @@
 #include "viewmodels/TeamDetailViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 
+#include <QDateTime>
 #include <QtMath>
 #include <cmath>
 
@@ -50,6 +51,12 @@ void FloorViewPublisher::NumberInsertedAlerts(int first, int last)
             m_alertIds.insert(alert, QString::number(m_nextAlertId++));
         }
     }
+}
+
+void FloorViewPublisher::CountSnapshot()
+{
+    ++m_snapshots;
+    m_snapshotAtMs = QDateTime::currentMSecsSinceEpoch();
 }
 
 void FloorViewPublisher::Start(Sink sink)
@@ -162,6 +169,7 @@ std::shared_ptr<const FloorViewState> FloorViewPublisher::Compose()
     }
 
     state->BridgeSnapshots = m_snapshots;
+    state->SnapshotAtMs = m_snapshotAtMs;
     state->CommandsSent = m_sources.commandsSent ? m_sources.commandsSent() : 0;
     state->Sessions = m_sessions;
     return state;

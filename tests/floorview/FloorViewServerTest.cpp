@@ -317,8 +317,8 @@ TEST_F(FloorViewServerTest, APageGetsTheNewestStateAndEndsWithANewKey)
 {
     auto page = OpenPage(SignIn(), Origin());
     QStringList received;
-    QObject::connect(page.get(), &QWebSocket::textMessageReceived,
-                     [&](const QString& text) { received << text; });
+    QObject::connect(page.get(), &QWebSocket::binaryMessageReceived,
+                     [&](const QByteArray& bytes) { received << QString::fromUtf8(bytes); });
     ASSERT_TRUE(WaitUntil([&] { return page->state() == QAbstractSocket::ConnectedState; }));
     server->Publish(StateWithTeam(QStringLiteral("<img src=x onerror=alert(1)>")));
     ASSERT_TRUE(WaitUntil([&] { return !received.isEmpty(); }));

@@ -35,6 +35,7 @@ let lastMessageAt = 0;
 let retryMs = 500;
 let keyChanged = false;
 let pendingConfirm = null;
+const decoder = new TextDecoder('utf-8');
 
 function t(key) { return (TEXTS[lang] || TEXTS.zh)[key] || key; }
 function el(tag, className, text) {
@@ -312,11 +313,12 @@ function connect() {
   if (keyChanged) return;
   socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/ws');
   socket.onopen = () => { retryMs = 500; lastMessageAt = Date.now(); };
+  socket.binaryType = 'arraybuffer';
   socket.onmessage = (event) => {
     lastMessageAt = Date.now();
     hideGone();
     try {
-      latest = JSON.parse(event.data);
+      latest = JSON.parse(typeof event.data === 'string' ? event.data : decoder.decode(event.data));
     } catch (e) {
       return;
     }
