@@ -46,8 +46,10 @@ scripts/netns-run.sh xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
       sleep 3
     fi
     before_ticks=$(ticks $console); start=$(date +%s.%N)
+    for t in /proc/$console/task/*; do echo "$(cat $t/comm) $(awk "{print \$14 + \$15}" $t/stat)"; done > "$WORK/threads-before-$1"
     sleep "$SECONDS_EACH"
     after_ticks=$(ticks $console); end=$(date +%s.%N)
+    for t in /proc/$console/task/*; do echo "$(cat $t/comm) $(awk "{print \$14 + \$15}" $t/stat)"; done > "$WORK/threads-after-$1"
     cpu=$(awk -v t=$((after_ticks - before_ticks)) -v hz="$hz" -v s="$start" -v e="$end" "BEGIN {printf \"%.2f\", 100 * t / hz / (e - s)}")
     rss=$(rss_mb $console)
     [ -n "$pages_pid" ] && wait "$pages_pid"
@@ -62,5 +64,8 @@ scripts/netns-run.sh xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   echo "floor view on, $PAGES pages: CPU ${cpu_on} % of a core, RSS ${rss_on} MB"
   awk -v a="$cpu_off" -v b="$cpu_on" -v r1="$rss_off" -v r2="$rss_on" -v n="$PAGES" \
     "BEGIN {printf \"added: %.2f %% of a core (goal < 3), %.3f MB per page (goal < 1)\n\", b - a, (r2 - r1) / n}"
+  echo "busiest threads with the pages open (% of a core):"
+  paste "$WORK/threads-before-true" "$WORK/threads-after-true" |
+    awk -v hz="$hz" -v s="$SECONDS_EACH" "{d = \$4 - \$2; if (d > 0) printf \"  %-16s %.2f\\n\", \$1, 100 * d / hz / s}" | sort -k2 -nr | head -5
   echo "snapshot to page: $(cat "$WORK/pages.json") (goal p99 < 250 ms)"
 '

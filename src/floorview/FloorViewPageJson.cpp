@@ -72,12 +72,11 @@ QByteArray Encode(const FloorViewState& state)
     w.Key("players");
     w.BeginArray();
     for (const FloorViewPlayer& p : state.Players) {
-        // [x, z, colour, name]: a thousand players stay a small message.
+        // [x, z, team]: a thousand players stay a small message.
         w.BeginArray();
         Centimetres(w, p.X);
         Centimetres(w, p.Z);
-        w.String(p.Colour);
-        w.String(p.Name);
+        w.Int(p.Team);
         w.EndArray();
     }
     w.EndArray();

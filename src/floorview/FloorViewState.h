@@ -47,11 +47,11 @@ struct FloorViewAlert
 
 struct FloorViewPlayer
 {
-    QString Name;
     // Floor position in metres (x, z).
     float X = 0;
     float Z = 0;
-    QString Colour;
+    // The player's team: its place in Teams, whose colour its dot takes.
+    int Team = 0;
 };
 
 struct FloorViewState

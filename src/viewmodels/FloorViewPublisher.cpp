@@ -121,7 +121,7 @@ std::shared_ptr<const FloorViewState> FloorViewPublisher::Compose()
             team.Players = static_cast<int>(data->Players.size());
             for (const PlayerSnapshot& player : data->Players) {
                 if (player.HasPosition && std::isfinite(player.X) && std::isfinite(player.Z)) {
-                    state->Players.push_back({Shown(player.PlayerNick), player.X, player.Z, team.Colour});
+                    state->Players.push_back({player.X, player.Z, static_cast<int>(state->Teams.size())});
                 }
             }
         }

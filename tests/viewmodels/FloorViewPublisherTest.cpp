@@ -66,9 +66,9 @@ TEST_F(FloorViewPublisherTest, TeamsShowTheirNamesAsTextWithStageTimePlayersAndC
     EXPECT_EQ(team.Colour, FloorViewPublisher::TeamColour(0));
     EXPECT_NE(state->Teams[1].Colour, team.Colour);
     ASSERT_EQ(state->Players.size(), 1u);
-    EXPECT_EQ(state->Players[0].Name, QStringLiteral("Ann"));
     EXPECT_FLOAT_EQ(state->Players[0].X, 1.5f);
-    EXPECT_EQ(state->Players[0].Colour, team.Colour);
+    EXPECT_FLOAT_EQ(state->Players[0].Z, -2.0f);
+    EXPECT_EQ(state->Players[0].Team, 0);
     EXPECT_EQ(state->Area.size(), 4u);
     EXPECT_TRUE(state->BridgeConnected);
 }

@@ -273,10 +273,11 @@ function renderMap(state) {
     g.lineWidth = 2;
     g.stroke();
   }
-  for (const [x, z, colour] of state.players) {
+  const colours = state.teams.map((team) => (/^#[0-9a-fA-F]{6}$/.test(team.colour) ? team.colour : '#6b7485'));
+  for (const [x, z, team] of state.players) {
     g.beginPath();
     g.arc(sx(x), sy(z), 5, 0, 2 * Math.PI);
-    g.fillStyle = /^#[0-9a-fA-F]{6}$/.test(colour) ? colour : '#6b7485';
+    g.fillStyle = colours[team] || '#6b7485';
     g.fill();
   }
 }
