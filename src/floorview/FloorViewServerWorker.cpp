@@ -339,9 +339,11 @@ void FloorViewServerWorker::OpenPage(Request& request)
         return;
     }
     QTcpSocket* socket = request.socket;
-    m_requests.remove(socket);
+    QTimer* deadline = request.deadline;
+    m_requests.remove(socket); // request is gone from here on
     socket->disconnect(this);
-    delete request.deadline;
+    // The upgrade keeps its own time-out.
+    delete deadline;
     m_upgrades->handleConnection(socket);
 }
 
