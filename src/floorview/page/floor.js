@@ -65,6 +65,8 @@ function showGone(message) {
   const gone = byId('gone');
   gone.textContent = message;
   gone.hidden = false;
+  // What stays on screen is no longer live: it says so by fading.
+  document.body.classList.add('stale');
   const link = byId('link');
   link.textContent = message === t('keyChanged') ? '' : '…';
   link.classList.add('down');
@@ -72,6 +74,7 @@ function showGone(message) {
 
 function hideGone() {
   byId('gone').hidden = true;
+  document.body.classList.remove('stale');
 }
 
 async function act(body) {
