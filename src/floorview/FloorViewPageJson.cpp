@@ -2,7 +2,20 @@
 
 #include "protocol/JsonWriter.h"
 
+#include <cmath>
+
 namespace FloorViewPageJson {
+
+namespace {
+
+// A dot on a tablet's map needs no finer place than a centimetre; a
+// thousand players' positions stay short.
+void Centimetres(JsonWriter& w, float metres)
+{
+    w.Double(std::round(static_cast<double>(metres) * 100.0) / 100.0);
+}
+
+} // namespace
 
 QByteArray Encode(const FloorViewState& state)
 {
@@ -10,6 +23,7 @@ QByteArray Encode(const FloorViewState& state)
     w.BeginObject();
     w.Member("lang", state.Language);
     w.Member("bridge", state.BridgeConnected);
+    w.Member("snapshotAt", state.SnapshotAtMs);
     w.Key("headsets");
     w.BeginArray();
     for (const FloorViewHeadset& h : state.Headsets) {
@@ -58,12 +72,11 @@ QByteArray Encode(const FloorViewState& state)
     w.Key("players");
     w.BeginArray();
     for (const FloorViewPlayer& p : state.Players) {
-        // [x, z, colour, name]: a thousand players stay a small message.
+        // [x, z, team]: a thousand players stay a small message.
         w.BeginArray();
-        w.Float(p.X);
-        w.Float(p.Z);
-        w.String(p.Colour);
-        w.String(p.Name);
+        Centimetres(w, p.X);
+        Centimetres(w, p.Z);
+        w.Int(p.Team);
         w.EndArray();
     }
     w.EndArray();
@@ -71,8 +84,8 @@ QByteArray Encode(const FloorViewState& state)
     w.BeginArray();
     for (const auto& [x, z] : state.Area) {
         w.BeginArray();
-        w.Float(x);
-        w.Float(z);
+        Centimetres(w, x);
+        Centimetres(w, z);
         w.EndArray();
     }
     w.EndArray();

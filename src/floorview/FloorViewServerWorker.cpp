@@ -339,9 +339,11 @@ void FloorViewServerWorker::OpenPage(Request& request)
         return;
     }
     QTcpSocket* socket = request.socket;
-    m_requests.remove(socket);
+    QTimer* deadline = request.deadline;
+    m_requests.remove(socket); // request is gone from here on
     socket->disconnect(this);
-    delete request.deadline;
+    // The upgrade keeps its own time-out.
+    delete deadline;
     m_upgrades->handleConnection(socket);
 }
 
@@ -405,7 +407,8 @@ void FloorViewServerWorker::SendLatest(Page& page)
     if (m_stateJson.isEmpty()) {
         return;
     }
-    page.socket->sendTextMessage(QString::fromUtf8(m_stateJson));
+    // As bytes: the encoded state goes out as it is, not converted anew for every page.
+    page.socket->sendBinaryMessage(m_stateJson);
     CloseIfOverfull(page.socket);
 }
 

@@ -47,11 +47,11 @@ struct FloorViewAlert
 
 struct FloorViewPlayer
 {
-    QString Name;
     // Floor position in metres (x, z).
     float X = 0;
     float Z = 0;
-    QString Colour;
+    // The player's team: its place in Teams, whose colour its dot takes.
+    int Team = 0;
 };
 
 struct FloorViewState
@@ -67,6 +67,9 @@ struct FloorViewState
     std::vector<std::pair<float, float>> Area;
     // Open alerts, those beyond the list's length included.
     int AlertsOpen = 0;
+    // When the newest bridge snapshot shown was processed (ms since the
+    // epoch; 0 before the first): a page tells how old what it shows is.
+    std::int64_t SnapshotAtMs = 0;
     // Counters since the console started.
     std::uint64_t BridgeSnapshots = 0;
     std::uint64_t CommandsSent = 0;

@@ -9,6 +9,7 @@
 #include "viewmodels/TeamDetailViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 
+#include <QDateTime>
 #include <QtMath>
 #include <cmath>
 
@@ -50,6 +51,12 @@ void FloorViewPublisher::NumberInsertedAlerts(int first, int last)
             m_alertIds.insert(alert, QString::number(m_nextAlertId++));
         }
     }
+}
+
+void FloorViewPublisher::CountSnapshot()
+{
+    ++m_snapshots;
+    m_snapshotAtMs = QDateTime::currentMSecsSinceEpoch();
 }
 
 void FloorViewPublisher::Start(Sink sink)
@@ -114,7 +121,7 @@ std::shared_ptr<const FloorViewState> FloorViewPublisher::Compose()
             team.Players = static_cast<int>(data->Players.size());
             for (const PlayerSnapshot& player : data->Players) {
                 if (player.HasPosition && std::isfinite(player.X) && std::isfinite(player.Z)) {
-                    state->Players.push_back({Shown(player.PlayerNick), player.X, player.Z, team.Colour});
+                    state->Players.push_back({player.X, player.Z, static_cast<int>(state->Teams.size())});
                 }
             }
         }
@@ -162,6 +169,7 @@ std::shared_ptr<const FloorViewState> FloorViewPublisher::Compose()
     }
 
     state->BridgeSnapshots = m_snapshots;
+    state->SnapshotAtMs = m_snapshotAtMs;
     state->CommandsSent = m_sources.commandsSent ? m_sources.commandsSent() : 0;
     state->Sessions = m_sessions;
     return state;

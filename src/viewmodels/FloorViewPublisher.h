@@ -54,7 +54,7 @@ public:
     bool IsRunning() const { return m_timer.isActive(); }
 
     std::shared_ptr<const FloorViewState> Compose();
-    void CountSnapshot() { ++m_snapshots; }
+    void CountSnapshot();
     void CountSession() { ++m_sessions; }
 
     // What a tablet at address asked for.
@@ -80,5 +80,6 @@ private:
     QHash<const AlertItemViewModel*, QString> m_alertIds;
     std::uint64_t m_nextAlertId = 1;
     std::uint64_t m_snapshots = 0;
+    std::int64_t m_snapshotAtMs = 0;
     std::uint64_t m_sessions = 0;
 };

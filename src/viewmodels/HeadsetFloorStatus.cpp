@@ -52,6 +52,10 @@ QString HeadsetFloorStatus::Of(const DeviceItemViewModel& device) const
             return m_teams.IsTeamClosed(card->Id()) ? QStringLiteral("free") : QStringLiteral("in-team");
         }
     }
+    // A team closed at the desk and gone from the list frees its headsets.
+    if (m_teams.IsTeamClosed(launch->TeamId)) {
+        return QStringLiteral("free");
+    }
     const bool recent = launch->CreatedAt.isValid() && launch->CreatedAt.secsTo(m_now()) < kStartingSeconds;
     return recent ? QStringLiteral("starting") : QStringLiteral("free");
 }

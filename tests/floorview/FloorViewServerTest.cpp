@@ -317,8 +317,8 @@ TEST_F(FloorViewServerTest, APageGetsTheNewestStateAndEndsWithANewKey)
 {
     auto page = OpenPage(SignIn(), Origin());
     QStringList received;
-    QObject::connect(page.get(), &QWebSocket::textMessageReceived,
-                     [&](const QString& text) { received << text; });
+    QObject::connect(page.get(), &QWebSocket::binaryMessageReceived,
+                     [&](const QByteArray& bytes) { received << QString::fromUtf8(bytes); });
     ASSERT_TRUE(WaitUntil([&] { return page->state() == QAbstractSocket::ConnectedState; }));
     server->Publish(StateWithTeam(QStringLiteral("<img src=x onerror=alert(1)>")));
     ASSERT_TRUE(WaitUntil([&] { return !received.isEmpty(); }));
@@ -361,7 +361,9 @@ TEST_F(FloorViewServerTest, APageThatWouldLetMoreThanAMebibyteWaitIsClosedWithOn
     ASSERT_TRUE(WaitUntil([&] { return page->state() == QAbstractSocket::ConnectedState; }));
     auto state = std::make_shared<FloorViewState>();
     for (int i = 0; i < 12'000; ++i) {
-        state->Players.push_back({QString(100, QLatin1Char('p')), 1.0f, 2.0f, QStringLiteral("#2f6fde")});
+        FloorViewTeam team;
+        team.Name = QString(100, QLatin1Char('t'));
+        state->Teams.push_back(team);
     }
     server->Publish(state);
     ASSERT_TRUE(WaitUntil([&] { return page->state() == QAbstractSocket::UnconnectedState; }));

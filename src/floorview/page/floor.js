@@ -35,6 +35,7 @@ let lastMessageAt = 0;
 let retryMs = 500;
 let keyChanged = false;
 let pendingConfirm = null;
+const decoder = new TextDecoder('utf-8');
 
 function t(key) { return (TEXTS[lang] || TEXTS.zh)[key] || key; }
 function el(tag, className, text) {
@@ -64,6 +65,8 @@ function showGone(message) {
   const gone = byId('gone');
   gone.textContent = message;
   gone.hidden = false;
+  // What stays on screen is no longer live: it says so by fading.
+  document.body.classList.add('stale');
   const link = byId('link');
   link.textContent = message === t('keyChanged') ? '' : '…';
   link.classList.add('down');
@@ -71,6 +74,7 @@ function showGone(message) {
 
 function hideGone() {
   byId('gone').hidden = true;
+  document.body.classList.remove('stale');
 }
 
 async function act(body) {
@@ -272,10 +276,11 @@ function renderMap(state) {
     g.lineWidth = 2;
     g.stroke();
   }
-  for (const [x, z, colour] of state.players) {
+  const colours = state.teams.map((team) => (/^#[0-9a-fA-F]{6}$/.test(team.colour) ? team.colour : '#6b7485'));
+  for (const [x, z, team] of state.players) {
     g.beginPath();
     g.arc(sx(x), sy(z), 5, 0, 2 * Math.PI);
-    g.fillStyle = /^#[0-9a-fA-F]{6}$/.test(colour) ? colour : '#6b7485';
+    g.fillStyle = colours[team] || '#6b7485';
     g.fill();
   }
 }
@@ -312,11 +317,12 @@ function connect() {
   if (keyChanged) return;
   socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/ws');
   socket.onopen = () => { retryMs = 500; lastMessageAt = Date.now(); };
+  socket.binaryType = 'arraybuffer';
   socket.onmessage = (event) => {
     lastMessageAt = Date.now();
     hideGone();
     try {
-      latest = JSON.parse(event.data);
+      latest = JSON.parse(typeof event.data === 'string' ? event.data : decoder.decode(event.data));
     } catch (e) {
       return;
     }

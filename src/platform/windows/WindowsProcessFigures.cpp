@@ -1,7 +1,9 @@
 #include "platform/ProcessFigures.h"
 
-#include <psapi.h>
+// psapi.h needs the types windows.h declares first.
 #include <windows.h>
+
+#include <psapi.h>
 
 ProcessFigures ReadProcessFigures()
 {
