@@ -1,3 +1,4 @@
+#include "app/LanguageTranslators.h"
 #include "support/ShownMainWindow.h"
 #include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamItemViewModel.h"
@@ -42,24 +43,32 @@ TEST_F(MainWindowLayoutTest, TheSmallestWindowIs1024By700)
     EXPECT_EQ(window->minimumSize(), QSize(1024, 700));
 }
 
-TEST_F(MainWindowLayoutTest, TabsStartButtonsAndLaunchFieldsShowWholeAtEverySize)
+TEST_F(MainWindowLayoutTest, TabsStartButtonsAndLaunchFieldsShowWholeAtEverySizeInBothLanguages)
 {
-    for (const QSize& size : kSizes) {
-        Resize(size.width(), size.height());
-        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
-        for (const char* name : {"launchTabSelected", "mapTab", "startGameButton", "startTestApkButton",
-                                 "nicknameInput", "phoneInput", "teamIdInput", "teamCountInput",
-                                 "playerCountInput", "roomNameInput", "netRoleInput", "languageTypeInput",
-                                 "alertsButton", "configButton", "sessionHistoryButton", "logButton"}) {
-            EXPECT_TRUE(OnScreen(Item(name))) << name << " at " << at;
+    LanguageTranslators translators;
+    for (const QLocale& language : {ConsoleLanguage(), LanguageFromSetting(QStringLiteral("en"))}) {
+        translators.Install(language);
+        main->Retranslate();
+        engine.retranslate();
+        for (const QSize& size : kSizes) {
+            Resize(size.width(), size.height());
+            const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                                   language.name().toStdString();
+            for (const char* name : {"launchTabSelected", "mapTab", "startGameButton", "startTestApkButton",
+                                     "nicknameInput", "phoneInput", "teamIdInput", "teamCountInput",
+                                     "playerCountInput", "roomNameInput", "netRoleInput", "languageTypeInput",
+                                     "alertsButton", "configButton", "sessionHistoryButton", "logButton"}) {
+                EXPECT_TRUE(OnScreen(Item(name))) << name << " at " << at;
+            }
+            for (const char* field : {"nicknameInput", "phoneInput", "roomNameInput"}) {
+                EXPECT_GE(Item(field)->width(), 110) << field << " at " << at;
+            }
+            QStringList cut;
+            CollectTruncated(Item("devicePanelHost"), cut);
+            EXPECT_TRUE(cut.isEmpty()) << at << ": " << cut.join(QStringLiteral(" | ")).toStdString();
         }
-        for (const char* field : {"nicknameInput", "phoneInput", "roomNameInput"}) {
-            EXPECT_GE(Item(field)->width(), 110) << field << " at " << at;
-        }
-        QStringList cut;
-        CollectTruncated(Item("devicePanelHost"), cut);
-        EXPECT_TRUE(cut.isEmpty()) << at << ": " << cut.join(QStringLiteral(" | ")).toStdString();
     }
+    translators.Install(ConsoleLanguage());
 }
 
 TEST_F(MainWindowLayoutTest, FiveCardsShowWithTheDetailOpenAtTheDefaultSize)
