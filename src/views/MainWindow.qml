@@ -464,7 +464,10 @@ ApplicationWindow {
                             id: tabContent
                             Layout.fillWidth: true
                             Layout.fillHeight: true
-                            implicitHeight: Math.max(devicePanel.implicitHeight, playerMap.implicitHeight)
+                            // The shown tab's own height: a map opened once does not
+                            // push the launch tab's start buttons below the fold.
+                            implicitHeight: window.viewModel.IsMapTabSelected ? playerMap.implicitHeight
+                                                                              : devicePanel.implicitHeight
 
                             DevicePanelControl {
                                 id: devicePanel

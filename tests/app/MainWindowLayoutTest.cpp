@@ -50,6 +50,10 @@ TEST_F(MainWindowLayoutTest, TabsStartButtonsAndLaunchFieldsShowWholeAtEverySize
         translators.Install(language);
         main->Retranslate();
         engine.retranslate();
+        // The map, once opened, takes no room from the launch tab.
+        main->ShowMapTabCommand()->Execute();
+        Settle(30);
+        main->ShowLaunchConfigTabCommand()->Execute();
         for (const QSize& size : kSizes) {
             Resize(size.width(), size.height());
             const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
