@@ -110,6 +110,9 @@ TEST_F(MainWindowKeyboardTest, ShortcutsSwitchTabsAndTheKeyListNamesThem)
     for (QQuickItem* text : keys) {
         EXPECT_FALSE(text->property("text").toString().isEmpty());
     }
+    for (QQuickItem* text : Items("shortcutAction")) {
+        EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
+    }
     Key(Qt::Key_Escape);
     EXPECT_FALSE(Visible("shortcutListOverlay"));
     Key(Qt::Key_F1);
