@@ -191,6 +191,13 @@ TEST_F(MainWindowKeyboardTest, ArrowKeysAndSpaceChooseTeams)
     EXPECT_TRUE(panels.teamDetail.IsVisible());
     Key(Qt::Key_Space);
     EXPECT_EQ(panels.teamList.SelectedTeam(), nullptr) << "Space again lets the team go";
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_NE(panels.teamList.SelectedTeam(), nullptr);
+    EXPECT_EQ(panels.teamList.SelectedTeam()->Id(), QStringLiteral("team-3"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(panels.teamList.SelectedTeam(), nullptr) << "Escape lets it go too";
+    EXPECT_FALSE(panels.teamDetail.IsVisible());
 }
 
 TEST_F(MainWindowKeyboardTest, SpaceAcknowledgesTheCurrentAlertAndShortcutAcknowledgesAll)
