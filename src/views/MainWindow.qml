@@ -464,10 +464,9 @@ ApplicationWindow {
                             id: tabContent
                             Layout.fillWidth: true
                             Layout.fillHeight: true
-                            // The shown tab's own height: a map opened once does not
-                            // push the launch tab's start buttons below the fold.
-                            implicitHeight: window.viewModel.IsMapTabSelected ? playerMap.implicitHeight
-                                                                              : devicePanel.implicitHeight
+                            // The launch tab's height: the map draws into whatever
+                            // room it gets, so neither tab scrolls from 1024 x 700 up.
+                            implicitHeight: devicePanel.implicitHeight
 
                             DevicePanelControl {
                                 id: devicePanel

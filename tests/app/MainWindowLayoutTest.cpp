@@ -75,6 +75,16 @@ TEST_F(MainWindowLayoutTest, TabsStartButtonsAndLaunchFieldsShowWholeAtEverySize
     translators.Install(ConsoleLanguage());
 }
 
+TEST_F(MainWindowLayoutTest, TheMapTabFitsTheWindowAtEverySize)
+{
+    main->ShowMapTabCommand()->Execute();
+    for (const QSize& size : kSizes) {
+        Resize(size.width(), size.height());
+        EXPECT_TRUE(OnScreen(Item("playerMapHost"))) << size.width();
+        EXPECT_TRUE(OnScreen(Item("mapTabSelected"))) << size.width();
+    }
+}
+
 TEST_F(MainWindowLayoutTest, FiveCardsShowWithTheDetailOpenAtTheDefaultSize)
 {
     FeedTeams(8);
