@@ -984,7 +984,7 @@
     </message>
     <message>
         <source>人数</source>
-        <translation>Players</translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>时长</source>

@@ -479,7 +479,9 @@ ApplicationWindow {
                             id: tabContent
                             Layout.fillWidth: true
                             Layout.fillHeight: true
-                            implicitHeight: Math.max(devicePanel.implicitHeight, playerMap.implicitHeight)
+                            // The launch tab's height: the map draws into whatever
+                            // room it gets, so neither tab scrolls from 1024 x 700 up.
+                            implicitHeight: devicePanel.implicitHeight
 
                             DevicePanelControl {
                                 id: devicePanel

@@ -110,6 +110,9 @@ TEST_F(MainWindowKeyboardTest, ShortcutsSwitchTabsAndTheKeyListNamesThem)
     for (QQuickItem* text : keys) {
         EXPECT_FALSE(text->property("text").toString().isEmpty());
     }
+    for (QQuickItem* text : Items("shortcutAction")) {
+        EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
+    }
     Key(Qt::Key_Escape);
     EXPECT_FALSE(Visible("shortcutListOverlay"));
     Key(Qt::Key_F1);
@@ -188,6 +191,13 @@ TEST_F(MainWindowKeyboardTest, ArrowKeysAndSpaceChooseTeams)
     EXPECT_TRUE(panels.teamDetail.IsVisible());
     Key(Qt::Key_Space);
     EXPECT_EQ(panels.teamList.SelectedTeam(), nullptr) << "Space again lets the team go";
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    ASSERT_NE(panels.teamList.SelectedTeam(), nullptr);
+    EXPECT_EQ(panels.teamList.SelectedTeam()->Id(), QStringLiteral("team-3"));
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(panels.teamList.SelectedTeam(), nullptr) << "Escape lets it go too";
+    EXPECT_FALSE(panels.teamDetail.IsVisible());
 }
 
 TEST_F(MainWindowKeyboardTest, SpaceAcknowledgesTheCurrentAlertAndShortcutAcknowledgesAll)

@@ -1,3 +1,4 @@
+#include "app/LanguageTranslators.h"
 #include "support/ShownMainWindow.h"
 #include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamItemViewModel.h"
@@ -42,23 +43,45 @@ TEST_F(MainWindowLayoutTest, TheSmallestWindowIs1024By700)
     EXPECT_EQ(window->minimumSize(), QSize(1024, 700));
 }
 
-TEST_F(MainWindowLayoutTest, TabsStartButtonsAndLaunchFieldsShowWholeAtEverySize)
+TEST_F(MainWindowLayoutTest, TabsStartButtonsAndLaunchFieldsShowWholeAtEverySizeInBothLanguages)
 {
+    LanguageTranslators translators;
+    for (const QLocale& language : {ConsoleLanguage(), LanguageFromSetting(QStringLiteral("en"))}) {
+        translators.Install(language);
+        main->Retranslate();
+        engine.retranslate();
+        // The map, once opened, takes no room from the launch tab.
+        main->ShowMapTabCommand()->Execute();
+        Settle(30);
+        main->ShowLaunchConfigTabCommand()->Execute();
+        for (const QSize& size : kSizes) {
+            Resize(size.width(), size.height());
+            const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                                   language.name().toStdString();
+            for (const char* name : {"launchTabSelected", "mapTab", "startGameButton", "startTestApkButton",
+                                     "nicknameInput", "phoneInput", "teamIdInput", "teamCountInput",
+                                     "playerCountInput", "roomNameInput", "netRoleInput", "languageTypeInput",
+                                     "alertsButton", "configButton", "sessionHistoryButton", "logButton"}) {
+                EXPECT_TRUE(OnScreen(Item(name))) << name << " at " << at;
+            }
+            for (const char* field : {"nicknameInput", "phoneInput", "roomNameInput"}) {
+                EXPECT_GE(Item(field)->width(), 110) << field << " at " << at;
+            }
+            QStringList cut;
+            CollectTruncated(Item("devicePanelHost"), cut);
+            EXPECT_TRUE(cut.isEmpty()) << at << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+    translators.Install(ConsoleLanguage());
+}
+
+TEST_F(MainWindowLayoutTest, TheMapTabFitsTheWindowAtEverySize)
+{
+    main->ShowMapTabCommand()->Execute();
     for (const QSize& size : kSizes) {
         Resize(size.width(), size.height());
-        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
-        for (const char* name : {"launchTabSelected", "mapTab", "startGameButton", "startTestApkButton",
-                                 "nicknameInput", "phoneInput", "teamIdInput", "teamCountInput",
-                                 "playerCountInput", "roomNameInput", "netRoleInput", "languageTypeInput",
-                                 "alertsButton", "configButton", "sessionHistoryButton", "logButton"}) {
-            EXPECT_TRUE(OnScreen(Item(name))) << name << " at " << at;
-        }
-        for (const char* field : {"nicknameInput", "phoneInput", "roomNameInput"}) {
-            EXPECT_GE(Item(field)->width(), 110) << field << " at " << at;
-        }
-        QStringList cut;
-        CollectTruncated(Item("devicePanelHost"), cut);
-        EXPECT_TRUE(cut.isEmpty()) << at << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(OnScreen(Item("playerMapHost"))) << size.width();
+        EXPECT_TRUE(OnScreen(Item("mapTabSelected"))) << size.width();
     }
 }
 

@@ -34,9 +34,9 @@ Item {
 
         // ---- left column: the headsets ----
         ColumnLayout {
-            Layout.preferredWidth: root.narrow ? 300 : 380
-            Layout.minimumWidth: root.narrow ? 300 : 380
-            Layout.maximumWidth: root.narrow ? 300 : 380
+            Layout.preferredWidth: root.narrow ? 320 : 380
+            Layout.minimumWidth: root.narrow ? 320 : 380
+            Layout.maximumWidth: root.narrow ? 320 : 380
             Layout.fillHeight: true
             spacing: 0
 
@@ -62,6 +62,9 @@ Item {
                     text: qsTr("启动游戏")
                     Layout.fillWidth: true
                     Layout.preferredWidth: implicitWidth
+                    Layout.minimumWidth: implicitWidth
+                    leftPadding: root.narrow ? 10 : Theme.button.paddingH
+                    rightPadding: leftPadding
                     Layout.fillHeight: true
                     command: root.launchForm.StartGameCommand
                     enabled: command.CanExecute
@@ -74,6 +77,8 @@ Item {
                     // Its whole name, even where the column is narrow.
                     Layout.preferredWidth: implicitWidth
                     Layout.minimumWidth: implicitWidth
+                    leftPadding: root.narrow ? 10 : Theme.button.paddingH
+                    rightPadding: leftPadding
                     Layout.fillHeight: true
                     command: root.launchForm.StartTestApkCommand
                     enabled: command.CanExecute

@@ -70,11 +70,31 @@ Rectangle {
                 break;
             if (contains(item) && item !== scrim) {
                 item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+                reveal(item);
                 return;
             }
         }
         // No control of its own takes focus: the overlay still holds the keys.
         scrim.forceActiveFocus();
+    }
+
+    // Scrolls the overlay's scrolling area, if any, so that the control
+    // the keyboard reached shows.
+    function reveal(item: Item) {
+        for (let at = item.parent; at && at !== scrim; at = at.parent) {
+            const area = at as Flickable;
+            if (!area)
+                continue;
+            const top = item.mapToItem(area.contentItem, 0, 0).y;
+            const margin = 12;
+            let y = area.contentY;
+            if (top < y)
+                y = top - margin;
+            else if (top + item.height > y + area.height)
+                y = top + item.height - area.height + margin;
+            area.contentY = Math.max(0, Math.min(y, area.contentHeight - area.height));
+            return;
+        }
     }
 
     function run(command: var): bool {

@@ -20,7 +20,7 @@ OverlayScrim {
     Rectangle {
         objectName: "shortcutListPanel"
         anchors.centerIn: parent
-        width: Math.min(parent.width - 80, 560)
+        width: Math.min(parent.width - 80, 760)
         height: Math.min(parent.height - 80, content.implicitHeight + 48)
         color: Theme.overlayBg
         border.color: Theme.overlayBorder
@@ -68,7 +68,7 @@ OverlayScrim {
                     id: entry
                     required property var modelData
                     width: ListView.view.width
-                    height: 28
+                    height: Math.max(28, actionText.implicitHeight + 8)
                     spacing: 16
                     Rectangle {
                         Layout.preferredWidth: 170
@@ -90,10 +90,11 @@ OverlayScrim {
                         }
                     }
                     StyledText {
+                        id: actionText
                         objectName: "shortcutAction"
                         Layout.fillWidth: true
                         text: entry.modelData.action
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                         font.pixelSize: 13
                         color: Theme.textSecondary
                     }

@@ -77,6 +77,13 @@ ColumnLayout {
         Keys.onSpacePressed: chooseCurrent()
         Keys.onReturnPressed: chooseCurrent()
         Keys.onEnterPressed: chooseCurrent()
+        // Escape lets the chosen team go, closing its detail.
+        Keys.onEscapePressed: event => {
+            const chosen = root.viewModel.SelectedTeam;
+            event.accepted = chosen !== null;
+            if (chosen)
+                root.viewModel.ToggleSelection(chosen);
+        }
         function chooseCurrent() {
             const team = root.viewModel.Teams.item(currentIndex) as TeamItemViewModel;
             if (team)
