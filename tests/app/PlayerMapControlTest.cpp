@@ -103,7 +103,7 @@ protected:
         settings.setting->MapFilePath = mapPath;
         loader = std::make_unique<MapLoaderService>(log, folder.path());
         map = std::make_unique<PlayerMapViewModel>(settings, *loader);
-        ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
+        ASSERT_TRUE(WaitUntil([&] { return map->Venue()->HasMapBoundary(); }));
         PrepareQmlEngine(engine);
         QQmlComponent component(&engine);
         component.setData(kHarness, QUrl(QStringLiteral("qrc:/tests/PlayerMapHarness.qml")));
@@ -234,8 +234,8 @@ protected:
 TEST_F(PlayerMapControlTest, ReportsTheMapAreaSizeToTheViewModel)
 {
     EXPECT_GT(mapBorder->width(), 0);
-    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
-    EXPECT_DOUBLE_EQ(map->MapHeight(), mapBorder->height());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().height(), mapBorder->height());
 }
 
 TEST_F(PlayerMapControlTest, DotIsDrawnWhereTheProjectionPutsIt)
@@ -355,10 +355,10 @@ TEST_F(PlayerMapControlTest, ResizeAndReloadKeepZoomAndPan)
 
     harness->setSize(QSizeF(1000, 700));
     Settle();
-    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
-    EXPECT_DOUBLE_EQ(map->MapHeight(), mapBorder->height());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().height(), mapBorder->height());
     bool finished = false;
-    QObject::connect(map.get(), &PlayerMapViewModel::MapLoadFinished, [&] { finished = true; });
+    QObject::connect(map->Venue(), &MapVenueViewModel::MapLoadFinished, [&] { finished = true; });
     map->LoadMap();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_NEAR(Zoom(), 1.12, 1e-12);
@@ -368,11 +368,11 @@ TEST_F(PlayerMapControlTest, ResizeAndReloadKeepZoomAndPan)
 TEST_F(PlayerMapControlTest, BecomingVisibleQueuesASizeUpdate)
 {
     control->setVisible(false);
-    map->SetMapSize(10, 10);
+    map->Venue()->SetMapSize(10, 10);
     control->setVisible(true);
-    EXPECT_DOUBLE_EQ(map->MapWidth(), 10);
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), 10);
     Settle();
-    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), mapBorder->width());
 }
 
 TEST_F(PlayerMapControlTest, UnreadableMapShowsTheFallback)
@@ -382,7 +382,7 @@ TEST_F(PlayerMapControlTest, UnreadableMapShowsTheFallback)
     file.write("{ not json");
     file.close();
     bool finished = false;
-    QObject::connect(map.get(), &PlayerMapViewModel::MapLoadFinished, [&] { finished = true; });
+    QObject::connect(map->Venue(), &MapVenueViewModel::MapLoadFinished, [&] { finished = true; });
     map->LoadMap();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     Settle();
@@ -485,7 +485,7 @@ TEST_F(PlayerMapControlTest, APlayerOutOfViewIsPointedAtFromTheEdge)
 
     // Dragged into view, the marker is drawn and the pointer goes.
     const double dx = at.x() - map->Players()->Dot(0)->CanvasX() - 50;
-    map->PanBy(dx, 0);
+    map->Viewport()->PanBy(dx, 0);
     Settle();
     EXPECT_TRUE(Markers().constFirst()->isVisible());
     EXPECT_FALSE(offScreen->isVisible());
@@ -536,11 +536,11 @@ TEST_F(PlayerMapControlTest, ADragMovesTheVenuePictureAndAResizeStretchesItUntil
     // Right after a resize the last picture is placed by the new projection:
     // its canvas scaled by the change of scale about the new origin.
     const QRectF before = picture->ShownRect();
-    const double scaleBefore = map->DrawingScale();
+    const double scaleBefore = map->Venue()->Projection().Scale();
     harness->setSize(QSizeF(600, 500));
     Settle();
-    ASSERT_NE(map->DrawingScale(), scaleBefore);
-    const double k = map->DrawingScale() / scaleBefore;
+    ASSERT_NE(map->Venue()->Projection().Scale(), scaleBefore);
+    const double k = map->Venue()->Projection().Scale() / scaleBefore;
     const QRectF stretched = picture->ShownRect();
     if (picture->pictures() == pictures) {
         EXPECT_NEAR(stretched.width(), before.width() * k, 1e-6);
@@ -568,7 +568,7 @@ TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
     hall.Boundary = {{0, 0}, {10, 0}, {10, 8}, {0, 8}};
     loader.Add(QStringLiteral("/hall.map"), hall);
     PlayerMapViewModel map(settings, loader);
-    ASSERT_TRUE(WaitUntil([&] { return !map.MapLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !map.Venue()->MapLoading(); }));
     QQmlEngine engine;
     PrepareQmlEngine(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quvan/controls/PlayerMapControl.qml")));
@@ -590,7 +590,7 @@ TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
     QElapsedTimer quick;
     quick.start();
     map.LoadMap(QStringLiteral("/hall.map"));
-    ASSERT_TRUE(WaitUntil([&] { return !map.MapLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !map.Venue()->MapLoading(); }));
     const bool withinTheMoment = quick.elapsed() < 300;
     Settle(400);
     if (withinTheMoment) {
@@ -605,7 +605,7 @@ TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
     EXPECT_TRUE(loader.IsHolding());
     loader.Release();
     EXPECT_TRUE(WaitUntil([&] { return !hint->isVisible(); }));
-    EXPECT_FALSE(map.MapLoading());
+    EXPECT_FALSE(map.Venue()->MapLoading());
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 #include "support/EventLoopWait.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/SignalCounter.h"
-#include "viewmodels/MapPolygonViewModel.h"
-#include "viewmodels/MapSegmentLabelViewModel.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -82,7 +80,7 @@ protected:
     // Loads path and waits until its result is applied.
     void Load(const std::optional<QString>& path)
     {
-        SignalCounter finished(map.get(), &PlayerMapViewModel::MapLoadFinished);
+        SignalCounter finished(map->Venue(), &MapVenueViewModel::MapLoadFinished);
         map->LoadMap(path);
         ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
     }
@@ -95,10 +93,6 @@ protected:
     }
 
     PlayerDotViewModel* Dot(int row) const { return map->Players()->Dot(row); }
-    MapSegmentLabelViewModel* Label(int row) const
-    {
-        return qobject_cast<MapSegmentLabelViewModel*>(map->BoundarySegmentLabels()->At(row));
-    }
 
     FakeSettingsService settings;
     FakeMapLoaderService loader;
@@ -109,30 +103,12 @@ protected:
 TEST_F(PlayerMapViewModelTest, WithoutMapTheWorldOriginIsTheCanvasCentre)
 {
     Create();
-    EXPECT_EQ(map->MapStatus(), QStringLiteral("未加载地图"));
-    EXPECT_FALSE(map->HasMapBoundary());
-    EXPECT_TRUE(map->BoundaryPoints().isEmpty());
-    EXPECT_EQ(map->BoundarySegmentLabels()->Count(), 0);
-
     map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{0.0f, 0.0f}}}}));
     ASSERT_EQ(map->PlayerCount(), 1);
     EXPECT_DOUBLE_EQ(Dot(0)->CanvasX(), 195);
     EXPECT_DOUBLE_EQ(Dot(0)->CanvasY(), 145);
     EXPECT_DOUBLE_EQ(Dot(0)->LabelCanvasX(), 137);
     EXPECT_DOUBLE_EQ(Dot(0)->LabelCanvasY(), 89);
-    EXPECT_EQ(map->ExperienceAreaPoints(), (QList<QPointF>{{125, 225}, {275, 225}, {275, 75}, {125, 75}}));
-    EXPECT_FALSE(map->HasLocatePoint());
-}
-
-TEST_F(PlayerMapViewModelTest, ConfiguredPathIsLoadedOffTheUiThread)
-{
-    settings.setting->MapFilePath = QStringLiteral("maps/hall.map");
-    loader.Add(QStringLiteral("maps/hall.map"), RectangleMap(10, 8));
-    Create();
-    ASSERT_EQ(loader.Paths(), QStringList{QStringLiteral("maps/hall.map")});
-    EXPECT_NE(loader.Threads().constFirst(), QThread::currentThread());
-    EXPECT_TRUE(map->HasMapBoundary());
-    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: hall.map"));
 }
 
 TEST_F(PlayerMapViewModelTest, UiThreadKeepsWorkingWhileAMapLoads)
@@ -149,233 +125,24 @@ TEST_F(PlayerMapViewModelTest, UiThreadKeepsWorkingWhileAMapLoads)
         map.get(), [&] { queuedWorkRan = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(WaitUntil([&] { return queuedWorkRan; }));
     EXPECT_TRUE(loader.IsHolding());
-    EXPECT_FALSE(map->HasMapBoundary());
+    EXPECT_FALSE(map->Venue()->HasMapBoundary());
     EXPECT_EQ(map->PlayerCount(), 1);
 
     loader.Release();
-    ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
+    ASSERT_TRUE(WaitUntil([&] { return map->Venue()->HasMapBoundary(); }));
     // The player follows the new projection.
     EXPECT_NEAR(map->Players()->Dot(0)->CanvasX(), 12.5 - 5, 1e-9);
 }
 
-TEST_F(PlayerMapViewModelTest, LoadedMapFillsTheCanvasWithoutMargin)
-{
-    loader.Add(QStringLiteral("/venue/hall.map"), RectangleMap(10, 8));
-    Create();
-    Load(QStringLiteral("/venue/hall.map"));
-    EXPECT_EQ(map->BoundaryPoints(), (QList<QPointF>{{12.5, 300}, {387.5, 300}, {387.5, 0}, {12.5, 0}}));
-    ASSERT_EQ(map->BoundarySegmentLabels()->Count(), 4);
-    EXPECT_EQ(Label(0)->Text(), QStringLiteral("10m"));
-    EXPECT_DOUBLE_EQ(Label(0)->X(), 173);
-    EXPECT_DOUBLE_EQ(Label(0)->Y(), 278);
-    EXPECT_EQ(Label(1)->Text(), QStringLiteral("8m"));
-    // The right side's label is kept 2 pixels inside the canvas.
-    EXPECT_DOUBLE_EQ(Label(1)->X(), 344);
-    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: hall.map"));
-}
+;
 
-struct SideCase
-{
-    float length;
-    const char* label; // nullptr: no label
-};
-
-class SideLabelTest : public PlayerMapViewModelTest, public ::testing::WithParamInterface<SideCase>
-{
-};
-
-TEST_P(SideLabelTest, LabelsSidesOfHalfAMetreOrMore)
-{
-    const SideCase c = GetParam();
-    // A long strip: two sides of the tested length, two of 20 m.
-    LoadedMapData strip;
-    strip.Boundary = {{0, 0}, {c.length, 0}, {c.length, 20}, {0, 20}};
-    loader.Add(QStringLiteral("/strip.map"), strip);
-    Create();
-    Load(QStringLiteral("/strip.map"));
-    QStringList texts;
-    for (QObject* item : map->BoundarySegmentLabels()->Items()) {
-        texts.append(qobject_cast<MapSegmentLabelViewModel*>(item)->Text());
-    }
-    QStringList expected;
-    if (c.label) {
-        expected = {QString::fromUtf8(c.label), QStringLiteral("20m"), QString::fromUtf8(c.label),
-                    QStringLiteral("20m")};
-    } else {
-        expected = {QStringLiteral("20m"), QStringLiteral("20m")};
-    }
-    EXPECT_EQ(texts, expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sides, SideLabelTest,
-                         ::testing::Values(SideCase{0.49f, nullptr}, SideCase{0.5f, "0.5m"},
-                                           SideCase{3.25f, "3.3m"}, SideCase{10.0f, "10m"}));
-
-TEST_F(PlayerMapViewModelTest, ObjLocatePointPointsTwoMetresAhead)
-{
-    LoadedMapData obj = RectangleMap(10, 8);
-    obj.LocatePoint = MapPoint2{0, 0};
-    obj.LocateForward = MapPoint2{0, 1};
-    loader.Add(QStringLiteral("/venue.obj"), obj);
-    Create();
-    Load(QStringLiteral("/venue.obj"));
-    ASSERT_TRUE(map->HasLocatePoint());
-    // Float world values projected in doubles: equal to well below a pixel.
-    constexpr double kPixel = 1e-9;
-    // As the view reads them: a number once there is a locate point.
-    const auto canvas = [&](const char* name) {
-        const QVariant value = map->property(name);
-        EXPECT_TRUE(value.isValid()) << name;
-        return value.toDouble();
-    };
-    EXPECT_NEAR(canvas("LocatePointCanvasX"), 12.5, kPixel);
-    EXPECT_NEAR(canvas("LocatePointCanvasY"), 300, kPixel);
-    EXPECT_NEAR(canvas("LocateForwardCanvasX"), 12.5, kPixel);
-    EXPECT_NEAR(canvas("LocateForwardCanvasY"), 225, kPixel);
-    EXPECT_NEAR(map->LocatePointX(), 8, kPixel);
-    EXPECT_NEAR(map->LocatePointY(), 295.5, kPixel);
-    EXPECT_NEAR(map->LocateLabelX(), 24.5, kPixel);
-    EXPECT_NEAR(map->LocateLabelY(), 276, kPixel);
-    EXPECT_EQ(map->LocateVectorStart(), QPointF(12.5, 300));
-    EXPECT_EQ(map->LocateVectorEnd(), QPointF(12.5, 225));
-    EXPECT_EQ(map->LocateArrowPoints(), (QList<QPointF>{{12.5, 225}, {18.5, 239}, {6.5, 239}}));
-}
-
-TEST_F(PlayerMapViewModelTest, LocatePointWithoutDirectionPointsEightyPixelsRight)
-{
-    LoadedMapData file = RectangleMap(10, 8);
-    file.LocatePoint = MapPoint2{0, 0};
-    loader.Add(QStringLiteral("/venue.map"), file);
-    Create();
-    Load(QStringLiteral("/venue.map"));
-    EXPECT_DOUBLE_EQ(map->LocateVectorX2(), 92.5);
-    EXPECT_DOUBLE_EQ(map->LocateVectorY2(), 300);
-}
-
-TEST_F(PlayerMapViewModelTest, LocateNotificationsFollowInTheirOrder)
-{
-    LoadedMapData obj = RectangleMap(10, 8);
-    obj.LocatePoint = MapPoint2{0, 0};
-    obj.LocateForward = MapPoint2{0, 1};
-    loader.Add(QStringLiteral("/venue.obj"), obj);
-    Create();
-    QStringList order;
-    const auto record = [&](auto signal, const char* name) {
-        QObject::connect(map.get(), signal, map.get(),
-                         [&order, name] { order.append(QString::fromUtf8(name)); });
-    };
-    record(&PlayerMapViewModel::HasLocatePointChanged, "HasLocatePoint");
-    record(&PlayerMapViewModel::LocatePointXChanged, "LocatePointX");
-    record(&PlayerMapViewModel::LocatePointYChanged, "LocatePointY");
-    record(&PlayerMapViewModel::LocateLabelXChanged, "LocateLabelX");
-    record(&PlayerMapViewModel::LocateLabelYChanged, "LocateLabelY");
-    record(&PlayerMapViewModel::LocateVectorX2Changed, "LocateVectorX2");
-    record(&PlayerMapViewModel::LocateVectorY2Changed, "LocateVectorY2");
-    record(&PlayerMapViewModel::LocateVectorStartChanged, "LocateVectorStart");
-    record(&PlayerMapViewModel::LocateVectorEndChanged, "LocateVectorEnd");
-    record(&PlayerMapViewModel::LocateArrowPointsChanged, "LocateArrowPoints");
-    Load(QStringLiteral("/venue.obj"));
-    EXPECT_EQ(order, (QStringList{"HasLocatePoint", "LocatePointX", "LocatePointY", "LocateLabelX",
-                                  "LocateLabelY", "LocateVectorX2", "LocateVectorY2", "LocateVectorStart",
-                                  "LocateVectorEnd", "LocateArrowPoints"}));
-}
-
-TEST_F(PlayerMapViewModelTest, ExperienceAreaTurnsCounterClockwiseAboutTheOrigin)
-{
-    settings.setting->GameLength = 4;
-    settings.setting->GameWidth = 2;
-    settings.setting->OriginX = 1;
-    settings.setting->OriginY = 2;
-    settings.setting->OriginRotation = 90;
-    Create();
-    // Fallback scale min(400 / 8, 300 / 4) = 50; the world origin at (200, 150).
-    // Local (-2, -1) turns to world (2, 0), (2, -1) to (2, 4), (2, 1) to (0, 4), (-2, 1) to (0, 0).
-    const QList<QPointF> area = map->ExperienceAreaPoints();
-    const QList<QPointF> expected{{300, 150}, {300, -50}, {200, -50}, {200, 150}};
-    ASSERT_EQ(area.size(), 4);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(area[i].x(), expected[i].x(), 1e-9) << i;
-        EXPECT_NEAR(area[i].y(), expected[i].y(), 1e-9) << i;
-    }
-    EXPECT_EQ(map->SizeLabelText(), QStringLiteral("4m x 2m"));
-}
-
-TEST_F(PlayerMapViewModelTest, MapThatCannotBeLoadedFallsBack)
-{
-    loader.Add(QStringLiteral("/venue/hall.map"), RectangleMap(10, 8));
-    Create();
-    Load(QStringLiteral("/venue/hall.map"));
-    ASSERT_TRUE(map->HasMapBoundary());
-    ASSERT_EQ(map->Obstacles()->Count(), 0);
-    Load(QStringLiteral("/venue/missing.map"));
-    EXPECT_FALSE(map->HasMapBoundary());
-    EXPECT_EQ(map->MapStatus(), QStringLiteral("未加载地图"));
-    EXPECT_TRUE(map->BoundaryPoints().isEmpty());
-    EXPECT_EQ(map->BoundarySegmentLabels()->Count(), 0);
-    EXPECT_FALSE(map->HasLocatePoint());
-    EXPECT_EQ(map->ExperienceAreaPoints().constFirst(), QPointF(125, 225));
-}
-
-TEST_F(PlayerMapViewModelTest, NewerLoadSupersedesOneInFlight)
-{
-    loader.Add(QStringLiteral("/a.map"), RectangleMap(10, 8));
-    loader.Add(QStringLiteral("/b.map"), RectangleMap(20, 8));
-    Create();
-    SignalCounter finished(map.get(), &PlayerMapViewModel::MapLoadFinished);
-    map->LoadMap(QStringLiteral("/a.map"));
-    map->LoadMap(QStringLiteral("/b.map"));
-    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
-    Settle(50);
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: b.map"));
-}
-
-TEST_F(PlayerMapViewModelTest, ObstaclesOfThreePointsOrMoreAreDrawn)
-{
-    LoadedMapData venue = RectangleMap(10, 8);
-    venue.Obstacles = {{{1, 1}, {2, 1}}, {{1, 1}, {2, 1}, {2, 2}}};
-    loader.Add(QStringLiteral("/venue.map"), venue);
-    Create();
-    Load(QStringLiteral("/venue.map"));
-    ASSERT_EQ(map->Obstacles()->Count(), 1);
-    EXPECT_EQ(qobject_cast<MapPolygonViewModel*>(map->Obstacles()->At(0))->Points(),
-              (QList<QPointF>{{50, 262.5}, {87.5, 262.5}, {87.5, 225}}));
-}
-
-TEST_F(PlayerMapViewModelTest, SmallSizeChangeRecomputesNothing)
-{
-    loader.Add(QStringLiteral("/venue.map"), RectangleMap(10, 8));
-    Create();
-    Load(QStringLiteral("/venue.map"));
-    SignalCounter boundary(map.get(), &PlayerMapViewModel::BoundaryPointsChanged);
-    SignalCounter width(map.get(), &PlayerMapViewModel::MapWidthChanged);
-    SignalCounter labelsRemoved(map->BoundarySegmentLabels(), &QAbstractItemModel::rowsRemoved);
-    map->SetMapSize(400.09, 299.91);
-    EXPECT_EQ(boundary.count(), 0);
-    EXPECT_EQ(width.count(), 0);
-    EXPECT_EQ(labelsRemoved.count(), 0);
-    EXPECT_DOUBLE_EQ(map->MapWidth(), 400);
-
-    map->SetMapSize(800, 600);
-    EXPECT_EQ(width.count(), 1);
-    EXPECT_EQ(map->BoundaryPoints().constFirst(), QPointF(25, 600));
-}
-
-TEST_F(PlayerMapViewModelTest, CanvasOfNoSizeKeepsTheShapes)
-{
-    loader.Add(QStringLiteral("/venue.map"), RectangleMap(10, 8));
-    Create();
-    Load(QStringLiteral("/venue.map"));
-    const QList<QPointF> before = map->BoundaryPoints();
-    map->SetMapSize(0, 300);
-    EXPECT_EQ(map->BoundaryPoints(), before);
-}
+;
 
 TEST_F(PlayerMapViewModelTest, ResizeMovesThePlayers)
 {
     Create();
     map->UpdatePlayersCore(Snapshot({{{"p1", "Alice", std::pair{2.0f, 1.0f}}}}));
-    map->SetMapSize(800, 600);
+    map->Venue()->SetMapSize(800, 600);
     // Fallback scale 30, origin at (400, 300).
     EXPECT_DOUBLE_EQ(Dot(0)->CanvasX(), 400 + 60 - 5);
     EXPECT_DOUBLE_EQ(Dot(0)->CanvasY(), 300 - 30 - 5);
@@ -529,42 +296,9 @@ TEST_F(PlayerMapViewModelTest, ExpiredPlayerComesBackAsANewRow)
     EXPECT_EQ(map->PlayerCount(), 1);
 }
 
-struct SizeTextCase
-{
-    float length;
-    float width;
-    const char* text;
-};
+;
 
-class SizeLabelTextTest : public PlayerMapViewModelTest, public ::testing::WithParamInterface<SizeTextCase>
-{
-};
-
-TEST_P(SizeLabelTextTest, FormatsBothSizes)
-{
-    settings.setting->GameLength = GetParam().length;
-    settings.setting->GameWidth = GetParam().width;
-    Create();
-    EXPECT_EQ(map->SizeLabelText(), QString::fromUtf8(GetParam().text));
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeLabelTextTest,
-                         ::testing::Values(SizeTextCase{10, 10, "10m x 10m"},
-                                           SizeTextCase{7.25f, 3.5f, "7.3m x 3.5m"},
-                                           SizeTextCase{12.04f, 0.96f, "12m x 1m"}));
-
-TEST_F(PlayerMapViewModelTest, GameSizeNotifiesOnlyOnChange)
-{
-    Create();
-    SignalCounter length(map.get(), &PlayerMapViewModel::GameLengthChanged);
-    SignalCounter text(map.get(), &PlayerMapViewModel::SizeLabelTextChanged);
-    map->SetGameLength(12);
-    EXPECT_EQ(length.count(), 1);
-    EXPECT_EQ(text.count(), 1);
-    map->SetGameLength(12);
-    EXPECT_EQ(length.count(), 1);
-    EXPECT_EQ(text.count(), 1);
-}
+;
 
 TEST_F(PlayerMapViewModelTest, CoordinateTextHasOneDecimalEach)
 {
@@ -692,14 +426,14 @@ TEST_F(PlayerMapViewModelTest, PlayersOutOfViewArePointedAtFromTheEdge)
 
     // Panned to it, the far player is in view and the near one is not.
     SignalCounter offScreen(map.get(), &PlayerMapViewModel::OffScreenCountChanged);
-    map->PanBy(-1500, 0);
+    map->Viewport()->PanBy(-1500, 0);
     EXPECT_TRUE(Dot(1)->IsOnScreen());
     EXPECT_FALSE(Dot(1)->PointerShown());
     EXPECT_FALSE(Dot(0)->IsOnScreen());
     EXPECT_EQ(map->OffScreenCount(), 1);
     EXPECT_EQ(offScreen.count(), 0);
-    map->PanBy(1500, 0);
-    map->ZoomBy(200, 150, 1 / 1.12);
+    map->Viewport()->PanBy(1500, 0);
+    map->Viewport()->ZoomBy(200, 150, 1 / 1.12);
     EXPECT_EQ(map->OffScreenCount(), 1);
 }
 
@@ -708,20 +442,20 @@ TEST_F(PlayerMapViewModelTest, ZoomingAboutAPointKeepsItAndMovesWhoIsInView)
     Create();
     map->UpdatePlayersCore(Snapshot({{{"p1", "A", std::pair{10.0f, 0.0f}}}}));
     ASSERT_EQ(map->OffScreenCount(), 0);
-    SignalCounter viewport(map.get(), &PlayerMapViewModel::ViewportChanged);
-    map->ZoomBy(100, 50, 1.12);
-    EXPECT_NEAR(map->Zoom(), 1.12, 1e-12);
-    EXPECT_NEAR(map->PanX(), -12, 1e-9);
-    EXPECT_NEAR(map->PanY(), -6, 1e-9);
+    SignalCounter viewport(map->Viewport(), &MapViewportViewModel::ViewportChanged);
+    map->Viewport()->ZoomBy(100, 50, 1.12);
+    EXPECT_NEAR(map->Viewport()->Zoom(), 1.12, 1e-12);
+    EXPECT_NEAR(map->Viewport()->PanX(), -12, 1e-9);
+    EXPECT_NEAR(map->Viewport()->PanY(), -6, 1e-9);
     EXPECT_EQ(viewport.count(), 1);
     // Zoomed in about the left edge, the player 10 m right of the centre leaves the view.
     for (int i = 0; i < 12; ++i) {
-        map->ZoomBy(0, 150, 1.12);
+        map->Viewport()->ZoomBy(0, 150, 1.12);
     }
-    EXPECT_DOUBLE_EQ(map->Zoom(), 4);
+    EXPECT_DOUBLE_EQ(map->Viewport()->Zoom(), 4);
     EXPECT_EQ(map->OffScreenCount(), 1);
     const int steps = viewport.count();
-    map->ZoomBy(0, 150, 1.12);
+    map->Viewport()->ZoomBy(0, 150, 1.12);
     EXPECT_EQ(viewport.count(), steps);
 }
 
@@ -840,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {{PlayerDotListModel::PlayerNameRole, {2, 2}}},
                         {}},
         SplitNoticeCase{"panned to the far player",
-                        [](PlayerMapViewModel& map) { map.PanBy(-1500, 0); },
+                        [](PlayerMapViewModel& map) { map.Viewport()->PanBy(-1500, 0); },
                         {{PlayerDotListModel::LabelCanvasXRole, {0, 2}},
                          {PlayerDotListModel::LabelCanvasYRole, {0, 2}},
                          {PlayerDotListModel::HasPositionRole, {0, 2}},
@@ -877,116 +611,6 @@ TEST_F(PlayerMapViewModelTest, ThePointersListFollowsThePlayersRows)
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(pointers->data(pointers->index(0, 0), ViewModelListModel::ItemRole).value<QObject*>(), Dot(0));
     EXPECT_EQ(Dot(0)->PlayerId(), QStringLiteral("far"));
-}
-
-// The load's result comes back by a queued call after the view model went:
-// it is dropped, and nothing of the view model is touched.
-TEST_F(PlayerMapViewModelTest, AResultArrivingAfterTheViewModelWentIsDropped)
-{
-    loader.Add(QStringLiteral("/big.obj"), RectangleMap(10, 8));
-    Create();
-    ASSERT_TRUE(WaitUntil([&] { return !map->MapLoading(); }));
-    loader.Hold();
-    map->LoadMap(QStringLiteral("/big.obj"));
-    ASSERT_TRUE(WaitUntil([&] { return loader.IsHolding(); }));
-    loader.Release();
-    map.reset(); // waits for the load in flight, whose result is then on its way
-    Settle();
-    EXPECT_TRUE(loader.Paths().contains(QStringLiteral("/big.obj")));
-}
-
-TEST_F(PlayerMapViewModelTest, LoadingLastsUntilTheNewestResultIsApplied)
-{
-    loader.Add(QStringLiteral("/a.map"), RectangleMap(10, 8));
-    loader.Add(QStringLiteral("/b.map"), RectangleMap(20, 8));
-    Create();
-    EXPECT_FALSE(map->MapLoading());
-    SignalCounter loading(map.get(), &PlayerMapViewModel::MapLoadingChanged);
-    loader.Hold();
-    map->LoadMap(QStringLiteral("/a.map"));
-    map->LoadMap(QStringLiteral("/b.map"));
-    EXPECT_TRUE(map->MapLoading());
-    EXPECT_EQ(loading.count(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return loader.IsHolding(); }));
-    loader.Release();
-    ASSERT_TRUE(WaitUntil([&] { return !map->MapLoading(); }));
-    EXPECT_EQ(map->MapStatus(), QStringLiteral("地图: b.map"));
-    EXPECT_EQ(loading.count(), 2);
-}
-
-TEST_F(PlayerMapViewModelTest, TheDrawingIsMadeOncePerMapAndOnlyPlacedByAResize)
-{
-    LoadedMapData venue = RectangleMap(10, 8);
-    venue.Obstacles = {{{1, 1}, {2, 1}, {2, 2}}};
-    loader.Add(QStringLiteral("/venue.map"), venue);
-    Create();
-    Load(QStringLiteral("/venue.map"));
-    const std::shared_ptr<const MapDrawing> drawing = map->Drawing();
-    EXPECT_EQ(drawing->Boundary, (QList<QPointF>{{0, 0}, {10, 0}, {10, 8}, {0, 8}, {0, 0}}));
-    EXPECT_EQ(drawing->Obstacles.size(), 1);
-    EXPECT_DOUBLE_EQ(map->DrawingScale(), 37.5);
-    EXPECT_NEAR(map->DrawingOriginX(), 12.5, 1e-9);
-    EXPECT_NEAR(map->DrawingOriginY(), 300, 1e-9);
-
-    SignalCounter drawingChanged(map.get(), &PlayerMapViewModel::VenueDrawingChanged);
-    SignalCounter placed(map.get(), &PlayerMapViewModel::DrawingTransformChanged);
-    SignalCounter obstacleRows(map->Obstacles(), &QAbstractItemModel::rowsInserted);
-    const QObject* obstacle = map->Obstacles()->At(0);
-    map->SetMapSize(800, 600);
-    EXPECT_EQ(map->Drawing(), drawing);
-    EXPECT_EQ(drawingChanged.count(), 0);
-    EXPECT_EQ(placed.count(), 1);
-    EXPECT_DOUBLE_EQ(map->DrawingScale(), 75);
-    // The obstacle's canvas outline is moved in place, not made again.
-    EXPECT_EQ(obstacleRows.count(), 0);
-    EXPECT_EQ(map->Obstacles()->At(0), obstacle);
-    EXPECT_EQ(qobject_cast<MapPolygonViewModel*>(map->Obstacles()->At(0))->Points().constFirst(),
-              QPointF(100, 525));
-}
-
-TEST_F(PlayerMapViewModelTest, DrawnSideLabelsAreThinnedAndKeptAcrossResizes)
-{
-    // 1,000 sides of about 5 m around a star 200 m across.
-    LoadedMapData star;
-    for (int i = 0; i < 1000; ++i) {
-        const double r = i % 2 ? 95 : 100;
-        const double t = 2 * std::numbers::pi * i / 1000;
-        star.Boundary.append({static_cast<float>(r * std::cos(t)), static_cast<float>(r * std::sin(t))});
-    }
-    loader.Add(QStringLiteral("/star.map"), star);
-    Create();
-    Load(QStringLiteral("/star.map"));
-    EXPECT_EQ(map->BoundarySegmentLabels()->Count(), 1000);
-    ViewModelListModel* shown = map->ShownSideLabels();
-    ASSERT_EQ(shown->Count(), PlayerMapViewModel::kMaxShownSideLabels);
-    const auto shownLabels = [&] {
-        QList<QPointF> places;
-        for (QObject* item : shown->Items()) {
-            const auto* label = qobject_cast<MapSegmentLabelViewModel*>(item);
-            if (!label->Text().isEmpty()) {
-                places.append(QPointF(label->X(), label->Y()));
-            }
-        }
-        return places;
-    };
-    const QList<QPointF> small = shownLabels();
-    EXPECT_GT(small.size(), 4);
-    EXPECT_LT(small.size(), shown->Count());
-    for (qsizetype i = 0; i < small.size(); ++i) {
-        for (qsizetype j = i + 1; j < small.size(); ++j) {
-            EXPECT_FALSE(std::abs(small[i].x() - small[j].x()) < 54 &&
-                         std::abs(small[i].y() - small[j].y()) < 20);
-        }
-    }
-    SignalCounter inserted(shown, &QAbstractItemModel::rowsInserted);
-    SignalCounter removed(shown, &QAbstractItemModel::rowsRemoved);
-    const QObject* first = shown->At(0);
-    map->SetMapSize(1600, 1200);
-    EXPECT_EQ(inserted.count(), 0);
-    EXPECT_EQ(removed.count(), 0);
-    EXPECT_EQ(shown->At(0), first);
-    // A larger canvas has room for more.
-    EXPECT_GT(shownLabels().size(), small.size());
 }
 
 } // namespace

@@ -573,7 +573,7 @@ int main(int argc, char* argv[])
                 }
             });
         }
-        QObject::connect(map, &PlayerMapViewModel::MapLoadFinished, [&] {
+        QObject::connect(map->Venue(), &MapVenueViewModel::MapLoadFinished, [&] {
             std::lock_guard lock(frameMutex);
             if (loadStartNs >= 0 && loadEndNs < 0) {
                 loadEndNs = NowNs();
@@ -617,7 +617,7 @@ int main(int argc, char* argv[])
     }
     std::printf("map load: %.0f ms (%s); meanwhile %d frames swapped, longest pause between frames "
                 "%.1f ms, longest pause of a 10 ms UI-thread timer %.1f ms\n",
-                (loadEndNs - loadStartNs) / 1e6, qPrintable(map->MapStatus()), swapsDuringLoad,
+                (loadEndNs - loadStartNs) / 1e6, qPrintable(map->Venue()->MapStatus()), swapsDuringLoad,
                 maxSwapGapDuringLoadMs, maxProbeGapDuringLoadMs);
     std::printf("UI thread lost to the load, until 1 s after the first frame with the map: %.0f ms\n",
                 uiLostDuringLoadMs);

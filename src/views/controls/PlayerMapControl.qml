@@ -28,9 +28,11 @@ Item {
 
     // The content's scale and translation, kept by the view model; never
     // reset by reloads or resizes.
-    readonly property real zoom: root.viewModel.Zoom
-    readonly property real panX: root.viewModel.PanX
-    readonly property real panY: root.viewModel.PanY
+    readonly property MapVenueViewModel venue: root.viewModel.Venue
+    readonly property MapViewportViewModel viewport: root.viewModel.Viewport
+    readonly property real zoom: root.viewport.Zoom
+    readonly property real panX: root.viewport.PanX
+    readonly property real panY: root.viewport.PanY
     property bool panning: false
     property real lastPointerX: 0
     property real lastPointerY: 0
@@ -40,7 +42,7 @@ Item {
 
     function updateMapSize() {
         if (mapBorder.width > 0 && mapBorder.height > 0)
-            root.viewModel.SetMapSize(mapBorder.width, mapBorder.height);
+            root.venue.SetMapSize(mapBorder.width, mapBorder.height);
     }
 
     // The experience area arrives open; its outline joins the last corner to the first.
@@ -54,7 +56,7 @@ Item {
     }
 
     // A load shows itself only when it takes more than a moment.
-    readonly property bool mapLoading: root.viewModel.MapLoading
+    readonly property bool mapLoading: root.venue.MapLoading
     property bool loadingShown: false
     onMapLoadingChanged: followLoading()
     function followLoading() {
@@ -140,7 +142,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 horizontalAlignment: Text.AlignRight
-                text: root.viewModel.MapStatus
+                text: root.venue.MapStatus
                 font.pixelSize: 10
                 color: Theme.map.statusText
                 elide: Text.ElideRight
@@ -197,8 +199,8 @@ Item {
             VenuePicture {
                 objectName: "venuePicture"
                 anchors.fill: parent
-                visible: root.viewModel.HasMapBoundary
-                map: root.viewModel
+                visible: root.venue.HasMapBoundary
+                map: root.venue
                 zoom: root.zoom
                 pan: Qt.point(root.panX, root.panY)
                 boundaryColor: Theme.map.boundary
@@ -224,13 +226,13 @@ Item {
                     id: venueLayer
                     objectName: "venueLayer"
                     anchors.fill: parent
-                    visible: root.viewModel.HasMapBoundary
+                    visible: root.venue.HasMapBoundary
 
                     // As many labels as fit without covering each other;
                     // made once per map, given texts and places on a resize.
                     Repeater {
                         objectName: "sideLabels"
-                        model: root.viewModel.ShownSideLabels
+                        model: root.venue.ShownSideLabels
                         Rectangle {
                             id: sideLabel
                             required property MapSegmentLabelViewModel item
@@ -261,14 +263,14 @@ Item {
                         strokeColor: Theme.map.areaStroke
                         strokeWidth: Theme.map.areaStrokeWidth
                         fillColor: Theme.map.areaFill
-                        PathPolyline { path: root.closedPath(root.viewModel.ExperienceAreaPoints) }
+                        PathPolyline { path: root.closedPath(root.venue.ExperienceAreaPoints) }
                     }
                 }
 
                 Item {
                     objectName: "locateLayer"
                     anchors.fill: parent
-                    visible: root.viewModel.HasLocatePoint
+                    visible: root.venue.HasLocatePoint
 
                     Shape {
                         anchors.fill: parent
@@ -277,11 +279,11 @@ Item {
                             strokeWidth: Theme.map.locateLineWidth
                             fillColor: "transparent"
                             capStyle: ShapePath.RoundCap
-                            startX: root.viewModel.LocateVectorStart.x
-                            startY: root.viewModel.LocateVectorStart.y
+                            startX: root.venue.LocateVectorStart.x
+                            startY: root.venue.LocateVectorStart.y
                             PathLine {
-                                x: root.viewModel.LocateVectorEnd.x
-                                y: root.viewModel.LocateVectorEnd.y
+                                x: root.venue.LocateVectorEnd.x
+                                y: root.venue.LocateVectorEnd.y
                             }
                         }
                     }
@@ -290,20 +292,20 @@ Item {
                         ShapePath {
                             strokeColor: "transparent"
                             fillColor: Theme.map.locate
-                            PathPolyline { path: root.viewModel.LocateArrowPoints }
+                            PathPolyline { path: root.venue.LocateArrowPoints }
                         }
                     }
                     Rectangle {
-                        x: root.viewModel.LocatePointX
-                        y: root.viewModel.LocatePointY
+                        x: root.venue.LocatePointX
+                        y: root.venue.LocatePointY
                         width: Theme.map.locateMarkerSize
                         height: Theme.map.locateMarkerSize
                         radius: width / 2
                         color: Theme.map.locate
                     }
                     StyledText {
-                        x: root.viewModel.LocateLabelX
-                        y: root.viewModel.LocateLabelY
+                        x: root.venue.LocateLabelX
+                        y: root.venue.LocateLabelY
                         text: qsTr("大空间定位点")
                         font.pixelSize: 12
                         font.weight: Font.Bold
@@ -322,7 +324,7 @@ Item {
                 StyledText {
                     x: 108
                     y: 191
-                    text: root.viewModel.SizeLabelText
+                    text: root.venue.SizeLabelText
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     color: Theme.map.sizeLabelText
@@ -506,7 +508,7 @@ Item {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
                 onWheel: wheel => {
-                    root.viewModel.ZoomBy(wheel.x, wheel.y,
+                    root.viewport.ZoomBy(wheel.x, wheel.y,
                                           wheel.angleDelta.y > 0 ? Theme.mapZoom.step : 1 / Theme.mapZoom.step);
                     wheel.accepted = true;
                 }
@@ -518,7 +520,7 @@ Item {
                 onPositionChanged: mouse => {
                     if (!root.panning)
                         return;
-                    root.viewModel.PanBy(mouse.x - root.lastPointerX, mouse.y - root.lastPointerY);
+                    root.viewport.PanBy(mouse.x - root.lastPointerX, mouse.y - root.lastPointerY);
                     root.lastPointerX = mouse.x;
                     root.lastPointerY = mouse.y;
                 }
