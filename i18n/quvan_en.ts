@@ -581,6 +581,22 @@
     </message>
 </context>
 <context>
+    <name>MapPlayersViewModel</name>
+    <message>
+        <source>无位置 %1: %2</source>
+        <translation>No position %1: %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between names</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source> 等</source>
+        <translation> and more</translation>
+    </message>
+</context>
+<context>
     <name>MapVenueViewModel</name>
     <message>
         <source>未加载地图</source>
@@ -635,22 +651,6 @@
     <message>
         <source>暂无在线玩家</source>
         <translation>No players online</translation>
-    </message>
-</context>
-<context>
-    <name>PlayerMapViewModel</name>
-    <message>
-        <source>无位置 %1: %2</source>
-        <translation>No position %1: %2</translation>
-    </message>
-    <message>
-        <source>、</source>
-        <comment>between names</comment>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source> 等</source>
-        <translation> and more</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,9 @@
 #include "app/App.h"
 
 #include "app/FileDialogLook.h"
+#include "concurrency/NetworkThread.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/FreedMemoryWatch.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
@@ -9,13 +11,11 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
-#include "platform/FreedMemoryWatch.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/LogService.h"
 #include "services/MapLoaderService.h"
-#include "concurrency/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
@@ -194,6 +194,12 @@ void App::Build()
                          if (snapshot) {
                              map->UpdatePlayersCore(*snapshot);
                          }
+                     });
+    // The team chosen in the team list stands out on the map.
+    QObject::connect(g.teamList.get(), &TeamListViewModel::SelectedTeamChanged, g.playerMap.get(),
+                     [teams = g.teamList.get(), players = g.playerMap->Players()] {
+                         const TeamItemViewModel* chosen = teams->SelectedTeam();
+                         players->SetChosenTeamId(chosen ? chosen->Id() : QString());
                      });
 
     // The device panel reports its starts through the window's toast.

@@ -322,15 +322,15 @@ int main(int argc, char* argv[])
     }
     app.MainView()->SetSelectedRightTabIndex(1);
 
-    // UI thread: the newest snapshot number in the rows.
+    // UI thread: the newest snapshot number among the players.
     std::atomic<int> modelSeq{-1};
     const auto readModel = [&] {
-        if (map->PlayerCount() > 0) {
-            modelSeq = static_cast<int>(std::lround(map->Players()->Dot(0)->WorldX() * kSequenceScale));
+        if (map->Players()->PlayerCount() > 0) {
+            modelSeq =
+                static_cast<int>(std::lround(map->Players()->Players().constFirst().X * kSequenceScale));
         }
     };
-    QObject::connect(map->Players(), &QAbstractItemModel::dataChanged, map, readModel);
-    QObject::connect(map->Players(), &QAbstractItemModel::rowsInserted, map, readModel);
+    QObject::connect(map->Players(), &MapPlayersViewModel::PlayersChanged, map, readModel);
 
     // Render side (any thread): what the next swapped frame shows.
     std::mutex frameMutex;
