@@ -122,25 +122,23 @@ class SideLabelTest : public MapVenueViewModelTest, public ::testing::WithParamI
 TEST_P(SideLabelTest, LabelsSidesOfHalfAMetreOrMore)
 {
     const SideCase c = GetParam();
-    // A long strip: two sides of the tested length, two of 20 m.
-    LoadedMapData strip;
-    strip.Boundary = {{0, 0}, {c.length, 0}, {c.length, 20}, {0, 20}};
-    loader.Add(QStringLiteral("/strip.map"), strip);
+    // A trapezoid with one side of the tested length and three long ones,
+    // far enough apart on the canvas that no label covers another.
+    LoadedMapData shape;
+    shape.Boundary = {{0, 0}, {c.length, 0}, {10, 20}, {-10, 20}};
+    loader.Add(QStringLiteral("/shape.map"), shape);
     Create();
-    Load(QStringLiteral("/strip.map"));
-    // Every side that carries a label (the canvas is large enough to show them all).
+    Load(QStringLiteral("/shape.map"));
     venue->SetMapSize(2000, 2000);
     QStringList texts;
     for (const MapSegmentLabelViewModel* label : ShownLabels()) {
         texts.append(label->Text());
     }
-    texts.sort();
-    QStringList expected{QStringLiteral("20m"), QStringLiteral("20m")};
+    EXPECT_TRUE(texts.contains(QStringLiteral("20m"))) << texts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(texts.size(), c.label ? 4 : 3) << texts.join(QLatin1Char(' ')).toStdString();
     if (c.label) {
-        expected += {QString::fromUtf8(c.label), QString::fromUtf8(c.label)};
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.label))) << texts.join(QLatin1Char(' ')).toStdString();
     }
-    expected.sort();
-    EXPECT_EQ(texts, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, SideLabelTest,
