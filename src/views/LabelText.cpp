@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <algorithm>
+#include <iterator>
 
 void LabelText::SetStyle(const QFont& font, const QColor& colour, double scale)
 {
@@ -17,6 +19,45 @@ void LabelText::SetStyle(const QFont& font, const QColor& colour, double scale)
     m_ascent = metrics.ascent();
     m_height = metrics.height();
     m_layouts.clear();
+    m_rawFont = QRawFont::fromFont(m_scaledFont);
+    std::fill(std::begin(m_asciiAdvance), std::end(m_asciiAdvance), 0.0);
+}
+
+bool LabelText::AppendPlain(const QString& text, QPointF topLeft, double boxWidth, double zoom,
+                            GlyphAtlas& atlas, SpriteBatch& out)
+{
+    double width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (m_asciiAdvance[u] == 0) {
+            const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(QString(c));
+            if (glyphs.size() != 1) {
+                return false;
+            }
+            const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
+            m_asciiGlyph[u] = glyphs.constFirst();
+            m_asciiAdvance[u] = std::max(0.001, advances.value(0).x());
+        }
+        width += m_asciiAdvance[u];
+    }
+    if (width > boxWidth * m_scale) {
+        return false;
+    }
+    const double k = zoom / m_scale;
+    QPointF pen(topLeft.x() + (boxWidth * zoom - width * k) / 2, topLeft.y() + m_ascent * zoom);
+    const QRgb colour = m_colour.rgba();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (const GlyphAtlas::Glyph* glyph = atlas.Find(m_rawFont, m_asciiGlyph[u], colour)) {
+            const QPointF at = pen + glyph->Offset * k;
+            AppendSprite(out, QRectF(at, glyph->Size * k), glyph->Uv,
+                         QSizeF(GlyphAtlas::kSide, GlyphAtlas::kSide));
+        } else if (atlas.IsFull()) {
+            return true;
+        }
+        pen.rx() += m_asciiAdvance[u] * k;
+    }
+    return true;
 }
 
 const LabelText::Layout& LabelText::LayoutOf(const QString& text, double boxWidth)
@@ -59,6 +100,15 @@ bool LabelText::Append(const QString& text, QPointF topLeft, double boxWidth, do
 {
     if (text.isEmpty()) {
         return true;
+    }
+    if (m_plainAscii) {
+        bool ascii = true;
+        for (const QChar c : text) {
+            ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+        }
+        if (ascii && AppendPlain(text, topLeft, boxWidth, zoom, atlas, out)) {
+            return !atlas.IsFull();
+        }
     }
     const Layout& layout = LayoutOf(text, boxWidth);
     // Atlas pixels to map-area pixels.

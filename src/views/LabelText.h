@@ -24,6 +24,11 @@ public:
     // The font at the map's size, the text's colour, and the atlas's scale;
     // a change drops the layouts kept.
     void SetStyle(const QFont& font, const QColor& colour, double scale);
+    // Texts of printable ASCII alone (coordinates) are set character by
+    // character from the font's own advances, without a text layout: they
+    // change with every move, and a layout per label per snapshot would
+    // cost more than all the rest of the map.
+    void SetPlainAscii(bool plain) { m_plainAscii = plain; }
     // Appends the glyph quads of text, cut to boxWidth and centred in it,
     // the top of the box at topLeft (map-area pixels) and the baseline the
     // font's ascent below it; everything scaled by zoom. False when the atlas
@@ -43,6 +48,8 @@ private:
         double Width = 0;
     };
     const Layout& LayoutOf(const QString& text, double boxWidth);
+    bool AppendPlain(const QString& text, QPointF topLeft, double boxWidth, double zoom, GlyphAtlas& atlas,
+                     SpriteBatch& out);
 
     QFont m_font;
     QFont m_scaledFont;
@@ -51,4 +58,9 @@ private:
     double m_ascent = 0;
     double m_height = 0;
     QHash<QString, Layout> m_layouts;
+    bool m_plainAscii = false;
+    QRawFont m_rawFont;
+    // Glyph and advance (atlas pixels) of each printable ASCII character; 0 advance: not known yet.
+    quint32 m_asciiGlyph[128] = {};
+    double m_asciiAdvance[128] = {};
 };

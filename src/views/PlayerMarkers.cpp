@@ -82,7 +82,9 @@ public:
         }
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        // Pictures drawn at their own size need no filtering: the painter
+        // then copies them, many times faster.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
         const auto draw = [painter](const SpriteBatch& batch, const QPixmap& atlas) {
             if (!batch.empty() && !atlas.isNull()) {
                 painter->drawPixmapFragments(batch.data(), static_cast<int>(batch.size()), atlas);
@@ -95,6 +97,7 @@ public:
     }
 
     QRectF m_rect;
+    bool Smooth = true;
     SpriteBatch Badges;
     SpriteBatch Text;
     SpriteBatch Dots;
@@ -128,6 +131,7 @@ public:
 PlayerMarkers::PlayerMarkers(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
+    m_coordinates.SetPlainAscii(true);
 }
 
 void PlayerMarkers::setMap(PlayerMapViewModel* map)
@@ -410,6 +414,7 @@ QSGNode* PlayerMarkers::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             m_shownGlyphVersion = ~0ULL;
         }
         node->m_rect = boundingRect();
+        node->Smooth = std::abs(m_layout.Zoom() - m_textScale) > 1e-9;
         if (m_shownSpriteVersion != m_spriteVersion) {
             node->Sprites = QPixmap::fromImage(m_sprites.Image());
             m_shownSpriteVersion = m_spriteVersion;
