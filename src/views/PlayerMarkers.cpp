@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -125,6 +126,29 @@ public:
     std::unique_ptr<QSGTexture> Sprites;
     std::unique_ptr<QSGTexture> Glyphs;
 };
+
+// The rectangle every sprite of a batch covers, turned ones included.
+QRectF SpriteBounds(const SpriteBatch& batch)
+{
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    for (const QPainter::PixmapFragment& f : batch) {
+        const double halfW = f.width * std::abs(f.scaleX) / 2;
+        const double halfH = f.height * std::abs(f.scaleY) / 2;
+        // A turned sprite stays within the circle around its corners.
+        const double reach = f.rotation == 0 ? 0 : std::hypot(halfW, halfH);
+        const double rx = f.rotation == 0 ? halfW : reach;
+        const double ry = f.rotation == 0 ? halfH : reach;
+        left = std::min(left, f.x - rx);
+        right = std::max(right, f.x + rx);
+        top = std::min(top, f.y - ry);
+        bottom = std::max(bottom, f.y + ry);
+    }
+    return batch.empty() ? QRectF()
+                         : QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-1, -1, 1, 1);
+}
 
 } // namespace
 
@@ -413,7 +437,10 @@ QSGNode* PlayerMarkers::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             m_shownSpriteVersion = 0;
             m_shownGlyphVersion = ~0ULL;
         }
-        node->m_rect = boundingRect();
+        // Only what the players cover is drawn again: where players keep to
+        // part of the venue, the rest of the map is not repainted each frame.
+        node->m_rect = (SpriteBounds(m_dotQuads) | SpriteBounds(m_badgeQuads) | SpriteBounds(m_textQuads))
+                           .intersected(boundingRect());
         node->Smooth = std::abs(m_layout.Zoom() - m_textScale) > 1e-9;
         if (m_shownSpriteVersion != m_spriteVersion) {
             node->Sprites = QPixmap::fromImage(m_sprites.Image());
