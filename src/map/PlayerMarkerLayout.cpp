@@ -12,6 +12,10 @@ QPointF PlayerMarkerLayout::CanvasPoint(const MapProjection& projection, double 
 void PlayerMarkerLayout::Place(const QList<MapPlayer>& players, const Frame& frame)
 {
     m_markers.resize(static_cast<std::size_t>(players.size()));
+    if (m_markers.capacity() > 2 * m_markers.size() + kKeptSpare) {
+        // A big team that left gives its memory back.
+        m_markers.shrink_to_fit();
+    }
     m_offScreen = 0;
     m_zoom = frame.Viewport.Zoom();
     for (qsizetype i = 0; i < players.size(); ++i) {

@@ -47,6 +47,8 @@ public:
     static constexpr double kPointerPickRadius = 10;
     // More labels than this are never drawn at once, even of the chosen team.
     static constexpr int kMaxLabels = 2000;
+    // Markers kept in hand beyond twice those placed; more is given back.
+    static constexpr std::size_t kKeptSpare = 1024;
 
     struct Marker
     {

@@ -327,6 +327,12 @@ void PlayerMarkers::updatePolish()
     if (hasHover()) {
         SetHover(m_map->Players()->IndexOf(m_hoverId));
     }
+    // A big team that left gives back what its pictures took.
+    for (SpriteBatch* batch : {&m_badgeQuads, &m_textQuads, &m_dotQuads}) {
+        if (batch->capacity() > 2 * batch->size() + PlayerMarkerLayout::kKeptSpare) {
+            batch->shrink_to_fit();
+        }
+    }
     m_quadsChanged = true;
     update();
     Q_EMIT placed();

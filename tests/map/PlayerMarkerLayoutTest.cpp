@@ -167,6 +167,20 @@ TEST(PlayerMarkerLayoutTest, ClearGivesBackEveryMarker)
     EXPECT_EQ(layout.PlayerAt(QPointF(195, 141)), -1);
 }
 
+TEST(PlayerMarkerLayoutTest, ABigTeamThatLeftGivesItsMarkersBack)
+{
+    QList<MapPlayer> many;
+    for (int i = 0; i < 10'000; ++i) {
+        many.append(Player("p", static_cast<float>(i % 100) * 0.1f, static_cast<float>(i / 100) * 0.1f));
+    }
+    PlayerMarkerLayout layout;
+    layout.Place(many, Frame());
+    EXPECT_EQ(layout.Markers().size(), 10'000U);
+    layout.Place({Player("a", 0, 0)}, Frame());
+    EXPECT_EQ(layout.Markers().size(), 1U);
+    EXPECT_LE(layout.Markers().capacity(), 2 + PlayerMarkerLayout::kKeptSpare);
+}
+
 TEST(TeamColoursTest, AnIdKeepsItsColourAndIdsSpreadOverThePalette)
 {
     EXPECT_EQ(TeamColours::IndexOf(u"A7", 9), TeamColours::IndexOf(u"A7", 9));
