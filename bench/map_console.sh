@@ -9,7 +9,13 @@
 #       whole-process CPU of the console (user + system ticks of /proc/PID/stat)
 #       over the window, default 60 snapshots/s of 10 x 10 over 60 s, and its
 #       resident memory at the window's start, every 10 s and at its end;
-#       MAP=PATH chooses the map as below.
+#       MAP=PATH chooses the map as below. The map draws every player in
+#       three scene-graph layers (PlayerMarkers), so the figures are those of
+#       the players' path: records, placing before each frame, drawing.
+#       Memory per player: the difference of the RSS of two runs with
+#       different player counts, divided by the difference of the counts.
+#       LEAVE_MAP=1 opens the map tab once and goes back to the launch tab
+#       before the window: the hidden map keeps nothing per player.
 #
 # MAP_PATH is written into setting.json beside the console for the run (relative
 # paths are taken from the program folder); the file is restored afterwards.
@@ -23,7 +29,7 @@ MODE="${1:?usage: map_console.sh shots OUT_DIR [MAP_PATH] | cpu [RATE] [TEAMS] [
 shift
 # SHOW_MAP=0 leaves the launch tab on screen; CPU_SHOT=FILE saves the screen
 # at the end of the CPU window.
-export BUILD MODE SHOW_MAP="${SHOW_MAP:-1}" CPU_SHOT="${CPU_SHOT:-}"
+export BUILD MODE SHOW_MAP="${SHOW_MAP:-1}" LEAVE_MAP="${LEAVE_MAP:-0}" CPU_SHOT="${CPU_SHOT:-}"
 if [ "$MODE" = shots ]; then
   OUT="$(realpath "${1:?OUT_DIR}")"; MAP="${2:-}"
   mkdir -p "$OUT"
@@ -64,6 +70,13 @@ trap restore EXIT
     wid=$(xdotool search --sync --name "QUVAN播控模拟器" | head -1)
     # The "大空间地图定位" tab button, in window coordinates.
     xdotool mousemove --window "$wid" 691 114 click 1
+    xdotool mousemove 5 5
+  }
+  show_launch_tab() {
+    local wid
+    wid=$(xdotool search --sync --name "QUVAN播控模拟器" | head -1)
+    # The "启播配置" tab button, in window coordinates.
+    xdotool mousemove --window "$wid" 507 114 click 1
     xdotool mousemove 5 5
   }
   # Three wheel steps out about a point near the world origin, then a left
@@ -107,6 +120,7 @@ trap restore EXIT
     console=$!
     sleep 4
     if [ "${SHOW_MAP:-1}" = 1 ]; then show_map_tab; fi
+    if [ "${LEAVE_MAP:-0}" = 1 ]; then sleep 3; show_launch_tab; fi
     sleep 6   # connected (2 s wait) and drawing players
     c0=$(ticks $console); s0=$(ticks $sim); t0=$(date +%s.%N)
     rss="$(rss_mb $console)"

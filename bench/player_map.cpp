@@ -1,11 +1,16 @@
-// The live map's share of a snapshot, with no map shown: what every
-// snapshot and every cleanup tick cost the UI thread for N players.
+// The live map's share of a snapshot: what every snapshot and every cleanup
+// tick cost the UI thread for N players, with the map hidden and shown.
 //
 // BM_MapPlayersSnapshot/N: one snapshot in which all N players (teams of
-// four) moved a few centimetres.
+// four) moved a few centimetres, the map hidden: the players' plain records
+// alone.
+// BM_MapPlayersPlaced/N: the same snapshot with the map shown: the records,
+// then every player placed for the next frame (dot, label thinning, edge
+// pointers) as the map's player layer does before each frame.
 // BM_MapPlayersCleanup/N: the once-a-second check for players that stopped
 // reporting, none of them expired (the steady state of a busy venue), with
 // the map's own clock.
+#include "map/PlayerMarkerLayout.h"
 #include "services/IMapLoaderService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/PlayerMapViewModel.h"
@@ -73,7 +78,31 @@ void BM_MapPlayersSnapshot(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_MapPlayersSnapshot)->Arg(1'000)->Arg(12'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPlayersSnapshot)->Arg(1'000)->Arg(4'000)->Arg(12'000)->Unit(benchmark::kMillisecond);
+
+void BM_MapPlayersPlaced(benchmark::State& state)
+{
+    NoSettings settings;
+    NoMap map;
+    PlayerMapViewModel players(settings, map);
+    players.Venue()->SetMapSize(1500, 900);
+    const int count = static_cast<int>(state.range(0));
+    const ContentSnapshot snapshots[] = {Players(count, 0.0f), Players(count, 0.03f), Players(count, 0.06f)};
+    players.UpdatePlayersCore(snapshots[0]);
+    PlayerMarkerLayout layout;
+    PlayerMarkerLayout::Frame frame;
+    frame.Projection = players.Venue()->Projection();
+    frame.Area = QSizeF(1500, 900);
+    std::size_t next = 1;
+    for (auto _ : state) {
+        players.UpdatePlayersCore(snapshots[next]);
+        layout.Place(players.Players()->Players(), frame);
+        benchmark::DoNotOptimize(layout.Markers().data());
+        next = (next + 1) % std::size(snapshots);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_MapPlayersPlaced)->Arg(1'000)->Arg(4'000)->Arg(12'000)->Unit(benchmark::kMillisecond);
 
 void BM_MapPlayersCleanup(benchmark::State& state)
 {
@@ -85,7 +114,7 @@ void BM_MapPlayersCleanup(benchmark::State& state)
     for (auto _ : state) {
         players.CleanupExpiredPlayers();
     }
-    if (players.PlayerCount() != count) {
+    if (players.Players()->PlayerCount() != count) {
         state.SkipWithError("players expired during the run");
     }
     state.SetItemsProcessed(state.iterations() * count);

@@ -751,6 +751,33 @@
     </message>
 </context>
 <context>
+    <name>MapPlayersViewModel</name>
+    <message>
+        <source>无位置 %1: %2</source>
+        <translation>No position %1: %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between names</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source> 等</source>
+        <translation> and more</translation>
+    </message>
+</context>
+<context>
+    <name>MapVenueViewModel</name>
+    <message>
+        <source>未加载地图</source>
+        <translation>No map loaded</translation>
+    </message>
+    <message>
+        <source>地图: %1</source>
+        <translation>Map: %1</translation>
+    </message>
+</context>
+<context>
     <name>NumberFieldViewModel</name>
     <message>
         <source>端口须在 1 至 65535 之间</source>

@@ -263,6 +263,12 @@ void App::Build()
     g.sessionHistoryPanel->SetReplay(g.replayTimeline.get(), replaysFolder);
     QObject::connect(g.sessionHistoryPanel.get(), &SessionHistoryViewModel::ReplayRequested, g.main.get(),
                      [main = g.main.get()] { main->ShowMapTabCommand()->Execute(); });
+    // The team chosen in the team list stands out on the map.
+    QObject::connect(g.teamList.get(), &TeamListViewModel::SelectedTeamChanged, g.playerMap.get(),
+                     [teams = g.teamList.get(), players = g.playerMap->Players()] {
+                         const TeamItemViewModel* chosen = teams->SelectedTeam();
+                         players->SetChosenTeamId(chosen ? chosen->Id() : QString());
+                     });
 
     // The device panel reports its starts through the window's toast.
     QObject::connect(g.devicePanel.get(), &DevicePanelViewModel::OnToastRequested, g.main.get(),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/MeshEdge.h"
 #include "concurrency/ObjParallel.h"
+#include "models/MeshEdge.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -13,6 +13,18 @@ quint64 CellKey(qint64 x, qint64 y)
 
 LabelThinning::LabelThinning(QSizeF box) : m_box(box) {}
 
+bool LabelThinning::Take(QPointF topLeft)
+{
+    if (!std::isfinite(topLeft.x()) || !std::isfinite(topLeft.y())) {
+        return false;
+    }
+    const auto cx = static_cast<qint64>(std::floor(topLeft.x() / m_box.width()));
+    const auto cy = static_cast<qint64>(std::floor(topLeft.y() / m_box.height()));
+    m_cells[CellKey(cx, cy)].append(topLeft);
+    ++m_taken;
+    return true;
+}
+
 bool LabelThinning::Offer(QPointF topLeft)
 {
     if (!std::isfinite(topLeft.x()) || !std::isfinite(topLeft.y())) {

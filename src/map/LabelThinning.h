@@ -18,6 +18,10 @@ public:
 
     // Takes the box at topLeft when it overlaps none taken; says whether it did.
     bool Offer(QPointF topLeft);
+    // Takes the box at topLeft whatever it overlaps (a label that must
+    // show); later offers keep clear of it. False only for a point that is
+    // not finite.
+    bool Take(QPointF topLeft);
     int Taken() const { return m_taken; }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/LoadedMapData.h"
 #include "map/MapProjection.h"
+#include "models/LoadedMapData.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,10 +1,10 @@
 #include "map/MapGeometry.h"
 
+#include "concurrency/ObjParallel.h"
+#include "map/BoundaryEdgeCollector.h"
+#include "map/PositionWeld.h"
 #include "models/MapPoint3.h"
 #include "models/MeshEdge.h"
-#include "map/BoundaryEdgeCollector.h"
-#include "concurrency/ObjParallel.h"
-#include "map/PositionWeld.h"
 
 #include <cmath>
 #include <limits>

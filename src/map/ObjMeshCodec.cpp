@@ -1,8 +1,8 @@
 #include "map/ObjMeshCodec.h"
 
+#include "concurrency/ObjParallel.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/ObjNumberParser.h"
-#include "concurrency/ObjParallel.h"
 
 #include <algorithm>
 #include <array>

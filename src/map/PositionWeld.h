@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/MapPoint3.h"
 #include "concurrency/ObjParallel.h"
+#include "models/MapPoint3.h"
 
 #include <cstdint>
 #include <vector>

@@ -21,3 +21,9 @@ QString MapTextFormat::UpToOneDecimal(double value)
     }
     return text;
 }
+
+QString MapTextFormat::CoordinateText(float x, float z)
+{
+    return QStringLiteral("X ") + OneDecimal(x) + QStringLiteral("  Z ") + OneDecimal(z) +
+           QStringLiteral("m");
+}

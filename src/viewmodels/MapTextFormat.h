@@ -13,5 +13,8 @@ double RoundToTenths(double value);
 QString OneDecimal(double value);
 // At most one decimal, no trailing zero: 10 -> "10", 3.25 -> "3.3".
 QString UpToOneDecimal(double value);
+// A player's coordinates: "X 1.5  Z -2.0m", one decimal each, two spaces
+// before Z; a position that is not a number shows as "nan" or "inf".
+QString CoordinateText(float x, float z);
 
 } // namespace MapTextFormat

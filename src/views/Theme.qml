@@ -127,6 +127,13 @@ QtObject {
         areaTitleText: "#FFFFFF", sizeLabelText: "#18E06E",
         playerName: "#FFFFFF", badgeBackground: "#0C1730DD", badgeText: "#8ED8FF", badgeRadius: 3,
         playerDot: "#FF3B30", playerDotBorder: "#FFFFFF", haloOpacity: 0.25,
+        // One colour per team (chosen by its id), each clear on the map's
+        // background and apart from the venue's own colours; the chosen
+        // team's markers carry a ring.
+        teamColors: ["#FF3B30", "#FF9F0A", "#FFD60A", "#30D158", "#64D2FF",
+                     "#0A84FF", "#BF5AF2", "#FF6FD8", "#A3E635"],
+        chosenRing: "#FFFFFF",
+        tipBackground: "#0C1730EE", tipBorder: "#2A4A78",
         emptyText: "#7A8FAF"
     })
     // Wheel zoom: one notch scales by zoomStep, kept within [minZoom, maxZoom].

@@ -1,6 +1,6 @@
 #include "views/VenuePicture.h"
 
-#include "viewmodels/PlayerMapViewModel.h"
+#include "viewmodels/MapVenueViewModel.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -20,7 +20,7 @@ VenuePicture::~VenuePicture()
     m_pool.waitForDone();
 }
 
-void VenuePicture::setMap(PlayerMapViewModel* map)
+void VenuePicture::setMap(MapVenueViewModel* map)
 {
     if (m_map == map) {
         return;
@@ -30,9 +30,9 @@ void VenuePicture::setMap(PlayerMapViewModel* map)
     m_map = map;
     if (m_map) {
         m_drawingConnection =
-            connect(m_map, &PlayerMapViewModel::VenueDrawingChanged, this, &VenuePicture::Repaint);
+            connect(m_map, &MapVenueViewModel::VenueDrawingChanged, this, &VenuePicture::Repaint);
         // The shown picture follows the new projection at once; a sharp one follows.
-        m_transformConnection = connect(m_map, &PlayerMapViewModel::DrawingTransformChanged, this, [this] {
+        m_transformConnection = connect(m_map, &MapVenueViewModel::ProjectionChanged, this, [this] {
             update();
             Repaint();
         });
@@ -112,8 +112,8 @@ VenuePlacement VenuePicture::WantedPlacement() const
     VenuePlacement placement;
     placement.Canvas = size();
     if (m_map) {
-        placement.Scale = m_map->DrawingScale();
-        placement.Origin = QPointF(m_map->DrawingOriginX(), m_map->DrawingOriginY());
+        placement.Scale = m_map->Projection().Scale();
+        placement.Origin = m_map->Projection().CanvasOrigin();
     }
     const double area = std::max(1.0, width() * height());
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -130,8 +130,8 @@ QRectF VenuePicture::ShownRect() const
     }
     // A world point drawn at c in the shown picture's canvas is drawn now at
     // origin + k * (c - shown origin), with k the change of scale.
-    const double k = m_map->DrawingScale() / m_shown.Scale;
-    const QPointF origin(m_map->DrawingOriginX(), m_map->DrawingOriginY());
+    const double k = m_map->Projection().Scale() / m_shown.Scale;
+    const QPointF origin(m_map->Projection().CanvasOrigin());
     return {origin - k * m_shown.Origin, m_shown.Canvas * k};
 }
 

@@ -2,7 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "viewmodels/PlayerMapViewModel.h"
+#include "viewmodels/MapVenueViewModel.h"
 #include "views/VenuePainter.h"
 
 #include <QColor>
@@ -29,7 +29,7 @@ class VenuePicture : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(PlayerMapViewModel* map READ map WRITE setMap NOTIFY mapChanged)
+    Q_PROPERTY(MapVenueViewModel* map READ map WRITE setMap NOTIFY mapChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
     Q_PROPERTY(QPointF pan READ pan WRITE setPan NOTIFY panChanged)
     Q_PROPERTY(QColor boundaryColor READ boundaryColor WRITE setBoundaryColor NOTIFY styleChanged)
@@ -52,8 +52,8 @@ public:
     explicit VenuePicture(QQuickItem* parent = nullptr);
     ~VenuePicture() override;
 
-    PlayerMapViewModel* map() const { return m_map; }
-    void setMap(PlayerMapViewModel* map);
+    MapVenueViewModel* map() const { return m_map; }
+    void setMap(MapVenueViewModel* map);
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
     QPointF pan() const { return m_pan; }
@@ -95,7 +95,7 @@ private:
     void StartPainting();
     void SetPainting(bool painting);
 
-    QPointer<PlayerMapViewModel> m_map;
+    QPointer<MapVenueViewModel> m_map;
     QMetaObject::Connection m_drawingConnection;
     QMetaObject::Connection m_transformConnection;
     double m_zoom = 1;

@@ -84,7 +84,7 @@ KeptTexts Read(PanelSet& panels)
     return {panels.teamList.StatusText(),
             card ? card->PlayerCount() : QString(),
             card ? card->LaunchParameterWarning() : QString(),
-            panels.playerMap.MapStatus(),
+            panels.playerMap.Venue()->MapStatus(),
             alert ? alert->KindText() : QString(),
             alert ? alert->Message() : QString(),
             panels.config.BridgeServerPortField()->Error(),

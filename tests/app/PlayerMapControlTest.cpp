@@ -5,6 +5,7 @@
 #include "support/launch/FakeSettingsService.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
+#include "views/PlayerMarkers.h"
 #include "views/VenuePicture.h"
 
 #include <QElapsedTimer>
@@ -60,9 +61,8 @@ const QByteArray kHallMap = R"({
   "ArcadePoly": [ { "x": 0, "y": 0 }, { "x": 10, "y": 0 }, { "x": 10, "y": 8 }, { "x": 0, "y": 8 } ]
 })";
 
-const QColor kDotRed(0xFF, 0x3B, 0x30);
-
-ContentSnapshot OnePlayerAt(float x, float z, const char* id = "p1", const char* nick = "Alice")
+ContentSnapshot OnePlayerAt(float x, float z, const char* id = "p1", const char* nick = "Alice",
+                            const char* teamId = "team-1")
 {
     PlayerSnapshot player;
     player.Id = QString::fromLatin1(id);
@@ -71,6 +71,7 @@ ContentSnapshot OnePlayerAt(float x, float z, const char* id = "p1", const char*
     player.X = x;
     player.Z = z;
     TeamSnapshot team;
+    team.Id = QString::fromUtf8(teamId);
     team.Players.append(player);
     ContentSnapshot content;
     content.Teams.append(team);
@@ -103,7 +104,7 @@ protected:
         settings.setting->MapFilePath = mapPath;
         loader = std::make_unique<MapLoaderService>(log, folder.path());
         map = std::make_unique<PlayerMapViewModel>(settings, *loader);
-        ASSERT_TRUE(WaitUntil([&] { return map->HasMapBoundary(); }));
+        ASSERT_TRUE(WaitUntil([&] { return map->Venue()->HasMapBoundary(); }));
         PrepareQmlEngine(engine);
         QQmlComponent component(&engine);
         component.setData(kHarness, QUrl(QStringLiteral("qrc:/tests/PlayerMapHarness.qml")));
@@ -142,6 +143,14 @@ protected:
         return image.pixelColor(qRound(scene.x() - 0.5), qRound(scene.y() - 0.5));
     }
 
+    // The pointer comes to rest at a point, as the operator's hand would bring it.
+    void Hover(QPointF inMapBorder)
+    {
+        Mouse(QEvent::MouseMove, inMapBorder + QPointF(1, 1), Qt::NoButton);
+        Mouse(QEvent::MouseMove, inMapBorder, Qt::NoButton);
+        Settle();
+    }
+
     void Wheel(QPointF inMapBorder, int deltaY)
     {
         const QPointF scene = mapBorder->mapToScene(inMapBorder);
@@ -166,21 +175,16 @@ protected:
         return {control->property("panX").toDouble(), control->property("panY").toDouble()};
     }
 
-    QList<QQuickItem*> Markers() const
+    PlayerMarkers* Markers() const
     {
-        QList<QQuickItem*> markers;
-        Collect(control, markers);
-        return markers;
+        return control->findChild<PlayerMarkers*>(QStringLiteral("playerMarkers"));
     }
 
-    static void Collect(QQuickItem* item, QList<QQuickItem*>& markers)
+    // The colour a team's dots are drawn in.
+    QColor TeamColour(const QString& teamId) const
     {
-        for (QQuickItem* child : item->childItems()) {
-            if (child->objectName() == QLatin1String("playerMarker")) {
-                markers.append(child);
-            }
-            Collect(child, markers);
-        }
+        const QList<QColor> palette = Markers()->teamColors();
+        return palette.value(Markers()->colourOf(teamId));
     }
 
     static void Settle()
@@ -188,6 +192,14 @@ protected:
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
         }
+    }
+
+    // Settles and draws a frame: the players are placed before each frame.
+    void Drawn()
+    {
+        Settle();
+        window.grabWindow();
+        Settle();
     }
 
     QQuickItem* Named(const char* name) const
@@ -234,14 +246,16 @@ protected:
 TEST_F(PlayerMapControlTest, ReportsTheMapAreaSizeToTheViewModel)
 {
     EXPECT_GT(mapBorder->width(), 0);
-    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
-    EXPECT_DOUBLE_EQ(map->MapHeight(), mapBorder->height());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().height(), mapBorder->height());
 }
 
 TEST_F(PlayerMapControlTest, DotIsDrawnWhereTheProjectionPutsIt)
 {
     map->UpdatePlayersCore(OnePlayerAt(2, 3));
     Settle();
+    const QColor kDotRed = TeamColour(QStringLiteral("team-1"));
+    ASSERT_TRUE(kDotRed.isValid());
     const QPointF centre = ExpectedDotCentre(2, 3);
     QImage image = window.grabWindow();
     EXPECT_TRUE(Near(PixelAt(image, centre), kDotRed)) << PixelAt(image, centre).name().toStdString();
@@ -279,19 +293,40 @@ TEST_F(PlayerMapControlTest, ShowsCountStatusAndTheEmptyHint)
     EXPECT_FALSE(empty->isVisible());
 }
 
-TEST_F(PlayerMapControlTest, SnapshotMovesTheMarkerWithoutRebuildingIt)
+// Players make no item: a snapshot of many moves dots the one item draws.
+TEST_F(PlayerMapControlTest, SnapshotsMoveDotsWithoutMakingAnItem)
 {
     map->UpdatePlayersCore(OnePlayerAt(1, 1));
-    Settle();
-    ASSERT_EQ(Markers().size(), 1);
-    QQuickItem* marker = Markers().constFirst();
-    const double x = marker->x();
-    map->UpdatePlayersCore(OnePlayerAt(3, 1));
-    Settle();
-    ASSERT_EQ(Markers().size(), 1);
-    EXPECT_EQ(Markers().constFirst(), marker);
-    EXPECT_GT(marker->x(), x);
-    EXPECT_DOUBLE_EQ(marker->x(), map->Players()->Dot(0)->LabelCanvasX());
+    Drawn();
+    const QSet<QQuickItem*> before = AllItems();
+    ContentSnapshot crowd;
+    for (int t = 0; t < 25; ++t) {
+        TeamSnapshot team;
+        team.Id = QStringLiteral("team-%1").arg(t);
+        for (int i = 0; i < 4; ++i) {
+            PlayerSnapshot player;
+            player.Id = QStringLiteral("p%1-%2").arg(t).arg(i);
+            player.PlayerNick = player.Id;
+            player.HasPosition = true;
+            player.X = static_cast<float>(t) * 0.4f;
+            player.Z = static_cast<float>(i * 2);
+            team.Players.append(player);
+        }
+        crowd.Teams.append(team);
+    }
+    map->UpdatePlayersCore(crowd);
+    Drawn();
+    EXPECT_EQ(AllItems(), before);
+    EXPECT_EQ(Markers()->placedCount(), 101);
+    const QImage image = window.grabWindow();
+    // Each team's dot in its own colour, where the projection puts it.
+    for (const int t : {3, 7, 12}) {
+        const QPointF centre = ExpectedDotCentre(static_cast<float>(t) * 0.4f, 2);
+        const QColor expected = TeamColour(QStringLiteral("team-%1").arg(t));
+        EXPECT_TRUE(Near(PixelAt(image, centre), expected))
+            << t << " " << PixelAt(image, centre).name().toStdString() << " "
+            << expected.name().toStdString();
+    }
 }
 
 struct WheelCase
@@ -355,10 +390,10 @@ TEST_F(PlayerMapControlTest, ResizeAndReloadKeepZoomAndPan)
 
     harness->setSize(QSizeF(1000, 700));
     Settle();
-    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
-    EXPECT_DOUBLE_EQ(map->MapHeight(), mapBorder->height());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().height(), mapBorder->height());
     bool finished = false;
-    QObject::connect(map.get(), &PlayerMapViewModel::MapLoadFinished, [&] { finished = true; });
+    QObject::connect(map->Venue(), &MapVenueViewModel::MapLoadFinished, [&] { finished = true; });
     map->LoadMap();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_NEAR(Zoom(), 1.12, 1e-12);
@@ -368,11 +403,11 @@ TEST_F(PlayerMapControlTest, ResizeAndReloadKeepZoomAndPan)
 TEST_F(PlayerMapControlTest, BecomingVisibleQueuesASizeUpdate)
 {
     control->setVisible(false);
-    map->SetMapSize(10, 10);
+    map->Venue()->SetMapSize(10, 10);
     control->setVisible(true);
-    EXPECT_DOUBLE_EQ(map->MapWidth(), 10);
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), 10);
     Settle();
-    EXPECT_DOUBLE_EQ(map->MapWidth(), mapBorder->width());
+    EXPECT_DOUBLE_EQ(map->Venue()->CanvasSize().width(), mapBorder->width());
 }
 
 TEST_F(PlayerMapControlTest, UnreadableMapShowsTheFallback)
@@ -382,7 +417,7 @@ TEST_F(PlayerMapControlTest, UnreadableMapShowsTheFallback)
     file.write("{ not json");
     file.close();
     bool finished = false;
-    QObject::connect(map.get(), &PlayerMapViewModel::MapLoadFinished, [&] { finished = true; });
+    QObject::connect(map->Venue(), &MapVenueViewModel::MapLoadFinished, [&] { finished = true; });
     map->LoadMap();
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     Settle();
@@ -444,16 +479,16 @@ TEST_F(PlayerMapControlTest, ResizeZoomAndPanMakeNoItemAgain)
 TEST_F(PlayerMapControlTest, APlayerWithoutAPositionIsNamedInTheHeaderNotDrawn)
 {
     map->UpdatePlayersCore(OnePlayerAt(std::numeric_limits<float>::quiet_NaN(), 1, "p1", "Alice"));
-    Settle();
+    Drawn();
     auto* count = Named("playerCountText");
     auto* unpositioned = Named("unpositionedText");
     ASSERT_TRUE(count && unpositioned);
     EXPECT_EQ(count->property("text").toString(), QStringLiteral("玩家 1"));
     EXPECT_TRUE(unpositioned->isVisible());
     EXPECT_EQ(unpositioned->property("text").toString(), QStringLiteral("无位置 1: Alice"));
-    ASSERT_EQ(Markers().size(), 1);
-    EXPECT_FALSE(Markers().constFirst()->isVisible());
-    // Nothing red where a marker at the corner would be.
+    EXPECT_EQ(Markers()->offScreenCount(), 0);
+    const QColor kDotRed = TeamColour(QStringLiteral("team-1"));
+    // Nothing in the team's colour where a marker at the corner would be.
     const QImage image = window.grabWindow();
     for (const QPointF corner : {QPointF(5, 5), QPointF(0, 0), QPointF(53, 47)}) {
         EXPECT_FALSE(Near(PixelAt(image, corner), kDotRed, 40));
@@ -463,31 +498,39 @@ TEST_F(PlayerMapControlTest, APlayerWithoutAPositionIsNamedInTheHeaderNotDrawn)
     }
 
     map->UpdatePlayersCore(OnePlayerAt(2, 3, "p1", "Alice"));
-    Settle();
+    Drawn();
     EXPECT_FALSE(unpositioned->isVisible());
-    EXPECT_TRUE(Markers().constFirst()->isVisible());
+    EXPECT_EQ(Markers()->playerAt(ExpectedDotCentre(2, 3).x(), ExpectedDotCentre(2, 3).y()),
+              QStringLiteral("p1"));
 }
 
 TEST_F(PlayerMapControlTest, APlayerOutOfViewIsPointedAtFromTheEdge)
 {
     map->UpdatePlayersCore(OnePlayerAt(1000, 4));
-    Settle();
+    Drawn();
     auto* offScreen = Named("offScreenText");
     ASSERT_NE(offScreen, nullptr);
     EXPECT_TRUE(offScreen->isVisible());
     EXPECT_EQ(offScreen->property("text").toString(), QStringLiteral("视野外 1"));
-    EXPECT_FALSE(Markers().constFirst()->isVisible());
-    const QPointF at = map->Players()->Dot(0)->Edge().At;
-    EXPECT_NEAR(at.x(), mapBorder->width() - PlayerMapViewModel::kEdgeMargin, 1e-9);
+    // The pointer stands on the right edge, inset by its margin, at the height of the player.
+    const QPointF dot = ExpectedDotCentre(1000, 4);
+    const double edgeX = mapBorder->width() - PlayerMarkerLayout::kEdgeMargin;
+    const double slope = (dot.y() - mapBorder->height() / 2) / (dot.x() - mapBorder->width() / 2);
+    const QPointF at(edgeX, mapBorder->height() / 2 + slope * (edgeX - mapBorder->width() / 2));
+    EXPECT_EQ(Markers()->playerAt(at.x(), at.y()), QStringLiteral("p1"));
     const QImage image = window.grabWindow();
-    EXPECT_TRUE(Near(PixelAt(image, at + QPointF(6, 0)), kDotRed, 40))
+    EXPECT_TRUE(Near(PixelAt(image, at), TeamColour(QStringLiteral("team-1")), 40))
         << PixelAt(image, at).name().toStdString();
+    // The pointer names its player.
+    Hover(at);
+    Drawn();
+    EXPECT_TRUE(Named("playerTip")->isVisible());
+    EXPECT_EQ(Named("playerTipName")->property("text").toString(), QStringLiteral("Alice"));
 
-    // Dragged into view, the marker is drawn and the pointer goes.
-    const double dx = at.x() - map->Players()->Dot(0)->CanvasX() - 50;
-    map->PanBy(dx, 0);
-    Settle();
-    EXPECT_TRUE(Markers().constFirst()->isVisible());
+    // Dragged into view, the dot is drawn and the pointer goes.
+    map->Viewport()->PanBy(-(dot.x() - mapBorder->width() / 2), 0);
+    Drawn();
+    EXPECT_EQ(Markers()->offScreenCount(), 0);
     EXPECT_FALSE(offScreen->isVisible());
 }
 
@@ -508,15 +551,110 @@ TEST_F(PlayerMapControlTest, CrowdedPlayersShowOneNameWhereTheyWouldCoverEachOth
     ContentSnapshot content;
     content.Teams = {team};
     map->UpdatePlayersCore(content);
-    Settle();
-    const QList<QQuickItem*> markers = Markers();
-    ASSERT_EQ(markers.size(), 2);
-    int names = 0;
-    for (QQuickItem* marker : markers) {
-        EXPECT_TRUE(marker->isVisible());
-        names += marker->findChild<QQuickItem*>(QStringLiteral("playerName"))->isVisible() ? 1 : 0;
+    Drawn();
+    EXPECT_EQ(Markers()->placedCount(), 2);
+    EXPECT_EQ(Markers()->offScreenCount(), 0);
+    EXPECT_EQ(Markers()->labelCount(), 1);
+}
+
+// While the map tab is hidden the map keeps nothing per player beyond their
+// latest positions: nothing is placed or drawn, and what was drawn is given back.
+TEST_F(PlayerMapControlTest, AHiddenMapKeepsNothingPerPlayer)
+{
+    control->setVisible(false);
+    Drawn();
+    ContentSnapshot crowd;
+    for (int t = 0; t < 250; ++t) {
+        TeamSnapshot team;
+        team.Id = QStringLiteral("team-%1").arg(t);
+        for (int i = 0; i < 4; ++i) {
+            PlayerSnapshot player;
+            player.Id = QStringLiteral("p%1-%2").arg(t).arg(i);
+            player.PlayerNick = player.Id;
+            player.HasPosition = true;
+            player.X = static_cast<float>(t % 10);
+            player.Z = static_cast<float>(i);
+            team.Players.append(player);
+        }
+        crowd.Teams.append(team);
     }
-    EXPECT_EQ(names, 1);
+    const QSet<QQuickItem*> items = AllItems();
+    map->UpdatePlayersCore(crowd);
+    Drawn();
+    EXPECT_EQ(map->Players()->PlayerCount(), 1000);
+    EXPECT_EQ(Markers()->placedCount(), 0);
+    EXPECT_EQ(Markers()->labelCount(), 0);
+    EXPECT_EQ(AllItems(), items);
+
+    control->setVisible(true);
+    Drawn();
+    EXPECT_EQ(Markers()->placedCount(), 1000);
+    EXPECT_GT(Markers()->labelCount(), 0);
+    EXPECT_EQ(AllItems(), items);
+
+    control->setVisible(false);
+    Drawn();
+    EXPECT_EQ(Markers()->placedCount(), 0);
+    EXPECT_EQ(Markers()->labelCount(), 0);
+}
+
+// A name from outside is shown as the team list shows it: a right-to-left
+// override is written as its escape and reverses nothing.
+TEST_F(PlayerMapControlTest, ANameIsShownEscapedNeverReversed)
+{
+    map->UpdatePlayersCore(OnePlayerAt(2, 3, "p1",
+                                       "abc\xE2\x80\xAE"
+                                       "EVIL\xE2\x80\xAC.exe"));
+    Drawn();
+    const QPointF centre = ExpectedDotCentre(2, 3);
+    Hover(centre);
+    Drawn();
+    ASSERT_TRUE(Named("playerTip")->isVisible());
+    EXPECT_EQ(Named("playerTipName")->property("text").toString(),
+              QStringLiteral("abc\\u202EEVIL\\u202C.exe"));
+    EXPECT_EQ(Named("playerTipDetail")->property("text").toString(), QStringLiteral("team-1  X 2.0  Z 3.0m"));
+    // Away from every player the tip goes.
+    Hover(QPointF(5, 5));
+    Drawn();
+    EXPECT_FALSE(Named("playerTip")->isVisible());
+}
+
+// The chosen team's names always show, and its dots carry a ring.
+TEST_F(PlayerMapControlTest, TheChosenTeamShowsEveryNameAndStandsOut)
+{
+    ContentSnapshot content;
+    for (const auto& [teamId, ids] :
+         {std::pair{"team-1", QStringList{"a"}}, std::pair{"team-2", QStringList{"b", "c"}}}) {
+        TeamSnapshot team;
+        team.Id = QString::fromLatin1(teamId);
+        for (const QString& id : ids) {
+            PlayerSnapshot player;
+            player.Id = id;
+            player.PlayerNick = id;
+            player.HasPosition = true;
+            player.X = 5 + 0.1f * static_cast<float>(id.at(0).unicode() - 'a');
+            player.Z = 4;
+            team.Players.append(player);
+        }
+        content.Teams.append(team);
+    }
+    map->UpdatePlayersCore(content);
+    Drawn();
+    EXPECT_EQ(Markers()->labelCount(), 1);
+    const QPointF chosenDot = ExpectedDotCentre(5.2, 4);
+    QImage image = window.grabWindow();
+    const QColor ring(Qt::white);
+    EXPECT_FALSE(Near(PixelAt(image, chosenDot + QPointF(0, 15)), ring, 60));
+
+    map->Players()->SetChosenTeamId(QStringLiteral("team-2"));
+    Drawn();
+    EXPECT_EQ(Markers()->labelCount(), 2);
+    image = window.grabWindow();
+    EXPECT_TRUE(Near(PixelAt(image, chosenDot + QPointF(0, 15)), ring, 60))
+        << PixelAt(image, chosenDot + QPointF(0, 15)).name().toStdString();
+    if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
+        image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/player-map-chosen.png"));
+    }
 }
 
 TEST_F(PlayerMapControlTest, ADragMovesTheVenuePictureAndAResizeStretchesItUntilTheNextIsMade)
@@ -536,11 +674,11 @@ TEST_F(PlayerMapControlTest, ADragMovesTheVenuePictureAndAResizeStretchesItUntil
     // Right after a resize the last picture is placed by the new projection:
     // its canvas scaled by the change of scale about the new origin.
     const QRectF before = picture->ShownRect();
-    const double scaleBefore = map->DrawingScale();
+    const double scaleBefore = map->Venue()->Projection().Scale();
     harness->setSize(QSizeF(600, 500));
     Settle();
-    ASSERT_NE(map->DrawingScale(), scaleBefore);
-    const double k = map->DrawingScale() / scaleBefore;
+    ASSERT_NE(map->Venue()->Projection().Scale(), scaleBefore);
+    const double k = map->Venue()->Projection().Scale() / scaleBefore;
     const QRectF stretched = picture->ShownRect();
     if (picture->pictures() == pictures) {
         EXPECT_NEAR(stretched.width(), before.width() * k, 1e-6);
@@ -568,7 +706,7 @@ TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
     hall.Boundary = {{0, 0}, {10, 0}, {10, 8}, {0, 8}};
     loader.Add(QStringLiteral("/hall.map"), hall);
     PlayerMapViewModel map(settings, loader);
-    ASSERT_TRUE(WaitUntil([&] { return !map.MapLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !map.Venue()->MapLoading(); }));
     QQmlEngine engine;
     PrepareQmlEngine(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quvan/controls/PlayerMapControl.qml")));
@@ -590,7 +728,7 @@ TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
     QElapsedTimer quick;
     quick.start();
     map.LoadMap(QStringLiteral("/hall.map"));
-    ASSERT_TRUE(WaitUntil([&] { return !map.MapLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !map.Venue()->MapLoading(); }));
     const bool withinTheMoment = quick.elapsed() < 300;
     Settle(400);
     if (withinTheMoment) {
@@ -605,7 +743,7 @@ TEST(PlayerMapLoadingHintTest, ShowsWhileASlowMapLoadsAndNotForAQuickOne)
     EXPECT_TRUE(loader.IsHolding());
     loader.Release();
     EXPECT_TRUE(WaitUntil([&] { return !hint->isVisible(); }));
-    EXPECT_FALSE(map.MapLoading());
+    EXPECT_FALSE(map.Venue()->MapLoading());
 }
 
 } // namespace

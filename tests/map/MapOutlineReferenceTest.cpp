@@ -1,5 +1,5 @@
-#include "models/MeshEdge.h"
 #include "map/MapGeometry.h"
+#include "models/MeshEdge.h"
 
 #include <gtest/gtest.h>
 

@@ -322,15 +322,15 @@ int main(int argc, char* argv[])
     }
     app.MainView()->SetSelectedRightTabIndex(1);
 
-    // UI thread: the newest snapshot number in the rows.
+    // UI thread: the newest snapshot number among the players.
     std::atomic<int> modelSeq{-1};
     const auto readModel = [&] {
-        if (map->PlayerCount() > 0) {
-            modelSeq = static_cast<int>(std::lround(map->Players()->Dot(0)->WorldX() * kSequenceScale));
+        if (map->Players()->PlayerCount() > 0) {
+            modelSeq =
+                static_cast<int>(std::lround(map->Players()->Players().constFirst().X * kSequenceScale));
         }
     };
-    QObject::connect(map->Players(), &QAbstractItemModel::dataChanged, map, readModel);
-    QObject::connect(map->Players(), &QAbstractItemModel::rowsInserted, map, readModel);
+    QObject::connect(map->Players(), &MapPlayersViewModel::PlayersChanged, map, readModel);
 
     // Render side (any thread): what the next swapped frame shows.
     std::mutex frameMutex;
@@ -573,7 +573,7 @@ int main(int argc, char* argv[])
                 }
             });
         }
-        QObject::connect(map, &PlayerMapViewModel::MapLoadFinished, [&] {
+        QObject::connect(map->Venue(), &MapVenueViewModel::MapLoadFinished, [&] {
             std::lock_guard lock(frameMutex);
             if (loadStartNs >= 0 && loadEndNs < 0) {
                 loadEndNs = NowNs();
@@ -617,7 +617,7 @@ int main(int argc, char* argv[])
     }
     std::printf("map load: %.0f ms (%s); meanwhile %d frames swapped, longest pause between frames "
                 "%.1f ms, longest pause of a 10 ms UI-thread timer %.1f ms\n",
-                (loadEndNs - loadStartNs) / 1e6, qPrintable(map->MapStatus()), swapsDuringLoad,
+                (loadEndNs - loadStartNs) / 1e6, qPrintable(map->Venue()->MapStatus()), swapsDuringLoad,
                 maxSwapGapDuringLoadMs, maxProbeGapDuringLoadMs);
     std::printf("UI thread lost to the load, until 1 s after the first frame with the map: %.0f ms\n",
                 uiLostDuringLoadMs);

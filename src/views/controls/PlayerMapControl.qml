@@ -28,9 +28,15 @@ Item {
 
     // The content's scale and translation, kept by the view model; never
     // reset by reloads or resizes.
-    readonly property real zoom: root.viewModel.Zoom
-    readonly property real panX: root.viewModel.PanX
-    readonly property real panY: root.viewModel.PanY
+    readonly property MapVenueViewModel venue: root.viewModel.Venue
+    readonly property MapViewportViewModel viewport: root.viewModel.Viewport
+    readonly property MapPlayersViewModel players: root.viewModel.Players
+    // Room below the map area for a panel of the same width (a timeline,
+    // for instance); empty by default.
+    property alias belowMap: belowMapSlot.data
+    readonly property real zoom: root.viewport.Zoom
+    readonly property real panX: root.viewport.PanX
+    readonly property real panY: root.viewport.PanY
     property bool panning: false
     property real lastPointerX: 0
     property real lastPointerY: 0
@@ -40,7 +46,7 @@ Item {
 
     function updateMapSize() {
         if (mapBorder.width > 0 && mapBorder.height > 0)
-            root.viewModel.SetMapSize(mapBorder.width, mapBorder.height);
+            root.venue.SetMapSize(mapBorder.width, mapBorder.height);
     }
 
     // The experience area arrives open; its outline joins the last corner to the first.
@@ -54,7 +60,7 @@ Item {
     }
 
     // A load shows itself only when it takes more than a moment.
-    readonly property bool mapLoading: root.viewModel.MapLoading
+    readonly property bool mapLoading: root.venue.MapLoading
     property bool loadingShown: false
     onMapLoadingChanged: followLoading()
     function followLoading() {
@@ -110,7 +116,7 @@ Item {
                 }
                 StyledText {
                     objectName: "playerCountText"
-                    text: qsTr("玩家 %1").arg(root.viewModel.PlayerCount)
+                    text: qsTr("玩家 %1").arg(root.players.PlayerCount)
                     font.pixelSize: 12
                     font.weight: Font.Bold
                     color: Theme.map.playerCountText
@@ -118,8 +124,8 @@ Item {
                 // How many of them are pointed at from the map's edge.
                 StyledText {
                     objectName: "offScreenText"
-                    visible: root.viewModel.OffScreenCount > 0
-                    text: qsTr("视野外 %1").arg(root.viewModel.OffScreenCount)
+                    visible: markers.offScreenCount > 0
+                    text: qsTr("视野外 %1").arg(markers.offScreenCount)
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                     color: Theme.map.badgeText
@@ -127,8 +133,8 @@ Item {
                 // Players whose position is not a number: not on the map.
                 StyledText {
                     objectName: "unpositionedText"
-                    visible: root.viewModel.UnpositionedCount > 0
-                    text: root.viewModel.UnpositionedText
+                    visible: root.players.UnpositionedCount > 0
+                    text: root.players.UnpositionedText
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
@@ -140,7 +146,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 horizontalAlignment: Text.AlignRight
-                text: root.viewModel.MapStatus
+                text: root.venue.MapStatus
                 font.pixelSize: 10
                 color: Theme.map.statusText
                 elide: Text.ElideRight
@@ -197,8 +203,8 @@ Item {
             VenuePicture {
                 objectName: "venuePicture"
                 anchors.fill: parent
-                visible: root.viewModel.HasMapBoundary
-                map: root.viewModel
+                visible: root.venue.HasMapBoundary
+                map: root.venue
                 zoom: root.zoom
                 pan: Qt.point(root.panX, root.panY)
                 boundaryColor: Theme.map.boundary
@@ -224,13 +230,13 @@ Item {
                     id: venueLayer
                     objectName: "venueLayer"
                     anchors.fill: parent
-                    visible: root.viewModel.HasMapBoundary
+                    visible: root.venue.HasMapBoundary
 
                     // As many labels as fit without covering each other;
                     // made once per map, given texts and places on a resize.
                     Repeater {
                         objectName: "sideLabels"
-                        model: root.viewModel.ShownSideLabels
+                        model: root.venue.ShownSideLabels
                         Rectangle {
                             id: sideLabel
                             required property MapSegmentLabelViewModel item
@@ -261,14 +267,14 @@ Item {
                         strokeColor: Theme.map.areaStroke
                         strokeWidth: Theme.map.areaStrokeWidth
                         fillColor: Theme.map.areaFill
-                        PathPolyline { path: root.closedPath(root.viewModel.ExperienceAreaPoints) }
+                        PathPolyline { path: root.closedPath(root.venue.ExperienceAreaPoints) }
                     }
                 }
 
                 Item {
                     objectName: "locateLayer"
                     anchors.fill: parent
-                    visible: root.viewModel.HasLocatePoint
+                    visible: root.venue.HasLocatePoint
 
                     Shape {
                         anchors.fill: parent
@@ -277,11 +283,11 @@ Item {
                             strokeWidth: Theme.map.locateLineWidth
                             fillColor: "transparent"
                             capStyle: ShapePath.RoundCap
-                            startX: root.viewModel.LocateVectorStart.x
-                            startY: root.viewModel.LocateVectorStart.y
+                            startX: root.venue.LocateVectorStart.x
+                            startY: root.venue.LocateVectorStart.y
                             PathLine {
-                                x: root.viewModel.LocateVectorEnd.x
-                                y: root.viewModel.LocateVectorEnd.y
+                                x: root.venue.LocateVectorEnd.x
+                                y: root.venue.LocateVectorEnd.y
                             }
                         }
                     }
@@ -290,20 +296,20 @@ Item {
                         ShapePath {
                             strokeColor: "transparent"
                             fillColor: Theme.map.locate
-                            PathPolyline { path: root.viewModel.LocateArrowPoints }
+                            PathPolyline { path: root.venue.LocateArrowPoints }
                         }
                     }
                     Rectangle {
-                        x: root.viewModel.LocatePointX
-                        y: root.viewModel.LocatePointY
+                        x: root.venue.LocatePointX
+                        y: root.venue.LocatePointY
                         width: Theme.map.locateMarkerSize
                         height: Theme.map.locateMarkerSize
                         radius: width / 2
                         color: Theme.map.locate
                     }
                     StyledText {
-                        x: root.viewModel.LocateLabelX
-                        y: root.viewModel.LocateLabelY
+                        x: root.venue.LocateLabelX
+                        y: root.venue.LocateLabelY
                         text: qsTr("大空间定位点")
                         font.pixelSize: 12
                         font.weight: Font.Bold
@@ -322,138 +328,67 @@ Item {
                 StyledText {
                     x: 108
                     y: 191
-                    text: root.viewModel.SizeLabelText
+                    text: root.venue.SizeLabelText
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     color: Theme.map.sizeLabelText
                 }
 
-                // One marker per player; a move changes the row's values in
-                // place, so the marker is moved, never rebuilt. A player
-                // without a position has no place here, and one outside the
-                // visible area is pointed at from its edge instead.
-                Repeater {
-                    objectName: "playerMarkers"
-                    model: root.viewModel.Players
-                    Item {
-                        id: marker
-                        required property string playerName
-                        required property PlayerDotViewModel item
-                        required property bool onScreen
-                        required property bool labelShown
-                        objectName: "playerMarker"
-                        visible: onScreen
-                        // Followed from the dot, and only while shown: a
-                        // marker out of view does not move with its player.
-                        x: onScreen ? item.LabelCanvasX : 0
-                        y: onScreen ? item.LabelCanvasY : 0
-                        width: 116
-                        height: 74
-
-                        // Name and coordinates, unless they would cover
-                        // those of a player shown before.
-                        StyledText {
-                            objectName: "playerName"
-                            visible: marker.labelShown
-                            width: 116
-                            height: 18
-                            horizontalAlignment: Text.AlignHCenter
-                            text: marker.playerName
-                            textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            font.weight: Font.Bold
-                            color: Theme.map.playerName
-                            elide: Text.ElideRight
-                        }
-                        Rectangle {
-                            objectName: "coordinateBadge"
-                            visible: marker.labelShown
-                            x: (116 - width) / 2
-                            y: 18
-                            width: 96
-                            height: 20
-                            radius: Theme.map.badgeRadius
-                            color: Theme.map.badgeBackground
-                            StyledText {
-                                anchors.fill: parent
-                                anchors.leftMargin: 5
-                                anchors.rightMargin: 5
-                                anchors.topMargin: 1
-                                anchors.bottomMargin: 1
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                // Read from the dot, and only while shown: a
-                                // hidden badge neither lays out nor follows it.
-                                text: marker.labelShown ? marker.item.CoordinateText : ""
-                                textFormat: Text.PlainText
-                                font.pixelSize: 10
-                                font.weight: Font.DemiBold
-                                color: Theme.map.badgeText
-                            }
-                        }
-                        // The halo: its outline is its fill's colour, so it
-                        // is one translucent disc, drawn without an opacity
-                        // layer of its own.
-                        Rectangle {
-                            x: (116 - width) / 2
-                            y: 38
-                            width: 28
-                            height: 28
-                            radius: 14
-                            color: Qt.alpha(Theme.map.playerDot, Theme.map.haloOpacity)
-                        }
-                        Rectangle {
-                            objectName: "playerDot"
-                            x: (116 - width) / 2
-                            y: 47
-                            width: 10
-                            height: 10
-                            radius: 5
-                            color: Theme.map.playerDot
-                            border.color: Theme.map.playerDotBorder
-                            border.width: 2
-                        }
-                    }
-                }
             }
 
-            // Players outside the visible area: a pin on the edge, pointing
-            // at where they are. Not zoomed or panned. Their rows are the
-            // players', told only of what a pointer shows.
-            Repeater {
-                objectName: "edgePointers"
-                model: root.viewModel.PlayerPointers
-                Item {
-                    id: pointer
-                    required property PlayerDotViewModel item
-                    required property bool pointerShown
-                    objectName: "edgePointer"
-                    visible: pointerShown
-                    // Followed from the dot, and only while drawn.
-                    x: pointerShown ? item.EdgeX : 0
-                    y: pointerShown ? item.EdgeY : 0
-                    // The tip, beyond the round head, toward the player.
-                    Item {
-                        rotation: pointer.pointerShown ? pointer.item.EdgeAngle : 0
-                        Rectangle {
-                            x: 6 - width / 2
-                            y: -height / 2
-                            width: 10
-                            height: 10
-                            rotation: 45
-                            color: Theme.map.playerDot
-                        }
+            // Every player in three scene-graph layers (badges, label
+            // glyphs, dots with the pointers at the edge), placed by the
+            // projection, the zoom and the pan: no item per player. Each
+            // team has its own colour; the chosen team carries a ring and
+            // always shows its names. While the tab is hidden it keeps
+            // nothing per player.
+            PlayerMarkers {
+                id: markers
+                objectName: "playerMarkers"
+                anchors.fill: parent
+                map: root.viewModel
+                teamColors: Theme.map.teamColors
+                dotBorder: Theme.map.playerDotBorder
+                chosenRing: Theme.map.chosenRing
+                badgeBackground: Theme.map.badgeBackground
+                haloOpacity: Theme.map.haloOpacity
+                nameColor: Theme.map.playerName
+                coordinateColor: Theme.map.badgeText
+                fontFamily: Theme.fontFamily
+            }
+
+            // The player under the pointer (a dot, or a pointer at the
+            // edge): its name, team and coordinates.
+            Rectangle {
+                id: playerTip
+                objectName: "playerTip"
+                visible: markers.hasHover
+                x: Math.max(0, Math.min(mapBorder.width - width, markers.hoverPoint.x + 12))
+                y: Math.max(0, Math.min(mapBorder.height - height, markers.hoverPoint.y + 12))
+                width: tipColumn.implicitWidth + 16
+                height: tipColumn.implicitHeight + 10
+                radius: Theme.map.badgeRadius
+                color: Theme.map.tipBackground
+                border.color: Theme.map.tipBorder
+                Column {
+                    id: tipColumn
+                    anchors.centerIn: parent
+                    spacing: 2
+                    StyledText {
+                        objectName: "playerTipName"
+                        text: markers.hoverName
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                        color: Theme.map.playerName
                     }
-                    Rectangle {
-                        objectName: "edgePointerHead"
-                        x: -width / 2
-                        y: -height / 2
-                        width: 12
-                        height: 12
-                        radius: 6
-                        color: Theme.map.playerDot
-                        border.color: Theme.map.playerDotBorder
-                        border.width: 2
+                    StyledText {
+                        objectName: "playerTipDetail"
+                        text: markers.hoverTeam + "  " + markers.hoverCoordinates
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                        color: Theme.map.badgeText
                     }
                 }
             }
@@ -492,7 +427,7 @@ Item {
             StyledText {
                 objectName: "noPlayersText"
                 anchors.centerIn: parent
-                visible: !root.viewModel.HasPlayers
+                visible: !root.players.HasPlayers
                 text: qsTr("暂无在线玩家")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -500,31 +435,53 @@ Item {
             }
 
             // Wheel zoom about the pointer and left-button pan; other buttons
-            // pass through untouched.
+            // pass through untouched. Hovering a player, or a press that
+            // does not drag, shows who it is.
             MouseArea {
+                id: pointerArea
                 objectName: "mapPointerArea"
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
+                hoverEnabled: true
+                property bool dragged: false
+                onExited: if (!root.panning) markers.clearHover()
+                onClicked: mouse => {
+                    if (!pointerArea.dragged)
+                        markers.hoverAt(mouse.x, mouse.y);
+                }
                 onWheel: wheel => {
-                    root.viewModel.ZoomBy(wheel.x, wheel.y,
+                    root.viewport.ZoomBy(wheel.x, wheel.y,
                                           wheel.angleDelta.y > 0 ? Theme.mapZoom.step : 1 / Theme.mapZoom.step);
                     wheel.accepted = true;
                 }
                 onPressed: mouse => {
+                    pointerArea.dragged = false;
                     root.panning = true;
                     root.lastPointerX = mouse.x;
                     root.lastPointerY = mouse.y;
                 }
                 onPositionChanged: mouse => {
-                    if (!root.panning)
+                    if (!root.panning) {
+                        markers.hoverAt(mouse.x, mouse.y);
                         return;
-                    root.viewModel.PanBy(mouse.x - root.lastPointerX, mouse.y - root.lastPointerY);
+                    }
+                    pointerArea.dragged = true;
+                    markers.clearHover();
+                    root.viewport.PanBy(mouse.x - root.lastPointerX, mouse.y - root.lastPointerY);
                     root.lastPointerX = mouse.x;
                     root.lastPointerY = mouse.y;
                 }
                 onReleased: root.panning = false
                 onCanceled: root.panning = false
             }
+        }
+
+        Item {
+            id: belowMapSlot
+            objectName: "belowMapSlot"
+            Layout.fillWidth: true
+            Layout.preferredHeight: childrenRect.height
+            visible: children.length > 0
         }
     }
 }
