@@ -579,6 +579,10 @@
         <source>大空间地图定位</source>
         <translation>Venue map</translation>
     </message>
+    <message>
+        <source>数据无法解析</source>
+        <translation>data cannot be decoded</translation>
+    </message>
 </context>
 <context>
     <name>NumberFieldViewModel</name>

@@ -1,7 +1,9 @@
 #include "app/App.h"
 
 #include "app/FileDialogLook.h"
+#include "concurrency/NetworkThread.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/FreedMemoryWatch.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
@@ -9,13 +11,11 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
-#include "platform/FreedMemoryWatch.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/LogService.h"
 #include "services/MapLoaderService.h"
-#include "concurrency/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
@@ -178,6 +178,9 @@ void App::Build()
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
+    // The header's dot turns to a warning while the bridge sends what cannot be decoded.
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::UndecodableSnapshotsChanged, g.main.get(),
+                     &::MainViewModel::SetIsBridgeDataUndecodable);
     // The team column says where the bridge stands.
     g.teamList->SetBridgeStatus(g.bridgeSession->Status());
     QObject::connect(g.bridgeSession.get(), &BridgeSession::StatusChanged, g.teamList.get(),
