@@ -22,6 +22,7 @@ constexpr Named kNames[] = {
     {Violations::Kind::Undecodable, "undecodable"},
     {Violations::Kind::ContentName, "content-name"},
     {Violations::Kind::BadUtf8, "bad-utf8"},
+    {Violations::Kind::HostileText, "hostile-text"},
 };
 
 // A team of one standing player, at the origin, in a known place.
@@ -129,6 +130,16 @@ void Violations::Apply(SyncContentData& snapshot, std::int64_t tick, const QStri
     }
     if (Has(Kind::UnknownArea)) {
         AddTeam(snapshot, "unknown-area", "Unknown area", stage, QStringLiteral("No Such Area"));
+    }
+    if (Has(Kind::HostileText)) {
+        // Valid UTF-8 that a screen or a spreadsheet would obey: a
+        // right-to-left override ("abcLIVE.exe" on screen), a terminal
+        // escape, a line break, NUL and an isolate.
+        const std::string hostile = std::string("abc\u202E"
+                                                "EVIL\u202C.exe\x1B[2J\r\n") +
+                                    '\0' + "\u2066x";
+        SyncTeamData* team = AddTeam(snapshot, "hostile-" + hostile, hostile, stage, area);
+        team->mutable_players(0)->set_playernick(hostile);
     }
     if (Has(Kind::Backwards)) {
         // Play time jumps ahead a minute on every other snapshot and falls

@@ -29,6 +29,7 @@ public:
         Undecodable,
         ContentName,
         BadUtf8,
+        HostileText,
     };
 
     // The names --violate takes, in the order above.
