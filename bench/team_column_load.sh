@@ -11,7 +11,9 @@
 # Usage, from the repository root after a build:
 #   bench/team_column_load.sh [TEAMS] [PLAYERS] [RATE_HZ] [WINDOW_S] [AFTER_S]
 # Environment: SAMPLE_S (10), RESTING_S (10), NETNS_RUN (scripts/netns-run.sh),
-#   SHOT=path.png saves the screen just before the bridge-sim stops.
+#   SHOT=path.png saves the screen just before the bridge-sim stops,
+#   MAP_TAB=once opens the map tab ("大空间地图定位") once the teams are
+#   there and goes back to "启播配置": what the map keeps while hidden.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh xdotool > /dev/null # drives the window like an operator
@@ -28,7 +30,7 @@ for data in ContentConfig MapData; do
 done
 printf '{\n  "BridgeServerIP": "127.0.0.1",\n  "BridgeServerPort": 7799\n}\n' > "$WORK/setting.json"
 export TEAMS PLAYERS RATE WINDOW AFTER BUILD WORK SHOT="${SHOT:-}" SAMPLE="${SAMPLE_S:-10}" \
-  RESTING="${RESTING_S:-10}"
+  RESTING="${RESTING_S:-10}" MAP_TAB="${MAP_TAB:-}"
 exec "$NETNS_RUN" xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   set -euo pipefail
   sim="$BUILD/tools/bridge-sim/bridge-sim"
@@ -59,8 +61,16 @@ exec "$NETNS_RUN" xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   xdotool mousemove --window "$wid" 200 150 click 1
   sleep 1
   for _ in $(seq 40); do xdotool mousemove --window "$wid" 200 250 click 5; done
+  shown="first card chosen, cards scrolled"
+  if [ "$MAP_TAB" = once ]; then
+    # The tabs head the right-hand column: the map tab, then back.
+    xdotool mousemove --window "$wid" 690 114 click 1
+    sleep 3
+    xdotool mousemove --window "$wid" 522 114 click 1
+    shown="$shown, map tab opened once and left"
+  fi
   xdotool mousemove 5 5
-  echo "$TEAMS teams x $PLAYERS players at $RATE snapshots/s, first card chosen, cards scrolled"
+  echo "$TEAMS teams x $PLAYERS players at $RATE snapshots/s, $shown"
   elapsed=0
   while [ "$elapsed" -lt "$WINDOW" ]; do
     sample "teams, at $((elapsed + SAMPLE)) s" "$SAMPLE"

@@ -3,6 +3,8 @@
 #include "FuzzInput.h"
 #include "messages.pb.h"
 #include "protocol/ContentSnapshotCodec.h"
+#include "protocol/CsvText.h"
+#include "protocol/DisplayText.h"
 #include "protocol/FrameDecoder.h"
 #include "protocol/SyncMessageCodec.h"
 #include "sync_received.pb.h"
@@ -10,6 +12,32 @@
 namespace {
 constexpr std::int32_t kSnapshotMessageId = 501;
 constexpr std::int32_t kControlMessageId = 503;
+
+// Whatever the bridge sent, a name reaches the screen and the session file
+// with no control or direction character left as it is.
+void ShowAndWrite(const QString& name)
+{
+    for (const QString& shown : {DisplayText(name), CsvText::CellText(CsvText::Cell(name))}) {
+        for (const QChar c : shown) {
+            if (DisplayEscape::IsEscaped(c.unicode())) {
+                __builtin_trap();
+            }
+        }
+    }
+}
+
+void ShowAndWrite(const ContentSnapshot& snapshot)
+{
+    ShowAndWrite(snapshot.ContentName);
+    for (const TeamSnapshot& team : snapshot.Teams) {
+        ShowAndWrite(team.Id);
+        ShowAndWrite(team.TeamName);
+        ShowAndWrite(team.CurStage);
+        for (const PlayerSnapshot& player : team.Players) {
+            ShowAndWrite(player.PlayerNick);
+        }
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -28,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 if (frame.MessageId == kSnapshotMessageId) {
                     if (const auto snapshot = ContentSnapshotCodec::Decode(frame.Body, *arenas)) {
-                        ContentSnapshotCodec::ToSnapshot(*snapshot);
+                        ShowAndWrite(ContentSnapshotCodec::ToSnapshot(*snapshot));
                     }
                 } else if (frame.MessageId == kControlMessageId) {
                     SyncMessageCodec::Decode<SyncContentControlData>(frame.Body);

@@ -3,6 +3,7 @@
 #include "messages.pb.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
+#include "sync_received.pb.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -36,6 +37,26 @@ QByteArray Snapshot(int teams, int players)
     return FrameWriter::Build(501, 0, SyncMessageCodec::Encode(content));
 }
 
+// A snapshot whose texts are not UTF-8, as careless encoders write them:
+// CESU-8 surrogates, overlong forms, a sequence cut short. Written through
+// the byte schema, since the bridge schema refuses such texts.
+QByteArray MalformedTextSnapshot()
+{
+    ReceivedContentData content;
+    content.set_contentname("Demo\xC0\xAFQuest");
+    content.set_id("content-1");
+    ReceivedTeamData* team = content.add_teams();
+    team->set_id("team-\xE0\x80\xAF");
+    team->set_teamname("Red\xED\xB2\x80");
+    team->set_curstage("Stage\xF4\x90\x80\x80");
+    team->set_curarea("Area\xE4\xBD");
+    ReceivedPlayerData* player = team->add_players();
+    player->set_id("player-1");
+    player->set_playernick("Ann\xED\xA0\xBD\xED\xB8\x80");
+    player->mutable_pos()->set_x(1.0f);
+    return FrameWriter::Build(501, 0, SyncMessageCodec::Encode(content));
+}
+
 bool Write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -60,6 +81,10 @@ int main(int argc, char** argv)
         Write(folder + QStringLiteral("/heartbeat.bin"), FrameWriter::Heartbeat()) &&
         Write(folder + QStringLiteral("/one_team.bin"), Snapshot(1, 2)) &&
         Write(folder + QStringLiteral("/three_teams_twice.bin"), Snapshot(3, 4) + Snapshot(3, 4)) &&
+        Write(folder + QStringLiteral("/malformed_texts.bin"), MalformedTextSnapshot() + Snapshot(1, 1)) &&
+        // A snapshot frame whose body is no SyncContentData at all, then a good one.
+        Write(folder + QStringLiteral("/undecodable_then_good.bin"),
+              FrameWriter::Build(501, 0, QByteArray::fromHex("0a20616263")) + Snapshot(1, 1)) &&
         Write(folder + QStringLiteral("/command.bin"),
               FrameWriter::Build(503, 0, SyncMessageCodec::Encode(control)) + FrameWriter::Heartbeat());
     return ok ? 0 : 1;

@@ -776,6 +776,10 @@
         <source>地图: %1</source>
         <translation>Map: %1</translation>
     </message>
+    <message>
+        <source>数据无法解析</source>
+        <translation>data cannot be decoded</translation>
+    </message>
 </context>
 <context>
     <name>NumberFieldViewModel</name>

@@ -233,6 +233,9 @@ void App::Build()
     g.main = std::make_unique<::MainViewModel>(panels);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.main.get(),
                      &::MainViewModel::SetIsConnected, Qt::QueuedConnection);
+    // The header's dot turns to a warning while the bridge sends what cannot be decoded.
+    QObject::connect(g.bridgeSession.get(), &BridgeSession::UndecodableSnapshotsChanged, g.main.get(),
+                     &::MainViewModel::SetIsBridgeDataUndecodable);
     // The team column says where the bridge stands.
     g.teamList->SetBridgeStatus(g.bridgeSession->Status());
     QObject::connect(g.bridgeSession.get(), &BridgeSession::StatusChanged, g.teamList.get(),

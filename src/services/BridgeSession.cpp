@@ -1,12 +1,12 @@
 #include "services/BridgeSession.h"
 
+#include "concurrency/NetworkThread.h"
+#include "concurrency/PreciseDelay.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentSnapshotCodec.h"
 #include "services/IBridgeServerService.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
-#include "concurrency/NetworkThread.h"
-#include "concurrency/PreciseDelay.h"
 #include "sync_received.pb.h"
 
 #include <QThread>
@@ -31,8 +31,11 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
       m_clock(options.Clock ? std::move(options.Clock) : MonotonicClock(&SteadyMilliseconds)),
       m_now(options.Now ? std::move(options.Now) : WallClock(&QDateTime::currentDateTime)),
       m_retry(options.Retry), m_exchange(std::make_shared<BridgeSnapshotWorker::Exchange>()),
-      m_staleTimer(new QTimer(this))
+      m_staleTimer(new QTimer(this)), m_undecodableTimer(new QTimer(this))
 {
+    m_undecodableTimer->setSingleShot(true);
+    m_undecodableTimer->setInterval(options.UndecodableWarningTime);
+    connect(m_undecodableTimer, &QTimer::timeout, this, [this] { SetUndecodable(false); });
     m_staleTimer->setSingleShot(true);
     m_staleTimer->setInterval(options.SnapshotLifetime);
     connect(m_staleTimer, &QTimer::timeout, this, &BridgeSession::ReleaseStaleSnapshot);
@@ -50,6 +53,8 @@ BridgeSession::BridgeSession(IBridgeServerService& bridge, ISettingsService& set
             &BridgeSnapshotWorker::OnBridgeMessageReceived);
     connect(m_worker.data(), &BridgeSnapshotWorker::SnapshotWaiting, this,
             &BridgeSession::DeliverWaitingSnapshot, Qt::QueuedConnection);
+    connect(m_worker.data(), &BridgeSnapshotWorker::SnapshotUndecodable, this,
+            &BridgeSession::OnSnapshotUndecodable, Qt::QueuedConnection);
     connect(&m_bridge, &IBridgeServerService::OnConnected, this, &BridgeSession::OnBridgeConnected,
             Qt::QueuedConnection);
     connect(&m_bridge, &IBridgeServerService::OnDisconnected, this, &BridgeSession::OnBridgeDisconnected,
@@ -188,11 +193,29 @@ void BridgeSession::OnBridgeConnected()
     SetStatus(BridgeLinkState::Connected, m_status.Address, m_status.State != BridgeLinkState::Connected);
 }
 
+void BridgeSession::OnSnapshotUndecodable()
+{
+    m_undecodableTimer->start();
+    SetUndecodable(true);
+}
+
+void BridgeSession::SetUndecodable(bool value)
+{
+    if (m_undecodable == value) {
+        return;
+    }
+    m_undecodable = value;
+    Q_EMIT UndecodableSnapshotsChanged(value);
+}
+
 void BridgeSession::OnBridgeDisconnected()
 {
     if (m_awaitingReplacement) {
         return;
     }
+    // What the lost connection sent says nothing about the next one.
+    m_undecodableTimer->stop();
+    SetUndecodable(false);
     SetIsConnected(false);
     if (m_status.State == BridgeLinkState::Connected) {
         SetStatus(BridgeLinkState::Lost, m_status.Address, true);

@@ -33,6 +33,9 @@ public:
     // A snapshot this much older than the last processed one describes no
     // team still listed (a silent team leaves after 10 s); it is let go.
     static constexpr std::chrono::milliseconds kSnapshotLifetime{11'000};
+    // How long the warning stays after the last snapshot frame that could
+    // not be decoded: a bridge sending them ten times a second keeps it on.
+    static constexpr std::chrono::milliseconds kUndecodableWarningTime{5'000};
 
     using MonotonicClock = BridgeSnapshotWorker::MonotonicClock;
     using DelayScheduler = BridgeSnapshotWorker::DelayScheduler;
@@ -57,6 +60,7 @@ public:
         RetryTimings Retry;
         WallClock Now;
         std::chrono::milliseconds SnapshotLifetime = kSnapshotLifetime;
+        std::chrono::milliseconds UndecodableWarningTime = kUndecodableWarningTime;
     };
 
     BridgeSession(IBridgeServerService& bridge, ISettingsService& settings, ILogService& log, Options options,
@@ -68,8 +72,11 @@ public:
     bool IsConnected() const override { return m_isConnected; }
     BridgeStatus Status() const override { return m_status; }
     std::shared_ptr<const ContentSnapshot> LatestSnapshot() const override;
+    bool HasUndecodableSnapshots() const override { return m_undecodable; }
 
 private:
+    void OnSnapshotUndecodable();
+    void SetUndecodable(bool value);
     // One connection loop: passes until connected, or until a newer loop
     // (a new address) replaces it. The first pass replaces the bridge
     // client when asked to.
@@ -95,6 +102,9 @@ private:
     // for team selection is let go, so a burst of huge snapshots leaves
     // nothing behind once its teams are gone.
     QTimer* m_staleTimer;
+    // Ends the undecodable warning once such frames stop coming.
+    QTimer* m_undecodableTimer;
+    bool m_undecodable = false;
     bool m_isConnected = false;
     BridgeStatus m_status;
     // The address the running loop connects to; empty until its first pass.

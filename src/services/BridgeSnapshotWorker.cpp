@@ -3,6 +3,7 @@
 #include "platform/FreedMemory.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/ContentSnapshotCodec.h"
+#include "protocol/SyncMessageCodec.h"
 #include "services/ILogService.h"
 #include "services/ISettingsService.h"
 #include "sync_received.pb.h"
@@ -85,6 +86,13 @@ void BridgeSnapshotWorker::OnBridgeMessageReceived(const MessageInfo& message)
         } else if (!m_updatePending) {
             m_updatePending = true;
             ScheduleDelayedUpdate(kProcessIntervalMs - sinceLast);
+        }
+    } catch (const SyncMessageCodec::ParseError& error) {
+        m_log.LogError(QStringLiteral("RPC_B2OSyncContent error: ") + DescribeError(error));
+        const std::int64_t now = m_clock();
+        if (!m_lastUndecodableSignalMs || now - *m_lastUndecodableSignalMs >= kUndecodableSignalIntervalMs) {
+            m_lastUndecodableSignalMs = now;
+            Q_EMIT SnapshotUndecodable();
         }
     } catch (const std::exception& error) {
         m_badSnapshots.Log(PeerBoundedLog::Level::Error, kBridgePeer,

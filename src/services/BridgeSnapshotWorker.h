@@ -1,10 +1,10 @@
 #pragma once
 
+#include "concurrency/ArenaPool.h"
+#include "concurrency/LatestWinsSlot.h"
 #include "models/ContentExportData.h"
 #include "models/ContentSnapshot.h"
-#include "concurrency/ArenaPool.h"
 #include "protocol/MessageInfo.h"
-#include "concurrency/LatestWinsSlot.h"
 #include "services/PeerBoundedLog.h"
 
 #include <QHash>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class ILogService;
 class ISettingsService;
@@ -33,6 +34,8 @@ class BridgeSnapshotWorker final : public QObject
 public:
     static constexpr std::int32_t kSnapshotMessageId = 501;
     static constexpr std::int64_t kProcessIntervalMs = 100;
+    // Snapshot frames that do not decode are announced at most this often.
+    static constexpr std::int64_t kUndecodableSignalIntervalMs = 1000;
     // Team ids reported twice in one snapshot are logged once each, up to this many.
     static constexpr qsizetype kMaxReportedDuplicateIds = 100;
 
@@ -69,6 +72,9 @@ public:
 Q_SIGNALS:
     // The handover slot got a snapshot while it was empty.
     void SnapshotWaiting();
+    // A snapshot frame could not be decoded at all (not a SyncContentData);
+    // raised at most once per kUndecodableSignalIntervalMs.
+    void SnapshotUndecodable();
 
 private:
     void ScheduleDelayedUpdate(std::int64_t delayMs);
@@ -92,6 +98,7 @@ private:
     // Arenas of decoded snapshots, reused frame after frame.
     std::shared_ptr<ArenaPool> m_snapshotArenas = ArenaPool::Create();
     std::int64_t m_lastProcessMs = 0;
+    std::optional<std::int64_t> m_lastUndecodableSignalMs;
     bool m_updatePending = false;
     QHash<QString, ContentExportData> m_contentConfigs;
     QStringList m_missingContentConfigs;

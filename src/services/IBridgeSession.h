@@ -29,6 +29,10 @@ public:
     virtual bool IsConnected() const = 0;
     // The connection state, the address and since when, for the operator.
     virtual BridgeStatus Status() const = 0;
+    // True while snapshot frames that cannot be decoded at all keep coming
+    // (the last one less than a few seconds ago): the bridge is connected
+    // but the console cannot read what it sends.
+    virtual bool HasUndecodableSnapshots() const = 0;
     // The newest accepted snapshot, or null; replaced, never modified.
     virtual std::shared_ptr<const ContentSnapshot> LatestSnapshot() const = 0;
 
@@ -38,6 +42,7 @@ Q_SIGNALS:
     // left on purpose (raised before IsConnectedChanged(false)).
     void AddressReplaced(const QString& address);
     void StatusChanged(const BridgeStatus& status);
+    void UndecodableSnapshotsChanged(bool undecodable);
     // A processed snapshot for the team list and the live map; when the UI
     // thread falls behind, older ones are skipped, never queued.
     void SnapshotProcessed(std::shared_ptr<const ContentSnapshot> snapshot);

@@ -19,6 +19,13 @@ struct SettingSaveResult
 };
 
 // Owns setting.json and the live settings record shared by the whole console.
+//
+// Threads: the live record and every member that reads or writes it
+// (Setting, LoadSetting, SaveSetting), and GetLocalIPAddress, belong to the
+// UI thread. LoadContentConfig and GetServerLauncherConfig may be called
+// from any thread (the bridge thread looks up a content's stage export
+// there): they read only the folders fixed at construction and the file
+// they are asked for, and touch no member that changes.
 class ISettingsService
 {
 public:
@@ -33,6 +40,8 @@ public:
     [[nodiscard]] virtual SettingSaveResult SaveSetting() = 0;
     virtual QString GetLocalIPAddress() = 0;
     virtual bool IsVirtualAdapter(const NetworkAdapter& adapter) const = 0;
+    // Any thread.
     virtual std::optional<ContentExportData> LoadContentConfig(const QString& contentName) = 0;
+    // Any thread.
     virtual ServerLauncherConfig GetServerLauncherConfig() = 0;
 };

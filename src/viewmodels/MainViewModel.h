@@ -42,6 +42,9 @@ class MainViewModel final : public ObservableObject
     Q_PROPERTY(bool IsDevicePanelVisible READ IsDevicePanelVisible WRITE SetIsDevicePanelVisible NOTIFY
                    IsDevicePanelVisibleChanged)
     Q_PROPERTY(bool IsConnected READ IsConnected WRITE SetIsConnected NOTIFY IsConnectedChanged)
+    // The bridge is connected but sends snapshot frames that cannot be decoded.
+    Q_PROPERTY(bool IsBridgeDataUndecodable READ IsBridgeDataUndecodable WRITE SetIsBridgeDataUndecodable
+                   NOTIFY IsBridgeDataUndecodableChanged)
 
     Q_PROPERTY(TeamListViewModel* TeamList READ TeamList CONSTANT)
     Q_PROPERTY(TeamDetailViewModel* TeamDetail READ TeamDetail CONSTANT)
@@ -125,6 +128,11 @@ public:
     {
         SET_PROPERTY(m_isConnected, value, &MainViewModel::IsConnectedChanged);
     }
+    bool IsBridgeDataUndecodable() const { return m_isBridgeDataUndecodable; }
+    void SetIsBridgeDataUndecodable(bool value)
+    {
+        SET_PROPERTY(m_isBridgeDataUndecodable, value, &MainViewModel::IsBridgeDataUndecodableChanged);
+    }
 
     TeamListViewModel* TeamList() const { return m_panels.teamList; }
     TeamDetailViewModel* TeamDetail() const { return m_panels.teamDetail; }
@@ -177,6 +185,7 @@ Q_SIGNALS:
     void IsToastSuccessChanged();
     void IsDevicePanelVisibleChanged();
     void IsConnectedChanged();
+    void IsBridgeDataUndecodableChanged();
 
 private:
     void ShowToast(const QString& message, bool isSuccess);
@@ -193,6 +202,7 @@ private:
     bool m_isToastSuccess = true;
     bool m_isDevicePanelVisible = true;
     bool m_isConnected = false;
+    bool m_isBridgeDataUndecodable = false;
 
     QPointer<Command> m_toggleConfigCommand;
     QPointer<Command> m_toggleLogCommand;

@@ -1,6 +1,7 @@
 #include "viewmodels/TeamSessionTracker.h"
 
 #include "flows/TeamLaunchCheck.h"
+#include "protocol/BoundedExcerpt.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/ILogService.h"
 #include "services/ISessionHistoryStore.h"
@@ -32,6 +33,18 @@ QString Bounded(const QString& text)
         kept.chop(1);
     }
     return kept;
+}
+
+// A player as the session counts it: by its id, or by its nickname when it
+// has none; a 64-bit hash, so that counting a team of ten thousand costs
+// kilobytes, not the players' texts. Seeds tell ids from nicknames.
+quint64 PlayerKey(const PlayerSnapshot& player)
+{
+    constexpr size_t kIdSeed = 0x51D;
+    constexpr size_t kNickSeed = 0x41C;
+    const bool hasId = !player.Id.trimmed().isEmpty();
+    return static_cast<quint64>(hasId ? qHash(QStringView(player.Id), kIdSeed)
+                                      : qHash(QStringView(player.PlayerNick), kNickSeed));
 }
 
 // Times are written to the second.
@@ -100,12 +113,19 @@ void TeamSessionTracker::Follow(OpenSession& session, const ContentSnapshot& sna
                                 const TeamSnapshot& team)
 {
     for (const PlayerSnapshot& player : team.Players) {
-        // A player without an id is told apart by its nickname.
-        const QString key =
-            Bounded(player.Id.trimmed().isEmpty() ? QStringLiteral("nick:") + player.PlayerNick
-                                                  : QStringLiteral("id:") + player.Id);
-        if (session.playerKeys.contains(key) || session.playerKeys.size() >= kMaxPlayersCounted) {
+        const quint64 key = PlayerKey(player);
+        if (session.playerKeys.contains(key)) {
             continue;
+        }
+        if (session.playerKeys.size() >= kMaxPlayersCounted) {
+            if (!session.playerCapWarned) {
+                session.playerCapWarned = true;
+                m_log.LogWarning(QStringLiteral("Session history: team %1 has more than %2 players; its "
+                                                "player count stops there")
+                                     .arg(BoundedExcerpt(session.teamId))
+                                     .arg(kMaxPlayersCounted));
+            }
+            break;
         }
         session.playerKeys.insert(key);
         if (session.playerNames.size() < TeamSessionCsvCodec::kMaxListItems) {

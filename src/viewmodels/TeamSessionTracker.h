@@ -51,8 +51,11 @@ public:
 
     // Sessions followed at once; teams beyond that are not recorded.
     static constexpr int kMaxOpenSessions = 512;
-    // Distinct players and stages counted per session, beyond the names kept.
-    static constexpr int kMaxPlayersCounted = 1024;
+    // Distinct players counted per session, exactly (each is kept as a
+    // 64-bit hash of its id, a few bytes); a session with more says so once
+    // in the log and its count stops there.
+    static constexpr int kMaxPlayersCounted = 100'000;
+    // Distinct stages counted per session, beyond the names kept.
     static constexpr int kMaxStagesCounted = 1024;
     // Characters kept of a team id, team name or content name.
     static constexpr qsizetype kMaxTextChars = 200;
@@ -98,7 +101,9 @@ private:
         QDateTime startedAtLocal;
         std::int64_t lastSeenAt = 0; // monotonic
         std::optional<std::int64_t> closedAt;
-        QSet<QString> playerKeys;
+        // Hashes of the players' ids (of the nickname for a player without one).
+        QSet<quint64> playerKeys;
+        bool playerCapWarned = false;
         QStringList playerNames;
         QStringList stages;
         QSet<QString> stagesNotListed;

@@ -282,13 +282,25 @@ ApplicationWindow {
                                 height: 8
                                 radius: 4
                                 anchors.verticalCenter: parent.verticalCenter
-                                color: Converters.ConnectionStatusToColor(window.viewModel.IsConnected)
+                                color: window.viewModel.IsConnected && window.viewModel.IsBridgeDataUndecodable
+                                       ? Theme.cautionColor
+                                       : Converters.ConnectionStatusToColor(window.viewModel.IsConnected)
                             }
                             StyledText {
                                 text: qsTr("桥接服务器")
                                 font.pixelSize: 12
                                 font.weight: Font.Bold
                                 color: Theme.textSecondary
+                            }
+                            // Connected, yet what the bridge sends cannot be decoded:
+                            // the teams it reports are not shown.
+                            StyledText {
+                                objectName: "bridgeDataWarning"
+                                visible: window.viewModel.IsConnected && window.viewModel.IsBridgeDataUndecodable
+                                text: qsTr("数据无法解析")
+                                font.pixelSize: 12
+                                font.weight: Font.Bold
+                                color: Theme.cautionColor
                             }
                         }
                     }

@@ -14,6 +14,8 @@ QtObject {
     readonly property color inputBg: "#0E3A68"
     readonly property color accentColor: "#08D8B6"
     readonly property color warningColor: "#D95B5B"
+    // Up but not right: the bridge connected while what it sends cannot be read.
+    readonly property color cautionColor: "#F0B429"
     readonly property color textPrimary: "#FFFFFF"
     readonly property color textSecondary: "#D8E8F8"
     readonly property color textMuted: "#7A8FAF"

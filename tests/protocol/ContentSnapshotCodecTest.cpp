@@ -154,6 +154,58 @@ INSTANTIATE_TEST_SUITE_P(
             [](const ContentSnapshot& s) { return s.Teams[0].Players[0].ContentId; }}),
     [](const ::testing::TestParamInfo<BadTextCase>& info) { return std::string(info.param.name); });
 
+// Forms a careless encoder writes that are not UTF-8: a name is marred by
+// U+FFFD where they stand, never the snapshot dropped.
+struct MalformedUtf8Case
+{
+    const char* name;
+    std::string bytes;
+    QString read;
+};
+
+class MalformedUtf8Test : public ::testing::TestWithParam<MalformedUtf8Case>
+{
+};
+
+TEST_P(MalformedUtf8Test, NameIsMarredAndTheSnapshotKept)
+{
+    ReceivedContentData message = Message();
+    message.mutable_teams(0)->mutable_players(0)->set_playernick(GetParam().bytes);
+    message.mutable_teams(0)->set_teamname(GetParam().bytes);
+    const QByteArray body = Bytes(message);
+    EXPECT_THROW(SyncMessageCodec::Decode<SyncContentData>(body), SyncMessageCodec::ParseError)
+        << "the bridge schema itself refuses it";
+
+    const ContentSnapshot snapshot = Read(body);
+    ASSERT_EQ(snapshot.Teams.size(), 1);
+    EXPECT_EQ(snapshot.Teams[0].Players[0].PlayerNick, GetParam().read);
+    EXPECT_EQ(snapshot.Teams[0].TeamName, GetParam().read);
+    EXPECT_EQ(snapshot.Teams[0].Id, QStringLiteral("team-1"));
+    EXPECT_EQ(snapshot.Teams[0].Players.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MalformedUtf8Test,
+    ::testing::Values(
+        // U+1F600 as two CESU-8 surrogates (Java's modified UTF-8 does this).
+        MalformedUtf8Case{"cesu8_surrogate_pair", "Ann\xED\xA0\xBD\xED\xB8\x80",
+                          QStringLiteral("Ann\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
+        MalformedUtf8Case{"lone_surrogate", std::string("A\xED\xB2\x80") + "B",
+                          QStringLiteral("A\uFFFD\uFFFD\uFFFDB")},
+        // "/" in two bytes, and NUL in two (modified UTF-8).
+        MalformedUtf8Case{"overlong_slash",
+                          "a\xC0\xAF"
+                          "b",
+                          QStringLiteral("a\uFFFD\uFFFDb")},
+        MalformedUtf8Case{"overlong_nul",
+                          "a\xC0\x80"
+                          "b",
+                          QStringLiteral("a\uFFFD\uFFFDb")},
+        MalformedUtf8Case{"overlong_three_bytes", "a\xE0\x80\xAF", QStringLiteral("a\uFFFD\uFFFD\uFFFD")},
+        MalformedUtf8Case{"beyond_u10ffff", "a\xF4\x90\x80\x80", QStringLiteral("a\uFFFD\uFFFD\uFFFD\uFFFD")},
+        MalformedUtf8Case{"cut_sequence_at_the_end", "abc\xE4\xBD", QStringLiteral("abc\uFFFD\uFFFD")}),
+    [](const ::testing::TestParamInfo<MalformedUtf8Case>& info) { return std::string(info.param.name); });
+
 TEST(ContentSnapshotCodecTest, EmptyBodyIsNoSnapshotAndCutBodiesAreErrors)
 {
     std::shared_ptr<ArenaPool> pool = ArenaPool::Create();

@@ -126,6 +126,9 @@ MessageInfo SnapshotFrame(const std::string& content, const std::vector<TeamStat
 class BridgeSessionTest : public ::testing::Test
 {
 protected:
+    // Long enough for a burst of frames handled in one go, short for a test.
+    static constexpr std::chrono::milliseconds kUndecodableWarningTime{500};
+
     BridgeSessionTest()
     {
         BridgeSession::Options options;
@@ -138,6 +141,7 @@ protected:
         options.Retry.ConnectedCheckDelay = std::chrono::milliseconds(1);
         options.Retry.RetryDelay = std::chrono::milliseconds(1);
         options.Now = [this] { return m_wallNow; };
+        options.UndecodableWarningTime = kUndecodableWarningTime;
         m_session = std::make_unique<BridgeSession>(m_bridge, m_settings, m_log, std::move(options));
         QObject::connect(
             m_session.get(), &BridgeSession::SnapshotProcessed, m_session.get(),
@@ -254,14 +258,16 @@ TEST(BridgeSessionStaleTest, LatestSnapshotIsLetGoAfterSilence)
     FakeBridge bridge;
     FakeSettings settings;
     RecordingLogService log;
+    std::int64_t now = 1'000'000;
     BridgeSession::Options options;
+    options.Clock = [&now] { return now; };
     options.SnapshotLifetime = std::chrono::milliseconds(30);
     BridgeSession session(bridge, settings, log, std::move(options));
     Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "first"));
     ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
     EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("first"));
     ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() == nullptr; }));
-    QThread::msleep(120); // past the 100 ms interval: processed at once
+    now += BridgeSession::kProcessIntervalMs; // past the interval: processed at once
     Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "second"));
     ASSERT_TRUE(WaitUntil([&] { return session.LatestSnapshot() != nullptr; }));
     EXPECT_EQ(session.LatestSnapshot()->Id, QStringLiteral("second"));
@@ -340,6 +346,42 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedSnapshotCase{"truncated", SnapshotFrame("Demo", {{"t1", "S1", "A"}}).Body.left(9),
                              "[ERROR] RPC_B2OSyncContent error: SyncMessageCodec::ParseError: "}),
     [](const ::testing::TestParamInfo<RejectedSnapshotCase>& info) { return std::string(info.param.name); });
+
+// Connected, yet every snapshot frame fails to decode: the header's
+// indicator says so while they keep coming, and goes back a while after
+// they stop, or at once when the connection is lost.
+TEST_F(BridgeSessionTest, UndecodableSnapshotsRaiseTheWarningWhileTheyKeepComing)
+{
+    std::vector<bool> changes;
+    QObject::connect(m_session.get(), &BridgeSession::UndecodableSnapshotsChanged, m_session.get(),
+                     [&changes](bool undecodable) { changes.push_back(undecodable); });
+    const QByteArray bad = SnapshotFrame("Demo", {{"t1", "S1", "A"}}).Body.left(9);
+    const MessageInfo badFrame{501, static_cast<std::int32_t>(bad.size()), 1, 0, bad};
+
+    Receive(SnapshotFrame("Demo", {{"t1", "S1", "A"}}, "good"));
+    EXPECT_FALSE(m_session->HasUndecodableSnapshots()) << "a good snapshot raises nothing";
+    for (int i = 0; i < 30; ++i) { // three seconds at 10 Hz
+        AdvanceTo(m_now + 100);
+        Receive(badFrame);
+    }
+    EXPECT_TRUE(m_session->HasUndecodableSnapshots());
+    EXPECT_EQ(changes, std::vector<bool>{true}) << "one change, not one per frame";
+
+    // They stop: the warning ends by itself.
+    ASSERT_TRUE(WaitUntil([&] { return !m_session->HasUndecodableSnapshots(); },
+                          static_cast<int>(kUndecodableWarningTime.count()) * 10));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+
+    // A lost connection ends it at once.
+    AdvanceTo(m_now + 2000);
+    Receive(badFrame);
+    ASSERT_TRUE(m_session->HasUndecodableSnapshots());
+    Q_EMIT m_bridge.OnConnected(QStringLiteral("127.0.0.1"));
+    QCoreApplication::processEvents();
+    Q_EMIT m_bridge.OnDisconnected(QStringLiteral("127.0.0.1"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_session->HasUndecodableSnapshots());
+}
 
 TEST_F(BridgeSessionTest, MissingContentConfigIsReportedOncePerContent)
 {
@@ -757,7 +799,14 @@ TEST(BridgeSessionThreadTest, TrailingUpdateReachesTheSessionThread)
         Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "3"));
         Q_EMIT bridge.OnMessageReceived(SnapshotFrame("Demo", {{"t1", "S1", "B"}}, "4"));
     }
-    QThread::msleep(150);
+    // The worker goes on its own thread, and its pending update with it;
+    // one round trip through that thread's events shows it has gone.
+    QObject onProcessing;
+    onProcessing.moveToThread(&processing);
+    QMetaObject::invokeMethod(
+        &onProcessing, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &onProcessing, [&onProcessing] { onProcessing.moveToThread(nullptr); }, Qt::BlockingQueuedConnection);
     processing.quit();
     processing.wait();
 }

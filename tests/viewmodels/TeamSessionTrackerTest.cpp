@@ -289,24 +289,49 @@ TEST_F(TeamSessionTrackerTest, PlayersAreCountedOnceEachWithTheirNamesInOrderOfA
     EXPECT_EQ(r.MorePlayerNames, 0);
 }
 
-TEST_F(TeamSessionTrackerTest, ManyPlayersKeepTheFirstNamesAndCountTheRest)
+// A team of ten thousand is counted exactly, in the record and in its row.
+TEST_F(TeamSessionTrackerTest, ManyPlayersKeepTheFirstNamesAndCountEveryOne)
 {
     ContentSnapshot s = Snapshot(QStringLiteral("DemoQuest"));
     TeamSnapshot& team = AddTeam(s, QStringLiteral("t1"), QStringLiteral("Big"), {});
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 10'000; ++i) {
         PlayerSnapshot player;
         player.Id = QStringLiteral("p%1").arg(i);
         player.PlayerNick = QStringLiteral("N%1").arg(i);
         team.Players.append(player);
     }
     Report(s);
+    // The same players again, and one more that has no id but a nickname.
+    team.Players.append(PlayerSnapshot{});
+    team.Players.last().PlayerNick = QStringLiteral("p9999");
+    Report(s);
     Advance(TeamListViewModel::kSilentTeamLifetimeMs + 1);
     ASSERT_EQ(store.appended.size(), 1);
     const TeamSessionRecord& r = store.appended[0];
-    EXPECT_EQ(r.PlayerCount, TeamSessionTracker::kMaxPlayersCounted);
+    EXPECT_EQ(r.PlayerCount, 10'001);
     ASSERT_EQ(r.PlayerNames.size(), TeamSessionCsvCodec::kMaxListItems);
     EXPECT_EQ(r.PlayerNames.constLast(), QStringLiteral("N%1").arg(TeamSessionCsvCodec::kMaxListItems - 1));
-    EXPECT_EQ(r.MorePlayerNames, TeamSessionTracker::kMaxPlayersCounted - TeamSessionCsvCodec::kMaxListItems);
+    EXPECT_EQ(r.MorePlayerNames, 10'001 - TeamSessionCsvCodec::kMaxListItems);
+    EXPECT_TRUE(TeamSessionCsvCodec::EncodeRow(r).contains(",Big,10001,"))
+        << TeamSessionCsvCodec::EncodeRow(r).left(120).toStdString();
+}
+
+// Beyond what a session counts, the count stops there and the log says so once.
+TEST_F(TeamSessionTrackerTest, CountBeyondItsBoundSaysSoOnce)
+{
+    ContentSnapshot s = Snapshot(QStringLiteral("DemoQuest"));
+    TeamSnapshot& team = AddTeam(s, QStringLiteral("t1"), QStringLiteral("Huge"), {});
+    for (int i = 0; i < TeamSessionTracker::kMaxPlayersCounted + 5; ++i) {
+        PlayerSnapshot player;
+        player.Id = QString::number(i);
+        team.Players.append(player);
+    }
+    Report(s);
+    Report(s);
+    Advance(TeamListViewModel::kSilentTeamLifetimeMs + 1);
+    ASSERT_EQ(store.appended.size(), 1);
+    EXPECT_EQ(store.appended[0].PlayerCount, TeamSessionTracker::kMaxPlayersCounted);
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("player count stops there")).size(), 1);
 }
 
 TEST_F(TeamSessionTrackerTest, StagesReachedInOrderOfFirstArrival)

@@ -169,7 +169,9 @@ void SimServer::SendSimulated()
     if (!m_options.Faults.IsEmpty()) {
         m_options.Faults.Apply(snapshot, tick, m_venue->FirstStage(), m_venue->FirstArea());
     }
-    SendToAll(FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(snapshot)));
+    SendToAll(
+        FrameWriter::Build(kSnapshotMessageId, 0,
+                           QByteArray(SyncMessageCodec::Encode(snapshot) + m_options.Faults.ExtraBody())));
     if (m_options.Faults.Has(Violations::Kind::Undecodable)) {
         SendToAll(FrameWriter::Build(kSnapshotMessageId, 0, Violations::UndecodableBody()));
     }

@@ -1,5 +1,8 @@
 #include "Violations.h"
 
+#include "protocol/SyncMessageCodec.h"
+#include "sync_received.pb.h"
+
 namespace {
 
 struct Named
@@ -18,6 +21,8 @@ constexpr Named kNames[] = {
     {Violations::Kind::Backwards, "backwards"},
     {Violations::Kind::Undecodable, "undecodable"},
     {Violations::Kind::ContentName, "content-name"},
+    {Violations::Kind::BadUtf8, "bad-utf8"},
+    {Violations::Kind::HostileText, "hostile-text"},
 };
 
 // A team of one standing player, at the origin, in a known place.
@@ -59,8 +64,13 @@ std::optional<Violations> Violations::Parse(const QStringList& values, QString* 
         for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString name = part.trimmed();
             if (name == QStringLiteral("all")) {
+                // Not bad-utf8: a reader held to the schema (bridge-check)
+                // drops every snapshot that carries it, and the other faults
+                // with them.
                 for (const Named& n : kNames) {
-                    result.m_kinds.insert(n.kind);
+                    if (n.kind != Kind::BadUtf8) {
+                        result.m_kinds.insert(n.kind);
+                    }
                 }
                 continue;
             }
@@ -121,6 +131,16 @@ void Violations::Apply(SyncContentData& snapshot, std::int64_t tick, const QStri
     if (Has(Kind::UnknownArea)) {
         AddTeam(snapshot, "unknown-area", "Unknown area", stage, QStringLiteral("No Such Area"));
     }
+    if (Has(Kind::HostileText)) {
+        // Valid UTF-8 that a screen or a spreadsheet would obey: a
+        // right-to-left override ("abcLIVE.exe" on screen), a terminal
+        // escape, a line break, NUL and an isolate.
+        const std::string hostile = std::string("abc\u202E"
+                                                "EVIL\u202C.exe\x1B[2J\r\n") +
+                                    '\0' + "\u2066x";
+        SyncTeamData* team = AddTeam(snapshot, "hostile-" + hostile, hostile, stage, area);
+        team->mutable_players(0)->set_playernick(hostile);
+    }
     if (Has(Kind::Backwards)) {
         // Play time jumps ahead a minute on every other snapshot and falls
         // back on the next.
@@ -133,4 +153,20 @@ QByteArray Violations::UndecodableBody()
 {
     // Field 1 (Id) claims 32 bytes of text; 3 follow.
     return QByteArray::fromHex("0a20616263");
+}
+
+QByteArray Violations::ExtraBody() const
+{
+    if (!Has(Kind::BadUtf8)) {
+        return {};
+    }
+    ReceivedContentData extra;
+    ReceivedTeamData* team = extra.add_teams();
+    team->set_id("bad-utf8");
+    team->set_teamname("Bad\xC0\xAFUTF-8");
+    ReceivedPlayerData* player = team->add_players();
+    player->set_id("bad-utf8-player");
+    player->set_playernick("Ann\xED\xA0\xBD\xED\xB8\x80");
+    player->mutable_pos()->set_y(1.6f);
+    return SyncMessageCodec::Encode(extra);
 }

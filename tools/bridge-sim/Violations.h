@@ -28,6 +28,8 @@ public:
         Backwards,
         Undecodable,
         ContentName,
+        BadUtf8,
+        HostileText,
     };
 
     // The names --violate takes, in the order above.
@@ -45,6 +47,13 @@ public:
     void Apply(SyncContentData& snapshot, std::int64_t tick, const QString& stage, const QString& area) const;
     // A snapshot body that does not decode as SyncContentData.
     static QByteArray UndecodableBody();
+    // Bytes to append to an encoded snapshot when BadUtf8 is on (empty
+    // otherwise): one more team whose texts are not UTF-8, the way a
+    // careless encoder writes them (a player name with an emoji as two
+    // CESU-8 surrogates, a team name with an overlong "/"). Appended to the
+    // encoding, the team joins the snapshot's teams, which the bridge schema
+    // itself could not have written.
+    QByteArray ExtraBody() const;
 
 private:
     QSet<Kind> m_kinds;
