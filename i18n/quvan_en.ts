@@ -749,6 +749,10 @@
         <source>取消对话框，关闭面板</source>
         <translation>Cancel a dialog, close a panel</translation>
     </message>
+    <message>
+        <source>数据无法解析</source>
+        <translation>data cannot be decoded</translation>
+    </message>
 </context>
 <context>
     <name>MapPlayersViewModel</name>
@@ -775,10 +779,6 @@
     <message>
         <source>地图: %1</source>
         <translation>Map: %1</translation>
-    </message>
-    <message>
-        <source>数据无法解析</source>
-        <translation>data cannot be decoded</translation>
     </message>
 </context>
 <context>
@@ -825,30 +825,6 @@
     <message>
         <source>暂无在线玩家</source>
         <translation>No players online</translation>
-    </message>
-</context>
-<context>
-    <name>PlayerMapViewModel</name>
-    <message>
-        <source>未加载地图</source>
-        <translation>No map loaded</translation>
-    </message>
-    <message>
-        <source>地图: %1</source>
-        <translation>Map: %1</translation>
-    </message>
-    <message>
-        <source>无位置 %1: %2</source>
-        <translation>No position %1: %2</translation>
-    </message>
-    <message>
-        <source>、</source>
-        <comment>between names</comment>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source> 等</source>
-        <translation> and more</translation>
     </message>
 </context>
 <context>
