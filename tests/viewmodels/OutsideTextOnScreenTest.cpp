@@ -109,13 +109,16 @@ TEST_F(OutsideTextOnScreenTest, TeamCardAndDetail)
     EXPECT_NE(panels.teamDetail.property("TeamMembers").toString(), QString()) << "the members are shown";
 }
 
-TEST_F(OutsideTextOnScreenTest, MapLabelsAndEdgePointers)
+// The map keeps its players as plain records; the views draw their labels,
+// edge pointers and tips through ShownText (the map control's tests show a
+// hostile name escaped in the tip). What the view model composes itself is
+// the list of players without a position.
+TEST_F(OutsideTextOnScreenTest, MapPlayersWithoutAPosition)
 {
-    ExpectRowsSafe(*panels.playerMap.Players(), "map player labels");
-    ExpectPropertiesSafe(panels.playerMap, {"UnpositionedText"}, "map");
-    if (panels.playerMap.PlayerPointers()->rowCount() > 0) {
-        ExpectRowsSafe(*panels.playerMap.PlayerPointers(), "map edge pointers");
-    }
+    const MapPlayersViewModel& players = *panels.playerMap.Players();
+    ASSERT_EQ(players.UnpositionedCount(), 1);
+    ExpectPropertiesSafe(players, {"UnpositionedText"}, "map");
+    EXPECT_NE(players.UnpositionedText(), QString()) << "the player without a position is named";
 }
 
 TEST_F(OutsideTextOnScreenTest, SessionHistoryRows)
