@@ -180,6 +180,9 @@ private:
     QTimer* m_pollTimer = nullptr;
     std::vector<SocketPoller::Ready> m_ready;
     std::vector<char> m_readBuffer;
+    // While the lines of one read are answered: answers wait in the
+    // connection's unsent bytes and go out in one send afterwards.
+    bool m_holdWrites = false;
     bool m_running = false;
     int m_nextClientId = 1;
     std::map<int, Connection> m_connections;
