@@ -63,6 +63,7 @@ void HmdServerWorker::Close()
     qDeleteAll(findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
     m_unreportedTimer = nullptr;
     m_pollTimer = nullptr;
+    m_paceTimer = nullptr;
     m_poller.reset();
 }
 
@@ -138,6 +139,19 @@ void HmdServerWorker::OnSocketsReady()
         if (ready.readable) {
             AcceptMsg(clientId);
         }
+    }
+    if (m_readyNotifier && m_connections.size() >= kPaceFromConnections) {
+        m_readyNotifier->setEnabled(false);
+        if (!m_paceTimer) {
+            m_paceTimer = new QTimer(this);
+            m_paceTimer->setSingleShot(true);
+            connect(m_paceTimer, &QTimer::timeout, this, [this] {
+                if (m_readyNotifier) {
+                    m_readyNotifier->setEnabled(true); // fires at once when sockets are ready
+                }
+            });
+        }
+        m_paceTimer->start(kTurnPace);
     }
 }
 
