@@ -50,7 +50,8 @@ PAIRS="$RESULTS/pairs.txt"
 : > "$PAIRS"
 for program in "$BUILD"/bench/bench_*; do
   [ -x "$program" ] || continue
-  "$program" --benchmark_list_tests=true 2> /dev/null | grep -E "$PAIRED" |
+  # A program without pairs lists none (grep finds nothing: not a failure).
+  { "$program" --benchmark_list_tests=true 2> /dev/null || true; } | { grep -E "$PAIRED" || true; } |
     sed -E 's/_(Ours|Library)(\/|$)/\t\2/' | sort -u |
     while IFS=$'\t' read -r name args; do
       printf '%s\t^%s_(Ours|Library)%s$\n' "$program" "$name" "$args" >> "$PAIRS"
