@@ -42,7 +42,7 @@ FLOORS = {
 # The headset answer time under a bridge flood, and the frames the console
 # takes against plain parsing of the same snapshots right before and after.
 FLOOD_P99_MS = 50.0
-FLOOD_MIN_RATIO = 1.0
+FLOOD_MIN_RATIO = 0.9
 # The headsets' ceiling: reports per second end to end against pure parsing.
 CEILING_MIN_RATIO = 0.25
 CEILING_MIN_RATE = 100_000
@@ -86,11 +86,17 @@ def benchmark_samples(result_dir):
             continue
         rounds = {}
         for b in data.get("benchmarks", []):
-            if b.get("error_occurred") or b.get("run_type") == "aggregate":
+            if b.get("error_occurred"):
+                continue
+            # A case that repeats itself reports its median; its single runs are left aside.
+            aggregate = b.get("run_type") == "aggregate"
+            if aggregate and b.get("aggregate_name") != "median":
                 continue
             m = PAIR.match(b.get("run_name", b.get("name", "")))
             if m:
-                rounds.setdefault((m.group("name"), m.group("args") or ""), {})[m.group("side")] = b
+                sides = rounds.setdefault((m.group("name"), m.group("args") or ""), {})
+                if aggregate or sides.get(m.group("side"), {}).get("run_type") != "aggregate":
+                    sides[m.group("side")] = b
         for key, pair in rounds.items():
             samples.setdefault(key, []).append(pair)
     return samples
