@@ -75,9 +75,16 @@ export MODE COUNT ARG BUILD CONSOLE WORK SHOT="${SHOT:-}"
       sim=$!
       sleep 20 # every headset connected and reporting
       echo "headsets connected: $(grep -c " connected$" "$WORK/sim.txt" || true) of $COUNT"
+      thread_ticks() { for t in /proc/$1/task/*; do echo "$(cat $t/comm | tr " " _) $(awk "{print \$14 + \$15}" $t/stat)"; done; }
+      thread_ticks $console > "$WORK/threads0"
       c0=$(ticks $console); t0=$(date +%s.%N)
       sleep "$ARG"
       c1=$(ticks $console); t1=$(date +%s.%N)
+      thread_ticks $console > "$WORK/threads1"
+      # Per thread (by name; threads of one name summed), the busiest first.
+      awk -v hz="$(getconf CLK_TCK)" -v wall="$ARG" "NR == FNR {a[\$1] += \$2; next} {b[\$1] += \$2}
+        END {for (n in b) if (b[n] - a[n] > 0) printf \"  thread %s: %.1f%% of one core\n\", n, 100 * (b[n] - a[n]) / hz / wall}" \
+        "$WORK/threads0" "$WORK/threads1" | sort -t: -k2 -rn
       during=$(rss_mb $console)
       awk -v c=$((c1 - c0)) -v hz="$(getconf CLK_TCK)" -v a="$t0" -v b="$t1" -v n="$COUNT" \
         "BEGIN {printf \"console CPU with %d headsets reporting once a second: %.1f%% of one core over %.0f s\n\", n, 100 * c / hz / (b - a), b - a}"

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -30,39 +31,50 @@ std::string Describe(std::string_view name)
 
 namespace {
 
-// Where each member of a large object stands, by the hash of its name: an
-// open-addressed table of member positions. It keeps no copy of the names
-// (they are compared where they stand, in the object) and makes no
-// allocation per member, so that a look-up costs the same at a thousand
-// members as at a million; a table of nodes, one allocated per name, made
-// each member cost more the more there were.
-class MemberIndex
+// Finds the repeated names of a large object once it is complete: an
+// open-addressed table of member positions, sized for the object at once (no
+// growing), that keeps no copy of the names (they are compared where they
+// stand) and makes no allocation per member. The names are hashed a batch
+// ahead of their look-up and their slots fetched meanwhile, so that a
+// million members do not each wait for memory in turn: a member costs the
+// same at a thousand members as at a million.
+class RepeatedMemberFinder
 {
 public:
-    void Add(std::string_view name, std::size_t position)
+    explicit RepeatedMemberFinder(std::size_t members)
     {
-        if ((m_used + 1) * 2 > m_slots.size()) {
-            Grow();
+        std::size_t size = 64;
+        while (size < members * 2) {
+            size *= 2;
         }
-        Insert(Slot{Hash(name), static_cast<std::uint32_t>(position + 1)});
-        ++m_used;
+        m_slots.assign(size, Slot{});
     }
 
-    std::optional<std::size_t> Find(std::string_view name, const Json::object_t& members) const
+    // Calls repeated(first, later) for each member whose name an earlier one
+    // has, with the earlier one's position; visits the members in order.
+    template <class Repeated> void Visit(const Json::object_t& members, Repeated&& repeated)
     {
-        if (m_slots.empty()) {
-            return std::nullopt;
-        }
-        const std::uint32_t hash = Hash(name);
-        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-            const Slot& slot = m_slots[i];
-            if (slot.position == 0) {
-                return std::nullopt;
+        constexpr std::size_t kAhead = 16;
+        std::uint32_t hashes[kAhead];
+        for (std::size_t base = 0; base < members.size(); base += kAhead) {
+            const std::size_t count = std::min(kAhead, members.size() - base);
+            for (std::size_t k = 0; k < count; ++k) {
+                hashes[k] = Hash(At(members, base + k).first);
+                __builtin_prefetch(&m_slots[hashes[k] & Mask()], 1);
             }
-            if (slot.hash == hash) {
-                const std::size_t position = slot.position - 1;
-                if ((members.begin() + static_cast<std::ptrdiff_t>(position))->first == name) {
-                    return position;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t position = base + k;
+                const std::string& name = At(members, position).first;
+                for (std::size_t i = hashes[k] & Mask();; i = (i + 1) & Mask()) {
+                    Slot& slot = m_slots[i];
+                    if (slot.position == 0) {
+                        slot = Slot{hashes[k], static_cast<std::uint32_t>(position + 1)};
+                        break;
+                    }
+                    if (slot.hash == hashes[k] && At(members, slot.position - 1).first == name) {
+                        repeated(static_cast<std::size_t>(slot.position - 1), position);
+                        break;
+                    }
                 }
             }
         }
@@ -75,6 +87,10 @@ private:
         std::uint32_t position = 0; // one past the member's position; 0 is an empty slot
     };
 
+    static const Json::object_t::value_type& At(const Json::object_t& members, std::size_t position)
+    {
+        return *(members.begin() + static_cast<std::ptrdiff_t>(position));
+    }
     static std::uint32_t Hash(std::string_view name)
     {
         const std::size_t full = std::hash<std::string_view>{}(name);
@@ -82,28 +98,7 @@ private:
     }
     std::size_t Mask() const { return m_slots.size() - 1; }
 
-    void Insert(const Slot& entry)
-    {
-        std::size_t i = entry.hash & Mask();
-        while (m_slots[i].position != 0) {
-            i = (i + 1) & Mask();
-        }
-        m_slots[i] = entry;
-    }
-
-    void Grow()
-    {
-        std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
-        for (const Slot& slot : old) {
-            if (slot.position != 0) {
-                Insert(slot);
-            }
-        }
-    }
-
     std::vector<Slot> m_slots;
-    std::size_t m_used = 0;
 };
 
 // Builds the document from the parser's events in one pass. The library's own
@@ -111,7 +106,7 @@ private:
 // ordered object inserts a member by searching all earlier members; both made
 // a large array or object cost the square of its size. Here the depth is
 // checked as containers open, and a repeated member name is found by a short
-// scan for small objects and through a hash index once an object grows.
+// scan for small objects, and for large ones all at once when they close.
 class DocumentBuilder
 {
 public:
@@ -139,6 +134,16 @@ public:
     }
     bool end_object()
     {
+        Frame& frame = m_stack.back();
+        if (frame.later) {
+            auto& members = frame.container->get_ref<Json::object_t&>();
+            members.reserve(members.size() + frame.later->size());
+            for (auto& [name, value] : *frame.later) {
+                members.emplace_back(std::move(name), std::move(value));
+            }
+            frame.later.reset();
+            MergeRepeatedMembers(members);
+        }
         m_stack.pop_back();
         return true;
     }
@@ -151,22 +156,24 @@ public:
     bool key(Json::string_t& name)
     {
         Frame& frame = m_stack.back();
+        if (frame.later) {
+            frame.later->emplace_back(std::move(name), nullptr);
+            m_member = &frame.later->back().second;
+            return true;
+        }
         auto& members = frame.container->get_ref<Json::object_t&>();
-        if (const auto index = FindMember(frame, members, name)) {
+        if (const auto index = FindMember(members, name)) {
             // Last one counts: the later value replaces the earlier one in its place.
             m_member = &(members.begin() + static_cast<std::ptrdiff_t>(*index))->second;
             return true;
         }
-        if (frame.index) {
-            frame.index->Add(name, members.size());
-        }
         members.emplace_back(std::move(name), nullptr);
         m_member = &members.back().second;
-        if (!frame.index && members.size() >= kIndexFrom) {
-            frame.index = std::make_unique<MemberIndex>();
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                frame.index->Add((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
-            }
+        if (members.size() >= kSearchUpTo) {
+            // From here on members wait in blocks that never move (an object
+            // kept in one growing array copies all its members each time it
+            // grows), and repeated names are found when the object is complete.
+            frame.later = std::make_unique<std::deque<std::pair<std::string, Json>>>();
         }
         return true;
     }
@@ -177,22 +184,19 @@ public:
     }
 
 private:
-    // Objects with fewer members are searched directly; a hash index is not worth it.
-    static constexpr std::size_t kIndexFrom = 16;
+    // Objects up to this many members are searched directly as each name
+    // comes; larger ones once they are complete (RepeatedMemberFinder).
+    static constexpr std::size_t kSearchUpTo = 16;
 
     struct Frame
     {
         Json* container;
-        std::unique_ptr<MemberIndex> index;
+        // The members of a large object after its first kSearchUpTo.
+        std::unique_ptr<std::deque<std::pair<std::string, Json>>> later;
     };
 
-    std::optional<std::size_t> FindMember(const Frame& frame, const Json::object_t& members,
-                                          const std::string& name)
+    std::optional<std::size_t> FindMember(const Json::object_t& members, const std::string& name)
     {
-        if (frame.index) {
-            Count(1);
-            return frame.index->Find(name, members);
-        }
         for (std::size_t i = 0; i < members.size(); ++i) {
             Count(1);
             if ((members.begin() + static_cast<std::ptrdiff_t>(i))->first == name) {
@@ -200,6 +204,34 @@ private:
             }
         }
         return std::nullopt;
+    }
+
+    // Last one counts: a repeated member's value goes to the first member of
+    // its name, and the repeated member leaves the object.
+    void MergeRepeatedMembers(Json::object_t& members)
+    {
+        Count(members.size());
+        std::vector<bool> gone;
+        RepeatedMemberFinder(members.size()).Visit(members, [&](std::size_t first, std::size_t later) {
+            if (gone.empty()) {
+                gone.assign(members.size(), false);
+            }
+            (members.begin() + static_cast<std::ptrdiff_t>(first))->second =
+                std::move((members.begin() + static_cast<std::ptrdiff_t>(later))->second);
+            gone[later] = true;
+        });
+        if (gone.empty()) {
+            return;
+        }
+        Json::object_t kept;
+        kept.reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (!gone[i]) {
+                auto& member = *(members.begin() + static_cast<std::ptrdiff_t>(i));
+                kept.emplace_back(member.first, std::move(member.second));
+            }
+        }
+        members.swap(kept);
     }
 
     void Count(std::size_t steps)

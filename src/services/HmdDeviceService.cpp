@@ -25,17 +25,34 @@ HmdDeviceService::HmdDeviceService(ILogService& log, QThread* networkThread)
 
 HmdDeviceService::HmdDeviceService(ILogService& log, QThread* networkThread, Options options)
     : m_log(log), m_bindAddress(options.bindAddress), m_port(options.port),
-      m_worker(new HmdServerWorker(log, std::move(options))), m_events(m_worker->Events())
+      m_worker(new HmdServerWorker(log, std::move(options))), m_events(m_worker->Events()),
+      m_paceTimer(new QTimer(this))
 {
     m_worker->moveToThread(networkThread);
     OnThreadFinish(m_worker.data(), [worker = m_worker.data()] { worker->Close(); });
     // Events come in batches, at most one wake-up of this thread waiting.
-    connect(m_worker.data(), &HmdServerWorker::EventsWaiting, this, &HmdDeviceService::TakeEvents,
+    connect(m_worker.data(), &HmdServerWorker::EventsWaiting, this, &HmdDeviceService::OnEventsWaiting,
             Qt::QueuedConnection);
+    m_paceTimer->setSingleShot(true);
+    connect(m_paceTimer, &QTimer::timeout, this, &HmdDeviceService::TakeEvents);
+}
+
+void HmdDeviceService::OnEventsWaiting()
+{
+    // Taken at once after a quiet while; otherwise once the frame is over,
+    // and what comes meanwhile joins the batch without waking this thread.
+    const auto since =
+        std::chrono::milliseconds(m_lastTake.isValid() ? m_lastTake.elapsed() : kEventPace.count());
+    if (since >= kEventPace) {
+        TakeEvents();
+    } else if (!m_paceTimer->isActive()) {
+        m_paceTimer->start(kEventPace - since);
+    }
 }
 
 void HmdDeviceService::TakeEvents()
 {
+    m_lastTake.start();
     // The table of connected headsets changes before each signal is raised,
     // so a listener asking for it sees what the signal announced. Signals are
     // raised in the order the worker saw the events.

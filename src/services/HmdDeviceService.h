@@ -3,8 +3,10 @@
 #include "services/HmdServerWorker.h"
 #include "services/IHmdDeviceService.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
+#include <QTimer>
 #include <chrono>
 
 class ILogService;
@@ -46,7 +48,11 @@ public:
     // The port actually listened on (differs from the option when it is 0).
     quint16 ListeningPort() const;
 
+    // The window takes the server's events at most once per frame.
+    static constexpr std::chrono::milliseconds kEventPace{16};
+
 private:
+    void OnEventsWaiting();
     void TakeEvents();
 
     ILogService& m_log;
@@ -54,6 +60,8 @@ private:
     const quint16 m_port;
     QPointer<HmdServerWorker> m_worker;
     const std::shared_ptr<HmdServerWorkerEvents> m_events;
+    QElapsedTimer m_lastTake;
+    QTimer* m_paceTimer;
     bool m_listening = false;
     quint16 m_listeningPort = 0;
     QMap<int, HmdSocketClientInfo> m_clients;

@@ -63,6 +63,7 @@ void HmdServerWorker::Close()
     qDeleteAll(findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
     m_unreportedTimer = nullptr;
     m_pollTimer = nullptr;
+    m_paceTimer = nullptr;
     m_poller.reset();
 }
 
@@ -138,6 +139,19 @@ void HmdServerWorker::OnSocketsReady()
         if (ready.readable) {
             AcceptMsg(clientId);
         }
+    }
+    if (m_readyNotifier && m_connections.size() >= kPaceFromConnections) {
+        m_readyNotifier->setEnabled(false);
+        if (!m_paceTimer) {
+            m_paceTimer = new QTimer(this);
+            m_paceTimer->setSingleShot(true);
+            connect(m_paceTimer, &QTimer::timeout, this, [this] {
+                if (m_readyNotifier) {
+                    m_readyNotifier->setEnabled(true); // fires at once when sockets are ready
+                }
+            });
+        }
+        m_paceTimer->start(kTurnPace);
     }
 }
 
@@ -232,14 +246,19 @@ void HmdServerWorker::AcceptMsg(int clientId)
     const bool overflow = it->second.lines.Append(QByteArrayView(m_readBuffer.data(), received.bytes),
                                                   lines) == HmdLineCutter::Result::Overflow;
     const QString endPoint = it->second.endPoint;
+    // The answers to the lines of one read go out together, in one send.
+    m_holdWrites = true;
     for (const QByteArray& line : lines) {
         // A line may end the connection (its answer found the headset not
         // reading); what followed it is of a headset already gone.
         if (m_connections.count(clientId) == 0) {
+            m_holdWrites = false;
             return;
         }
         ProcessMessage(clientId, line);
     }
+    m_holdWrites = false;
+    SendUnsent(clientId);
     if (overflow) {
         m_log.LogError(QString::number(clientId) + QLatin1Char(' ') + endPoint +
                        QStringLiteral(" Exception: ") +
@@ -397,7 +416,7 @@ bool HmdServerWorker::WriteMessage(int clientId, const std::string& json)
     // Straight to the system while nothing waits; messages to one headset
     // never overtake each other.
     qint64 sent = 0;
-    if (connection.unsent.isEmpty()) {
+    if (connection.unsent.isEmpty() && !m_holdWrites) {
         sent = std::max<qint64>(0, SendOnTcpSocket(connection.descriptor, framed.data(), size));
     }
     if (sent == size) {
@@ -416,7 +435,7 @@ bool HmdServerWorker::WriteMessage(int clientId, const std::string& json)
     // The rest waits until the system has room again; a connection that failed
     // meanwhile is learnt by its next read.
     connection.unsent.append(framed.data() + sent, size - sent);
-    if (!connection.watchingWrites) {
+    if (!connection.watchingWrites && !m_holdWrites) {
         connection.watchingWrites = true;
         m_poller->Change(connection.descriptor, SocketPoller::Readable | SocketPoller::Writable,
                          static_cast<quint64>(clientId));
@@ -431,14 +450,21 @@ void HmdServerWorker::SendUnsent(int clientId)
         return;
     }
     Connection& connection = it->second;
+    if (connection.unsent.isEmpty() && !connection.watchingWrites) {
+        return;
+    }
     const qint64 sent =
         SendOnTcpSocket(connection.descriptor, connection.unsent.constData(), connection.unsent.size());
     if (sent > 0) {
         connection.unsent.remove(0, sent);
     }
-    if (connection.unsent.isEmpty() && connection.watchingWrites) {
-        connection.watchingWrites = false;
-        m_poller->Change(connection.descriptor, SocketPoller::Readable, static_cast<quint64>(clientId));
+    // Watched for room only while something waits.
+    if (connection.unsent.isEmpty() == connection.watchingWrites) {
+        connection.watchingWrites = !connection.unsent.isEmpty();
+        m_poller->Change(connection.descriptor,
+                         connection.watchingWrites ? SocketPoller::Readable | SocketPoller::Writable
+                                                   : SocketPoller::Readable,
+                         static_cast<quint64>(clientId));
     }
 }
 

@@ -54,6 +54,13 @@ public:
     static constexpr qint64 kSocketReadBufferBytes = 64 * 1024;
     // Ready sockets handled per turn at most; the rest in the next turn.
     static constexpr int kReadyPerTurn = 1024;
+    // With this many connections or more, the network thread takes its
+    // ready sockets at most once per kTurnPace: a venue of headsets reporting
+    // once a second then costs a wake-up per few milliseconds, each serving
+    // many reports, rather than a wake-up per report. An answer waits at
+    // most that long.
+    static constexpr std::size_t kPaceFromConnections = 64;
+    static constexpr std::chrono::milliseconds kTurnPace{4};
     // Where the system offers no descriptor for the poller (Windows), how
     // often it is asked instead.
     static constexpr std::chrono::milliseconds kPollInterval{2};
@@ -182,8 +189,12 @@ private:
     std::unique_ptr<SocketPoller> m_poller;
     QSocketNotifier* m_readyNotifier = nullptr;
     QTimer* m_pollTimer = nullptr;
+    QTimer* m_paceTimer = nullptr;
     std::vector<SocketPoller::Ready> m_ready;
     std::vector<char> m_readBuffer;
+    // While the lines of one read are answered: answers wait in the
+    // connection's unsent bytes and go out in one send afterwards.
+    bool m_holdWrites = false;
     bool m_running = false;
     int m_nextClientId = 1;
     std::map<int, Connection> m_connections;

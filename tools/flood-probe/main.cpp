@@ -11,27 +11,28 @@
 // console answers every headset request with {"response":{"uuid":…,"code":0}}).
 // Prints the figures and, last, one JSON line for scripts.
 #include "BridgeFlood.h"
-#include "SimulatedHeadset.h"
 
 #include "ProbeFigures.h"
+#include "ProbeHeadset.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <netinet/in.h>
 #include <vector>
 
 namespace {
 
-const QByteArray kLineEnd("\r\n");
+using probe_headset::ProbeHeadset;
 
 int IntOption(const QCommandLineParser& parser, const QString& name)
 {
@@ -90,77 +91,58 @@ int main(int argc, char* argv[])
                   .arg(floodOptions.Players)
                   .arg(flood.BodyBytes()));
 
-    // The headset: the simulator's own state report lines, sent and timed here.
-    SimulatedHeadsetOptions headsetOptions;
-    headsetOptions.serialNumber = QStringLiteral("QVPROBE0001");
-    SimulatedHeadset reports(headsetOptions);
-    QTcpSocket socket;
+    // The headset: the tools' one probe headset, on a plain socket watched by
+    // this event loop, timing the answer to each of its state reports.
+    sockaddr_in console{};
+    console.sin_family = AF_INET;
+    console.sin_port = htons(headsetPort);
+    console.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::unique_ptr<ProbeHeadset> probe;
+    std::unique_ptr<QSocketNotifier> probeReadable;
     QElapsedTimer clock;
     clock.start();
-    QHash<QString, qint64> sentAt; // uuid -> ns
-    std::vector<double> latenciesMs;
-    bool measuring = false;
-    qint64 sentInWindow = 0;
-    QByteArray received;
-    quint64 nextUuid = 1;
 
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
-        received += socket.readAll();
-        qsizetype start = 0;
-        for (qsizetype end = received.indexOf(kLineEnd); end >= 0; end = received.indexOf(kLineEnd, start)) {
-            const qint64 now = clock.nsecsElapsed();
-            const QJsonObject answer = QJsonDocument::fromJson(received.mid(start, end - start))
-                                           .object()
-                                           .value(QStringLiteral("response"))
-                                           .toObject();
-            const auto sent = sentAt.find(answer.value(QStringLiteral("uuid")).toString());
-            if (sent != sentAt.end()) {
-                latenciesMs.push_back(static_cast<double>(now - *sent) / 1e6);
-                sentAt.erase(sent);
-            }
-            start = end + kLineEnd.size();
-        }
-        received.remove(0, start);
-    });
     QTimer reportTimer;
     reportTimer.setTimerType(Qt::PreciseTimer);
     reportTimer.setInterval(1000 / reportRate);
-    QObject::connect(&reportTimer, &QTimer::timeout, &socket, [&] {
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            return;
+    QObject::connect(&reportTimer, &QTimer::timeout, &app, [&] {
+        if (probe && !probe->Closed()) {
+            probe->Report(probe_headset::Clock::now());
         }
-        // The simulator numbers its reports "s1", "s2", … in hexadecimal.
-        const QString uuid = QStringLiteral("s") + QString::number(nextUuid++, 16);
-        const QByteArray line = reports.NextReport();
-        if (measuring) {
-            sentAt.insert(uuid, clock.nsecsElapsed());
-            ++sentInWindow;
-        }
-        socket.write(line);
-        socket.flush();
     });
     QTimer connectTimer;
     connectTimer.setInterval(200);
-    QObject::connect(&connectTimer, &QTimer::timeout, &socket, [&] {
-        if (socket.state() == QAbstractSocket::UnconnectedState) {
-            socket.connectToHost(QStringLiteral("127.0.0.1"), headsetPort);
+    QObject::connect(&connectTimer, &QTimer::timeout, &app, [&] {
+        if (probe) {
+            return;
         }
+        // Waits for the console's first answer: a headset the console knows.
+        auto candidate = std::make_unique<ProbeHeadset>();
+        if (!candidate->Connect(console)) {
+            return; // again at the next tick
+        }
+        probe = std::move(candidate);
+        probeReadable = std::make_unique<QSocketNotifier>(probe->Fd(), QSocketNotifier::Read);
+        QObject::connect(probeReadable.get(), &QSocketNotifier::activated, &app,
+                         [&] { probe->Read(probe_headset::Clock::now()); });
+        reportTimer.start();
     });
     connectTimer.start();
-    reportTimer.start();
 
     int result = 0;
     std::uint64_t bytesAtStart = 0;
     qint64 windowStartNs = 0;
     double framesPerSecond = 0;
     const auto finish = [&] {
-        measuring = false;
+        reportTimer.stop(); // the window is over: no more reports
         const double seconds = static_cast<double>(clock.nsecsElapsed() - windowStartNs) / 1e9;
         framesPerSecond = static_cast<double>(flood.BytesSent() - bytesAtStart) / flood.MeanFrameBytes() /
                           std::max(seconds, 1e-9);
         // Reports still unanswered a second after the window count as lost.
         QTimer::singleShot(1000, Qt::PreciseTimer, &app, [&] {
-            const qint64 unanswered = static_cast<qint64>(sentAt.size());
+            const std::vector<double> latenciesMs = probe->LatenciesMs();
+            const auto unanswered = static_cast<qint64>(probe->Unanswered());
+            const auto sentInWindow = static_cast<qint64>(probe->Sent());
             const double p50 = Percentile(latenciesMs, 50, NAN);
             const double p99 = Percentile(latenciesMs, 99, NAN);
             const double worst =
@@ -197,7 +179,7 @@ int main(int argc, char* argv[])
         if (started) {
             return;
         }
-        if (flood.Connected() && socket.state() == QAbstractSocket::ConnectedState) {
+        if (flood.Connected() && probe) {
             started = true;
             PrintLine(QStringLiteral("console connected on both links; %1 s of flood, then %2 s measured")
                           .arg(warmupS)
@@ -205,14 +187,13 @@ int main(int argc, char* argv[])
             QTimer::singleShot(warmupS * 1000, Qt::PreciseTimer, &app, [&] {
                 bytesAtStart = flood.BytesSent();
                 windowStartNs = clock.nsecsElapsed();
-                measuring = true;
+                probe->ResetFigures();
                 // Precise: a coarse timer would stretch the window by up to 5 %.
                 QTimer::singleShot(durationS * 1000, Qt::PreciseTimer, &app, finish);
             });
         } else if (clock.nsecsElapsed() > deadlineNs) {
             std::fprintf(stderr, "flood-probe: the console did not connect (bridge %s, headset %s)\n",
-                         flood.Connected() ? "yes" : "no",
-                         socket.state() == QAbstractSocket::ConnectedState ? "yes" : "no");
+                         flood.Connected() ? "yes" : "no", probe ? "yes" : "no");
             flood.Stop();
             QCoreApplication::exit(1);
         }
