@@ -1,7 +1,9 @@
 #include "app/App.h"
 
 #include "app/FileDialogLook.h"
+#include "concurrency/NetworkThread.h"
 #include "platform/AppFolderLayout.h"
+#include "platform/FreedMemoryWatch.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/PlatformAppFolders.h"
 #include "platform/PlatformNetworkAdapterProvider.h"
@@ -9,13 +11,11 @@
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/BroadcastService.h"
-#include "platform/FreedMemoryWatch.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/LogService.h"
 #include "services/MapLoaderService.h"
-#include "concurrency/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "services/SessionHistoryStore.h"
 #include "services/SettingsService.h"
@@ -137,14 +137,26 @@ void App::Build()
                                                   *g.launchRecords, *g.ids,      *g.alerts};
     deviceServices.adapters = g.networkAdapters.get();
     deviceServices.headsetPort = HmdDeviceService::kDefaultPort;
+    deviceServices.confirmDialog = g.confirmDialog.get();
     g.devicePanel = std::make_unique<DevicePanelViewModel>(std::move(deviceServices));
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
-    g.teamDetail = std::make_unique<TeamDetailViewModel>(
-        TeamDetailViewModel::Services{*g.bridge, *g.settings, *g.log, *g.hmdDevices, *g.ids,
-                                      [session = g.bridgeSession.get()] { return session->IsConnected(); },
-                                      g.confirmDialog.get(), g.alerts.get()});
+    TeamDetailViewModel::Services detailServices{
+        *g.bridge,
+        *g.settings,
+        *g.log,
+        *g.hmdDevices,
+        *g.ids,
+        [session = g.bridgeSession.get()] { return session->IsConnected(); },
+        g.confirmDialog.get(),
+        g.alerts.get()};
+    // "结束" tells a team's own headsets by the launch records and the serials the device list knows.
+    detailServices.records = g.launchRecords.get();
+    detailServices.serialOfClient = [devices = g.devicePanel->DeviceList()](int clientId) {
+        return devices->SerialOfClient(clientId);
+    };
+    g.teamDetail = std::make_unique<TeamDetailViewModel>(std::move(detailServices));
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
     // A saved map file or placement shows at once on the map tab; a saved
     // bridge address is connected at once.
@@ -219,7 +231,17 @@ void App::Build()
                          teams->SetTeamsWithOpenAlerts(alerts->OpenTeams());
                      });
     g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log, *g.alerts);
-    g.fleetAlerts->Watch(*g.hmdDevices);
+    g.fleetAlerts->Watch(*g.hmdDevices, *g.devicePanel->DeviceList());
+    // The device list says which headsets play in a running team; the cards
+    // say when one of their headsets is lost.
+    QObject::connect(g.teamList.get(), &TeamListViewModel::RunningTeamsChanged, g.devicePanel.get(),
+                     [teams = g.teamList.get(), devices = g.devicePanel->DeviceList()] {
+                         devices->SetRunningTeams(teams->RunningTeamIds());
+                     });
+    QObject::connect(g.devicePanel->DeviceList(), &DeviceListViewModel::LostHeadsetsChanged, g.teamList.get(),
+                     [teams = g.teamList.get(), devices = g.devicePanel->DeviceList()] {
+                         teams->SetLostHeadsets(devices->LostHeadsetsByTeam());
+                     });
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
                      &FleetAlertMonitor::OnBridgeConnectionChanged);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::AddressReplaced, g.fleetAlerts.get(),

@@ -14,6 +14,9 @@ QtObject {
     readonly property color inputBg: "#0E3A68"
     readonly property color accentColor: "#08D8B6"
     readonly property color warningColor: "#D95B5B"
+    // A headset's state in the device list: being started, playing in a team.
+    readonly property color startingColor: "#F2B84B"
+    readonly property color playingColor: "#8ED8FF"
     readonly property color textPrimary: "#FFFFFF"
     readonly property color textSecondary: "#D8E8F8"
     readonly property color textMuted: "#7A8FAF"
