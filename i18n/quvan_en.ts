@@ -1068,11 +1068,11 @@ The content gets the end command and is closed on this team&apos;s headsets (%2)
     </message>
     <message>
         <source>结束本队（%1 台）</source>
-        <translation>End this team (%1)</translation>
+        <translation>End team (%1)</translation>
     </message>
     <message>
         <source>结束本队</source>
-        <translation>End this team</translation>
+        <translation>End team</translation>
     </message>
     <message>
         <source>关闭全部 %1 台</source>
@@ -1080,7 +1080,7 @@ The content gets the end command and is closed on this team&apos;s headsets (%2)
     </message>
     <message>
         <source>结束并关闭全部 %1 台</source>
-        <translation>End and close all (%1)</translation>
+        <translation>End, close all (%1)</translation>
     </message>
     <message>
         <source>队伍“%1”已在进行中（%2）。

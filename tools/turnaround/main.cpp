@@ -1,6 +1,7 @@
 // Measures the turnaround between two groups in the console's own window.
 //
 //   turnaround [--headsets N] [--think-ms MS] [--width W] [--height H] [--language en]
+//              [--shots DIR]
 //
 // Starts a simulated bridge (bridge-sim, three foreign teams, launched
 // content joins it) and N simulated headsets (headset-sim, the last one at
@@ -16,10 +17,15 @@
 // from the first click to the moment the card of A3 is in the list and blue,
 // whether A2 kept playing on its own headsets, and where each headset went.
 //
+// --shots DIR saves the window at each step, and afterwards at what the
+// operator meets around a turnaround: a start on a playing or nearly flat
+// headset asking first, and a headset of A2 lost during its game.
+//
 // It binds the headset port and broadcasts like the console: run it inside
 // the private network namespace (scripts/netns-run.sh), offscreen or under
 // Xvfb. The simulators are found beside this tool in the build tree.
 #include "app/App.h"
+#include "app/LanguageTranslators.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/MainViewModel.h"
@@ -39,7 +45,10 @@
 #include <QQuickWindow>
 #include <QThread>
 
+#include <csignal>
+
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -125,6 +134,32 @@ QString Serial(int number)
     return QStringLiteral("QVSIM%1").arg(number, 4, 10, QLatin1Char('0'));
 }
 
+// Saves the window as DIR/NAME.png when shots are asked for.
+class Shots
+{
+public:
+    Shots(QQuickWindow& window, QString dir, QString suffix)
+        : m_window(window), m_dir(std::move(dir)), m_suffix(std::move(suffix))
+    {
+    }
+    void Take(const QString& name)
+    {
+        if (m_dir.isEmpty()) {
+            return;
+        }
+        Pause(400);
+        const QString path = QDir(m_dir).filePath(name + m_suffix + QStringLiteral(".png"));
+        if (m_window.grabWindow().save(path)) {
+            std::printf("shot: %s\n", qPrintable(path));
+        }
+    }
+
+private:
+    QQuickWindow& m_window;
+    QString m_dir;
+    QString m_suffix;
+};
+
 class Run
 {
 public:
@@ -170,6 +205,11 @@ public:
     }
 
     int Actions() const { return m_actions; }
+    // The process id of a headset's simulator (numbered from 1).
+    qint64 HeadsetPid(int number) const
+    {
+        return m_simulators.at(static_cast<std::size_t>(number))->processId();
+    }
 
     // One operator click on the item's centre, after the operator's thinking time.
     bool Click(QQuickWindow& window, QQuickItem* item)
@@ -240,17 +280,32 @@ bool StartTeam(DevicePanelViewModel& panel, TeamListViewModel& teams, const QStr
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: turnaround [--headsets N] [--think-ms MS] [--width W] [--height H] [--language zh|en]\n"
+    "                  [--shots DIR]\n"
+    "Ends one of two running teams in the console's own window and starts the next group on its\n"
+    "headsets by clicks, against simulated headsets and a simulated bridge (run it inside\n"
+    "scripts/netns-run.sh, offscreen or under Xvfb); prints the operator's actions and the seconds\n"
+    "from the first click until the new team's card is blue. Exit 0 when the new team came up and\n"
+    "the other team kept playing, 1 otherwise, 2 on a wrong command line.\n"
+    "  --headsets N   simulated headsets, at least 6 (6); the last one nearly flat\n"
+    "  --think-ms MS  the operator's pause before each click (0)\n"
+    "  --width W, --height H  the window's size (1920x1080)\n"
+    "  --language L   the interface language, zh or en (zh)\n"
+    "  --shots DIR    save the window at each step into DIR\n";
+
 int main(int argc, char* argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "usage: turnaround [options]\nEnds one of two running teams in the console's own window "
-        "and starts the next group on its headsets by clicks, against simulated headsets and "
-        "a simulated bridge; prints the actions and the seconds until the new card is blue."));
-    parser.addHelpOption();
     const QCommandLineOption headsetsOption(QStringLiteral("headsets"),
                                             QStringLiteral("Simulated headsets (6)."), QStringLiteral("N"),
                                             QStringLiteral("6"));
@@ -261,14 +316,15 @@ int main(int argc, char* argv[])
                                          QStringLiteral("W"), QStringLiteral("1920"));
     const QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("Window height (1080)."),
                                           QStringLiteral("H"), QStringLiteral("1080"));
-    parser.addOptions({headsetsOption, thinkOption, widthOption, heightOption});
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "turnaround: %s\n", qPrintable(parser.errorText()));
+    const QCommandLineOption languageOption(QStringLiteral("language"),
+                                            QStringLiteral("Interface language: zh (default) or en."),
+                                            QStringLiteral("LANG"), QStringLiteral("zh"));
+    const QCommandLineOption shotsOption(QStringLiteral("shots"),
+                                         QStringLiteral("Save screenshots into DIR."), QStringLiteral("DIR"));
+    parser.addOptions({headsetsOption, thinkOption, widthOption, heightOption, languageOption, shotsOption});
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "turnaround: %s\n%s", qPrintable(parser.errorText()), kUsage);
         return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s\n", qPrintable(parser.helpText()));
-        return 0;
     }
     const int headsets = parser.value(headsetsOption).toInt();
     if (headsets < 6) {
@@ -282,9 +338,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "turnaround: cannot write %s\n", qPrintable(setting.fileName()));
         return 1;
     }
+    const bool english = parser.value(languageOption) == QStringLiteral("en");
     setting.write(QStringLiteral("{\n  \"BridgeServerIP\": \"127.0.0.1\",\n  \"BridgeServerPort\": %1,\n"
-                                 "  \"ContentName\": \"DemoQuest\"\n}\n")
-                      .arg(kBridgePort)
+                                 "  \"ContentName\": \"DemoQuest\"%2\n}\n")
+                      .arg(QString::number(kBridgePort),
+                           english ? QStringLiteral(",\n  \"Language\": \"en\"") : QString())
                       .toUtf8());
     setting.close();
 
@@ -295,12 +353,20 @@ int main(int argc, char* argv[])
     App app;
     app.Build();
     app.Initialize();
+    // The operator's language, as the console applies it at start-up.
+    LanguageTranslators translators;
+    translators.Install(LanguageFromSetting(app.ConfiguredLanguage()));
+    app.MainView()->Retranslate();
     QQmlApplicationEngine engine;
     if (!LoadMainWindow(engine, app.MainView())) {
         return 1;
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     window->resize(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
+    Shots shots(*window, parser.value(shotsOption),
+                QStringLiteral("-%1x%2-%3")
+                    .arg(QString::number(window->width()), QString::number(window->height()),
+                         english ? QStringLiteral("en") : QStringLiteral("zh")));
     MainViewModel& main = *app.MainView();
     TeamListViewModel& teams = *main.TeamList();
     DevicePanelViewModel& panel = *main.DevicePanel();
@@ -330,6 +396,7 @@ int main(int argc, char* argv[])
     // Both play for a moment, as at a venue.
     Pause(2000);
     const int a2Players = Card(teams, QStringLiteral("A2"))->TeamData()->Players.size();
+    shots.Take(QStringLiteral("1-two-teams-playing"));
     const QString nextId = panel.LaunchForm()->TeamId();
 
     // ---- measured: from the first click to the new card in blue ----
@@ -345,6 +412,7 @@ int main(int argc, char* argv[])
         WaitUntil([&] { return FindItem(root, QStringLiteral("closeButton")) != nullptr; }) &&
         run.Click(*window, FindItem(root, QStringLiteral("closeButton"))) &&
         WaitUntil([&] { return main.ConfirmDialog()->IsVisible(); }) &&
+        (shots.Take(QStringLiteral("2-end-own-headsets")), true) &&
         run.Click(*window, FindItem(root, QStringLiteral("confirmButton"))) &&
         // The operator watches the close requests answered before starting anew on the same headsets.
         WaitUntil([&] { return !main.TeamDetail()->IsClosing() && devices.FreeChargedCount() >= 3; }) &&
@@ -355,6 +423,7 @@ int main(int argc, char* argv[])
                           return card && card->IsLaunchParameterMatched();
                       });
     const double seconds = clock.elapsed() / 1000.0;
+    shots.Take(QStringLiteral("3-next-group-started"));
 
     // ---- what came of it ----
     QStringList placement;
@@ -373,5 +442,22 @@ int main(int argc, char* argv[])
     std::printf("new team %s: %s; team A2 kept playing on its own headsets: %s\n", qPrintable(nextId),
                 blue ? "blue" : "NOT shown", a2Kept ? "yes" : "NO");
     std::printf("headsets: %s\n", qPrintable(placement.join(QLatin1Char(' '))));
+    if (!parser.value(shotsOption).isEmpty() && blue) {
+        // A start on a headset playing in A2 and on the nearly flat one asks first.
+        devices.ClickRow(Row(devices, Serial(4)), Qt::NoModifier);
+        devices.ClickRow(Row(devices, Serial(headsets)), Qt::ControlModifier);
+        run.Click(*window, FindItem(root, QStringLiteral("startGameButton")));
+        WaitUntil([&] { return main.ConfirmDialog()->IsVisible(); });
+        shots.Take(QStringLiteral("4-start-asks-first"));
+        main.ConfirmDialog()->CancelCommand()->Execute();
+        // A headset of A2 lost during its game: its row stays, the card is marked.
+        ::kill(static_cast<pid_t>(run.HeadsetPid(5)), SIGKILL);
+        WaitUntil([&] {
+            const TeamItemViewModel* card = Card(teams, QStringLiteral("A2"));
+            return card && card->LostHeadsetCount() > 0;
+        });
+        teams.SetSelectedTeam(Card(teams, QStringLiteral("A2")));
+        shots.Take(QStringLiteral("5-headset-lost-in-A2"));
+    }
     return blue && a2Kept ? 0 : 1;
 }
