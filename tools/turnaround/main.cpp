@@ -442,11 +442,11 @@ int main(int argc, char* argv[])
     std::printf("new team %s: %s; team A2 kept playing on its own headsets: %s\n", qPrintable(nextId),
                 blue ? "blue" : "NOT shown", a2Kept ? "yes" : "NO");
     std::printf("headsets: %s\n", qPrintable(placement.join(QLatin1Char(' '))));
-    if (!parser.value(shotsOption).isEmpty() && blue) {
+    if (!parser.value(shotsOption).isEmpty()) {
         // A start on a headset playing in A2 and on the nearly flat one asks first.
         devices.ClickRow(Row(devices, Serial(4)), Qt::NoModifier);
         devices.ClickRow(Row(devices, Serial(headsets)), Qt::ControlModifier);
-        run.Click(*window, FindItem(root, QStringLiteral("startGameButton")));
+        panel.LaunchForm()->StartGameCommand()->Execute();
         WaitUntil([&] { return main.ConfirmDialog()->IsVisible(); });
         shots.Take(QStringLiteral("4-start-asks-first"));
         main.ConfirmDialog()->CancelCommand()->Execute();
