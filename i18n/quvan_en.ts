@@ -352,6 +352,10 @@
         <source>空闲</source>
         <translation>Free</translation>
     </message>
+    <message>
+        <source>关闭中</source>
+        <translation>Closing</translation>
+    </message>
 </context>
 <context>
     <name>DeviceListViewModel</name>
@@ -567,6 +571,10 @@
     <message>
         <source>启动失败：设备 %1（队伍“%2”）未收到启动回包</source>
         <translation>Start failed: no start answer from headset %1 (team &quot;%2&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 正在关闭内容，新启动的内容可能被关闭</source>
+        <translation>%1 is still closing content, which could close the new start too</translation>
     </message>
 </context>
 <context>

@@ -156,6 +156,10 @@ void App::Build()
     detailServices.serialOfClient = [devices = g.devicePanel->DeviceList()](int clientId) {
         return devices->SerialOfClient(clientId);
     };
+    detailServices.headsetsClosing = [devices = g.devicePanel->DeviceList()](const QList<int>& clientIds,
+                                                                             bool closing) {
+        devices->MarkClosing(clientIds, closing);
+    };
     g.teamDetail = std::make_unique<TeamDetailViewModel>(std::move(detailServices));
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
     // A saved map file or placement shows at once on the map tab; a saved

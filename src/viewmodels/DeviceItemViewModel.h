@@ -55,6 +55,8 @@ public:
         Playing,
         // It left while an alert concerns it.
         Lost,
+        // "结束" is closing the content on it: a start now could be closed too.
+        Closing,
     };
     Q_ENUM(Activity)
 

@@ -456,6 +456,18 @@ void DeviceListViewModel::EndStarting(const QString& serial, bool answered)
     RefreshActivities();
 }
 
+void DeviceListViewModel::MarkClosing(const QList<int>& clientIds, bool closing)
+{
+    for (int clientId : clientIds) {
+        if (closing) {
+            m_closingClients.insert(clientId);
+        } else {
+            m_closingClients.remove(clientId);
+        }
+    }
+    RefreshActivities();
+}
+
 void DeviceListViewModel::RefreshActivities()
 {
     const std::int64_t now = m_services.monotonicMs();
@@ -469,6 +481,10 @@ void DeviceListViewModel::RefreshActivity(DeviceItemViewModel& device, std::int6
 {
     using Activity = DeviceItemViewModel::Activity;
     const QString key = SerialKey(device.DeviceId());
+    if (m_closingClients.contains(device.ClientId())) {
+        device.SetActivity(Activity::Closing, m_teamBySerial.value(key));
+        return;
+    }
     if (key.isEmpty()) {
         device.SetActivity(Activity::Free, {});
         return;

@@ -107,6 +107,8 @@ public:
     // answered or not.
     void MarkStarting(const QStringList& serials, const QString& teamId);
     void EndStarting(const QString& serial, bool answered);
+    // "结束" closes the content on these headsets (client numbers) now, or is done with them.
+    void MarkClosing(const QList<int>& clientIds, bool closing);
     void RefreshActivities();
     // Lost headsets by the team they played in.
     QHash<QString, int> LostHeadsetsByTeam() const;
@@ -174,6 +176,7 @@ private:
     QHash<QString, Starting> m_starting;
     QHash<QString, QString> m_teamBySerial;
     QSet<QString> m_runningTeams;
+    QSet<int> m_closingClients;
     std::int64_t m_addressesReadAtMs = 0;
     QTimer* m_livenessTimer;
 };

@@ -197,6 +197,9 @@ bool LaunchFormViewModel::AskBeforeStart()
         case DeviceItemViewModel::Activity::Starting:
             busy.append(tr("%1 正在启动队伍 %2").arg(device->SequenceText(), team));
             break;
+        case DeviceItemViewModel::Activity::Closing:
+            busy.append(tr("%1 正在关闭内容，新启动的内容可能被关闭").arg(device->SequenceText()));
+            break;
         default:
             break;
         }

@@ -553,6 +553,13 @@ QCoro::Task<void> TeamDetailViewModel::Close()
                        QString::number(headsets.all.size()) + QStringLiteral(" connected headsets") +
                        (ownOnly ? QStringLiteral(" (the team's own)") : QString()));
     QPointer<TeamDetailViewModel> self(this);
+    QList<int> clientIds;
+    for (const HmdSocketClientInfo& client : clients) {
+        clientIds.append(client.Id);
+    }
+    if (m_services.headsetsClosing) {
+        m_services.headsetsClosing(clientIds, true);
+    }
     BeginCloseProgress(teamName, clients, static_cast<int>(packages.size()));
     CloseObserver observer;
     observer.sent = [this](int headset, int package) {
@@ -588,6 +595,9 @@ QCoro::Task<void> TeamDetailViewModel::Close()
     const int unconfirmed = co_await std::move(closing);
     if (!self) {
         co_return;
+    }
+    if (m_services.headsetsClosing) {
+        m_services.headsetsClosing(clientIds, false);
     }
     EndCloseProgress();
     if (unconfirmed > 0) {

@@ -122,6 +122,9 @@ public:
         std::function<QString(int clientId)> serialOfClient = {};
         // The local time a command went out; tests pass a fixed one.
         std::function<QDateTime()> localTime = {};
+        // Told which headsets (client numbers) a close works on, when it
+        // begins (true) and ends (false), so no start goes there meanwhile.
+        std::function<void(const QList<int>& clientIds, bool closing)> headsetsClosing = {};
     };
 
     // Where "结束" closes the content.

@@ -377,3 +377,30 @@ TEST_F(DevicePanelTurnaroundTest, AStartOffersTheNextIdNotRunningAndKeepsTheRest
 }
 
 } // namespace
+
+namespace {
+
+// While "结束" closes the content on a headset, a start there could be
+// closed in turn: the headset is not free, and a start on it asks first.
+TEST_F(DevicePanelTurnaroundTest, AHeadsetBeingClosedIsNeitherFreeNorStartedWithoutAsking)
+{
+    List().MarkClosing({1, 2}, true);
+    EXPECT_EQ(Row(1)->GetActivity(), Activity::Closing);
+    EXPECT_FALSE(Row(2)->IsFree());
+    EXPECT_EQ(List().ChooseFreeCharged(), 2);
+    EXPECT_EQ(Selected(), (QList<int>{3, 4}));
+
+    List().ClickRow(Row(1), Qt::NoModifier);
+    Start();
+    ASSERT_TRUE(dialog.IsVisible());
+    EXPECT_TRUE(dialog.Message().contains(QStringLiteral("001 正在关闭内容")))
+        << dialog.Message().toStdString();
+    EXPECT_TRUE(Opened().isEmpty());
+    dialog.CancelCommand()->Execute();
+
+    List().MarkClosing({1, 2}, false);
+    EXPECT_EQ(Row(1)->GetActivity(), Activity::Free);
+    EXPECT_EQ(List().ChooseFreeCharged(), 4);
+}
+
+} // namespace

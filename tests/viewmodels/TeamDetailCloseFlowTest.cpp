@@ -159,9 +159,22 @@ protected:
     LaunchParameterRecordService records{log};
     QHash<int, QString> serials{
         {7, QStringLiteral("SN-7")}, {9, QStringLiteral("SN-9")}, {11, QStringLiteral("SN-11")}};
-    TeamDetailViewModel detail{{bridge, settings, log, hmd, ids, [] { return true; }, &dialog, &sink,
-                                [this] { return nowMs; }, &records,
-                                [this](int client) { return serials.value(client); }}};
+    TeamDetailViewModel detail{{bridge,
+                                settings,
+                                log,
+                                hmd,
+                                ids,
+                                [] { return true; },
+                                &dialog,
+                                &sink,
+                                [this] { return nowMs; },
+                                &records,
+                                [this](int client) { return serials.value(client); },
+                                {},
+                                [this](const QList<int>& clients, bool closing) {
+                                    closingCalls.append({clients, closing});
+                                }}};
+    QList<std::pair<QList<int>, bool>> closingCalls;
     std::vector<Toast> toasts;
 };
 
@@ -456,6 +469,8 @@ TEST_F(TeamCloseOwnHeadsetsTest, TheDefaultClosesOnlyTheTeamsOwnHeadsets)
     EXPECT_FALSE(detail.IsClosing());
     EXPECT_EQ(hmd.Awaited().first, 0) << "no other headset is asked";
     EXPECT_EQ(detail.CloseSummary(), QStringLiteral("队伍“Alpha”已结束：1 台头显已应答，0 台失败，0 台超时"));
+    // The device list knew the headset was being closed, and when it no longer was.
+    EXPECT_EQ(closingCalls, (QList<std::pair<QList<int>, bool>>{{{9}, true}, {{9}, false}}));
 }
 
 TEST_F(TeamCloseOwnHeadsetsTest, TheSecondChoiceClosesEveryConnectedHeadset)

@@ -154,9 +154,11 @@ ColumnLayout {
                         visible: !row.lost
                         text: row.activity === DeviceItemViewModel.Playing ? qsTr("队伍 %1").arg(row.device.TeamId)
                             : row.activity === DeviceItemViewModel.Starting ? qsTr("启动中 %1").arg(row.device.TeamId)
+                            : row.activity === DeviceItemViewModel.Closing ? qsTr("关闭中")
                             : qsTr("空闲")
                         color: row.activity === DeviceItemViewModel.Playing ? Theme.playingColor
-                             : row.activity === DeviceItemViewModel.Starting ? Theme.startingColor
+                             : row.activity === DeviceItemViewModel.Starting
+                               || row.activity === DeviceItemViewModel.Closing ? Theme.startingColor
                              : Theme.accentColor
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
