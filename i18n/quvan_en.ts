@@ -336,6 +336,30 @@
         <source>本机没有可用的 IPv4 地址，请检查网线或无线网络</source>
         <translation>This PC has no usable IPv4 address: check the cable or Wi-Fi</translation>
     </message>
+    <message>
+        <source>选择空闲设备（≥%1%，%2 台）</source>
+        <translation>Choose free (≥%1%): %2</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>队伍 %1</source>
+        <translation>Team %1</translation>
+    </message>
+    <message>
+        <source>启动中 %1</source>
+        <translation>Starting %1</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>关闭中</source>
+        <translation>Closing</translation>
+    </message>
 </context>
 <context>
     <name>DeviceListViewModel</name>
@@ -363,16 +387,16 @@
 <context>
     <name>FleetAlertMonitor</name>
     <message>
-        <source>设备 %1 电量低于 %2%</source>
-        <translation>Headset %1 battery below %2%</translation>
-    </message>
-    <message>
-        <source>设备 %1 在游戏中断开连接</source>
-        <translation>Headset %1 disconnected during a game</translation>
-    </message>
-    <message>
         <source>桥接服务器连接已断开</source>
         <translation>Bridge server connection lost</translation>
+    </message>
+    <message>
+        <source>设备 %1（队伍“%2”）电量低于 %3%</source>
+        <translation>Headset %1 (team &quot;%2&quot;) battery below %3%</translation>
+    </message>
+    <message>
+        <source>设备 %1（队伍“%2”）在游戏中断开连接</source>
+        <translation>Headset %1 (team &quot;%2&quot;) disconnected during a game</translation>
     </message>
 </context>
 <context>
@@ -541,10 +565,6 @@
         <translation>Content server not ready</translation>
     </message>
     <message>
-        <source>启动失败：设备 %1 未收到启动回包</source>
-        <translation>Start failed: no start answer from headset %1</translation>
-    </message>
-    <message>
         <source>启动失败：请至少选择一台设备</source>
         <translation>Start failed: select at least one headset</translation>
     </message>
@@ -567,6 +587,56 @@
     <message>
         <source>已向设备 %1 发送QUVAN测试包</source>
         <translation>QUVAN test app sent to headset %1</translation>
+    </message>
+    <message>
+        <source>%1 正在队伍 %2 中游戏</source>
+        <translation>%1 plays in team %2</translation>
+    </message>
+    <message>
+        <source>%1 正在启动队伍 %2</source>
+        <translation>%1 is starting team %2</translation>
+    </message>
+    <message>
+        <source>%1 电量仅 %2%</source>
+        <translation>%1 at %2%</translation>
+    </message>
+    <message>
+        <source>设备 %1 不是您选中的（启动时自动选中，或所选设备断开后剩下的）。</source>
+        <translation>You did not choose headsets %1 (picked at start-up, or left over after a chosen headset disconnected).</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between headsets</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>正在使用：%1。</source>
+        <translation>In use: %1.</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <comment>between reasons</comment>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>电量低于 %1%：%2。</source>
+        <translation>Battery below %1%: %2.</translation>
+    </message>
+    <message>
+        <source>仍要在 %1 台设备上启动队伍“%2”吗？</source>
+        <translation>Start team &quot;%2&quot; on these headsets anyway (%1)?</translation>
+    </message>
+    <message>
+        <source>仍然启动</source>
+        <translation>Start anyway</translation>
+    </message>
+    <message>
+        <source>启动失败：设备 %1（队伍“%2”）未收到启动回包</source>
+        <translation>Start failed: no start answer from headset %1 (team &quot;%2&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 正在关闭内容，新启动的内容可能被关闭</source>
+        <translation>%1 is still closing content, which could close the new start too</translation>
     </message>
 </context>
 <context>
@@ -1253,6 +1323,14 @@
         <source>知道了</source>
         <translation>Got it</translation>
     </message>
+    <message>
+        <source>已发送“%1”（%2）</source>
+        <translation>&quot;%1&quot; sent at %2</translation>
+    </message>
+    <message>
+        <source>“%1”未发送（%2），见提醒</source>
+        <translation>&quot;%1&quot; not sent (%2), see the alerts</translation>
+    </message>
 </context>
 <context>
     <name>TeamDetailViewModel</name>
@@ -1320,6 +1398,50 @@ The content will be told to end the game, and closed on all %2 connected headset
         <source>队伍“%1”已结束：%2 台头显已应答，%3 台失败，%4 台超时</source>
         <translation>Team &quot;%1&quot; ended: %2 answered, %3 failed, %4 timed out</translation>
     </message>
+    <message>
+        <source>结束队伍“%1”？
+将向内容发送结束指令，并在全部 %2 台已连接的头显上关闭内容：无法确定本队用的是哪些头显（本队不是全部从本控制台启动的），其他队伍也会结束。</source>
+        <translation>End team &quot;%1&quot;?
+The content gets the end command and is closed on every connected headset (%2): the console cannot tell which headsets are this team&apos;s (not all of its players were started here), so other teams end too.</translation>
+    </message>
+    <message>
+        <source>结束队伍“%1”？
+将向内容发送结束指令；本队的头显都已断开。</source>
+        <translation>End team &quot;%1&quot;?
+The content gets the end command; every headset of this team has disconnected.</translation>
+    </message>
+    <message>
+        <source>结束队伍“%1”？
+将向内容发送结束指令，并在本队的 %2 台头显上关闭内容；其余 %3 台已连接的头显不受影响。</source>
+        <translation>End team &quot;%1&quot;?
+The content gets the end command and is closed on this team&apos;s headsets (%2); the other connected headsets (%3) carry on.</translation>
+    </message>
+    <message>
+        <source>结束本队（%1 台）</source>
+        <translation>End team (%1)</translation>
+    </message>
+    <message>
+        <source>结束本队</source>
+        <translation>End team</translation>
+    </message>
+    <message>
+        <source>关闭全部 %1 台</source>
+        <translation>Close all (%1)</translation>
+    </message>
+    <message>
+        <source>结束并关闭全部 %1 台</source>
+        <translation>End, close all (%1)</translation>
+    </message>
+    <message>
+        <source>队伍“%1”已在进行中（%2）。
+重新“开始放映”会让内容从第一关重新开始，确定吗？</source>
+        <translation>Team &quot;%1&quot; is already under way (%2).
+Playing again starts the content over from the first stage. Go ahead?</translation>
+    </message>
+    <message>
+        <source>重新开始放映</source>
+        <translation>Play again</translation>
+    </message>
 </context>
 <context>
     <name>TeamItemViewModel</name>
@@ -1330,6 +1452,13 @@ The content will be told to end the game, and closed on all %2 connected headset
     <message>
         <source>队伍及玩家ID与启播参数不匹配，请检查是否正确接入启播参数</source>
         <translation>Team and player IDs do not match the launch parameters: check that the content takes them over</translation>
+    </message>
+</context>
+<context>
+    <name>TeamListControl</name>
+    <message>
+        <source>失联 %1</source>
+        <translation>Lost %1</translation>
     </message>
 </context>
 <context>

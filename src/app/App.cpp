@@ -179,14 +179,30 @@ void App::Build()
                                                   *g.launchRecords, *g.ids,      *g.alerts};
     deviceServices.adapters = g.networkAdapters.get();
     deviceServices.headsetPort = HmdDeviceService::kDefaultPort;
+    deviceServices.confirmDialog = g.confirmDialog.get();
     g.devicePanel = std::make_unique<DevicePanelViewModel>(std::move(deviceServices));
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
-    g.teamDetail = std::make_unique<TeamDetailViewModel>(
-        TeamDetailViewModel::Services{*g.replayCommands, *g.settings, *g.log, *g.hmdDevices, *g.ids,
-                                      [session = g.bridgeSession.get()] { return session->IsConnected(); },
-                                      g.confirmDialog.get(), g.alerts.get()});
+    TeamDetailViewModel::Services detailServices{
+        *g.replayCommands,
+        *g.settings,
+        *g.log,
+        *g.hmdDevices,
+        *g.ids,
+        [session = g.bridgeSession.get()] { return session->IsConnected(); },
+        g.confirmDialog.get(),
+        g.alerts.get()};
+    // "结束" tells a team's own headsets by the launch records and the serials the device list knows.
+    detailServices.records = g.launchRecords.get();
+    detailServices.serialOfClient = [devices = g.devicePanel->DeviceList()](int clientId) {
+        return devices->SerialOfClient(clientId);
+    };
+    detailServices.headsetsClosing = [devices = g.devicePanel->DeviceList()](const QList<int>& clientIds,
+                                                                             bool closing) {
+        devices->MarkClosing(clientIds, closing);
+    };
+    g.teamDetail = std::make_unique<TeamDetailViewModel>(std::move(detailServices));
     g.playerMap = std::make_unique<PlayerMapViewModel>(*g.settings, *g.mapLoader);
     g.replayTimeline = std::make_unique<ReplayTimelineViewModel>(nullptr);
     g.mapFeed = std::make_unique<MapFeed>(*g.playerMap);
@@ -313,7 +329,17 @@ void App::Build()
     QObject::connect(g.replayRecorder.get(), &ReplayRecorderService::RecordingPaused,
                      g.sessionHistoryPanel.get(), &SessionHistoryViewModel::OnReplayRecordingPaused);
     g.fleetAlerts = std::make_unique<FleetAlertMonitor>(*g.launchRecords, *g.teamList, *g.log, *g.alerts);
-    g.fleetAlerts->Watch(*g.hmdDevices);
+    g.fleetAlerts->Watch(*g.hmdDevices, *g.devicePanel->DeviceList());
+    // The device list says which headsets play in a running team; the cards
+    // say when one of their headsets is lost.
+    QObject::connect(g.teamList.get(), &TeamListViewModel::RunningTeamsChanged, g.devicePanel.get(),
+                     [teams = g.teamList.get(), devices = g.devicePanel->DeviceList()] {
+                         devices->SetRunningTeams(teams->RunningTeamIds());
+                     });
+    QObject::connect(g.devicePanel->DeviceList(), &DeviceListViewModel::LostHeadsetsChanged, g.teamList.get(),
+                     [teams = g.teamList.get(), devices = g.devicePanel->DeviceList()] {
+                         teams->SetLostHeadsets(devices->LostHeadsetsByTeam());
+                     });
     QObject::connect(g.bridgeSession.get(), &BridgeSession::IsConnectedChanged, g.fleetAlerts.get(),
                      &FleetAlertMonitor::OnBridgeConnectionChanged);
     QObject::connect(g.bridgeSession.get(), &BridgeSession::AddressReplaced, g.fleetAlerts.get(),

@@ -2,6 +2,7 @@
 
 #include "models/LaunchParameterRecord.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -21,4 +22,7 @@ public:
     // letter case) that is still within the record lifetime; nothing when
     // there is none. Only reads: no cleanup pass runs.
     virtual std::optional<LaunchParameterRecord> LatestLaunchOnDevice(const QString& deviceId) const = 0;
+    // Every launch into the team with this id (trimmed, any letter case)
+    // still within the record lifetime, oldest first. Only reads.
+    virtual QList<LaunchParameterRecord> LaunchesOfTeam(const QString& teamId) const = 0;
 };

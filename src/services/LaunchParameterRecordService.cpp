@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -109,6 +110,30 @@ LaunchParameterRecordService::LatestLaunchOnDevice(const QString& deviceId) cons
         }
     }
     return latest;
+}
+
+QList<LaunchParameterRecord> LaunchParameterRecordService::LaunchesOfTeam(const QString& teamId) const
+{
+    const QString team = FoldKey(teamId.trimmed());
+    if (team.isEmpty()) {
+        return {};
+    }
+    const QDateTime now = m_clock();
+    QList<LaunchParameterRecord> launches;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const LaunchParameterRecord& record : std::as_const(m_records)) {
+            if (record.CreatedAt.msecsTo(now) <= kRecordLifetime.count() &&
+                FoldKey(record.TeamId.trimmed()) == team) {
+                launches.append(record);
+            }
+        }
+    }
+    std::stable_sort(launches.begin(), launches.end(),
+                     [](const LaunchParameterRecord& a, const LaunchParameterRecord& b) {
+                         return a.CreatedAt < b.CreatedAt;
+                     });
+    return launches;
 }
 
 int LaunchParameterRecordService::Count() const

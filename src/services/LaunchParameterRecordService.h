@@ -25,6 +25,7 @@ public:
     bool HasRecord(const QString& contentId, const QString& teamId, const QString& playerId) override;
     void CleanupExpiredRecords() override;
     std::optional<LaunchParameterRecord> LatestLaunchOnDevice(const QString& deviceId) const override;
+    QList<LaunchParameterRecord> LaunchesOfTeam(const QString& teamId) const override;
 
     static QString BuildKey(const QString& contentId, const QString& teamId, const QString& playerId);
     int Count() const;

@@ -116,3 +116,17 @@ void DeviceItemViewModel::RefreshLiveness(std::int64_t nowMs)
                  &DeviceItemViewModel::SilentSecondsChanged);
     SET_PROPERTY(m_isStale, stale, &DeviceItemViewModel::IsStaleChanged);
 }
+
+void DeviceItemViewModel::SetActivity(Activity activity, const QString& teamId)
+{
+    if (m_isLost) {
+        return;
+    }
+    const QString team = activity == Activity::Free ? QStringLiteral("") : teamId;
+    if (m_activity == activity && m_teamId == team) {
+        return;
+    }
+    m_activity = activity;
+    m_teamId = team;
+    Q_EMIT ActivityChanged();
+}

@@ -37,8 +37,29 @@ class DeviceItemViewModel : public ObservableObject
     Q_PROPERTY(bool IsLost READ IsLost NOTIFY IsLostChanged)
     // An alert about this headset is open.
     Q_PROPERTY(bool HasOpenAlert READ HasOpenAlert NOTIFY HasOpenAlertChanged)
+    // What the headset is doing (see Activity), and the team it plays in or
+    // is being started into (empty when free).
+    Q_PROPERTY(Activity Activity READ GetActivity NOTIFY ActivityChanged)
+    Q_PROPERTY(QString TeamId READ TeamId NOTIFY ActivityChanged)
+    Q_PROPERTY(bool IsFree READ IsFree NOTIFY ActivityChanged)
 
 public:
+    enum class Activity
+    {
+        // Connected and in no running team: a start may go here.
+        Free,
+        // A start from this console is on its way, or answered and its team
+        // not yet reported by the bridge.
+        Starting,
+        // Its newest launch from this console is into a team the bridge reports.
+        Playing,
+        // It left while an alert concerns it.
+        Lost,
+        // "结束" is closing the content on it: a start now could be closed too.
+        Closing,
+    };
+    Q_ENUM(Activity)
+
     using ObservableObject::ObservableObject;
 
     int ClientId() const { return m_clientId; }
@@ -81,12 +102,23 @@ public:
     void RefreshLiveness(std::int64_t nowMs);
 
     bool IsLost() const { return m_isLost; }
-    void SetIsLost(bool value) { SET_PROPERTY(m_isLost, value, &DeviceItemViewModel::IsLostChanged); }
+    void SetIsLost(bool value)
+    {
+        if (SET_PROPERTY(m_isLost, value, &DeviceItemViewModel::IsLostChanged)) {
+            Q_EMIT ActivityChanged();
+        }
+    }
     bool HasOpenAlert() const { return m_hasOpenAlert; }
     void SetHasOpenAlert(bool value)
     {
         SET_PROPERTY(m_hasOpenAlert, value, &DeviceItemViewModel::HasOpenAlertChanged);
     }
+
+    Activity GetActivity() const { return m_isLost ? Activity::Lost : m_activity; }
+    QString TeamId() const { return m_teamId; }
+    bool IsFree() const { return GetActivity() == Activity::Free; }
+    // A lost row keeps the team it was in when it left.
+    void SetActivity(Activity activity, const QString& teamId);
 
 Q_SIGNALS:
     void ClientIdChanged();
@@ -101,6 +133,7 @@ Q_SIGNALS:
     void SilentSecondsChanged();
     void IsLostChanged();
     void HasOpenAlertChanged();
+    void ActivityChanged();
 
 private:
     QVariant BatteryLevelValue() const;
@@ -120,4 +153,6 @@ private:
     int m_silentSeconds = 0;
     bool m_isLost = false;
     bool m_hasOpenAlert = false;
+    Activity m_activity = Activity::Free;
+    QString m_teamId = QStringLiteral("");
 };

@@ -66,6 +66,8 @@ void DeviceListViewModel::RefreshLiveness()
             device->RefreshLiveness(now);
         }
     }
+    // A start's grace runs out, and a serial reported since is placed.
+    RefreshActivities();
     // An empty list shows where headsets connect; a cable plugged in since
     // start-up brings a new address.
     if (m_devices->Count() == 0 && now - m_addressesReadAtMs >= kAddressRefreshMs) {
@@ -135,9 +137,23 @@ DeviceItemViewModel* DeviceListViewModel::FirstChoosableRow() const
 
 void DeviceListViewModel::SetSelectedDevice(DeviceItemViewModel* device)
 {
+    SelectOnly(device, true);
+}
+
+void DeviceListViewModel::SetSelectionChosen(bool chosen)
+{
+    if (m_selectionChosen != chosen) {
+        m_selectionChosen = chosen;
+        Q_EMIT SelectedCountChanged();
+    }
+}
+
+void DeviceListViewModel::SelectOnly(DeviceItemViewModel* device, bool byOperator)
+{
     if (device && device->IsLost()) {
         return;
     }
+    SetSelectionChosen(byOperator && device);
     // A plain choice selects that one row only.
     for (DeviceItemViewModel* item : m_devices->Items()) {
         if (item != device) {
@@ -166,6 +182,7 @@ void DeviceListViewModel::ToggleSelected(DeviceItemViewModel* device)
         return;
     }
     device->SetIsSelected(!device->IsSelected());
+    SetSelectionChosen(true);
     if (device->IsSelected()) {
         SetPrimary(device);
     } else if (device == m_selectedDevice) {
@@ -197,6 +214,7 @@ void DeviceListViewModel::SelectRange(DeviceItemViewModel* device)
         SetSelectedDevice(device);
         return;
     }
+    SetSelectionChosen(true);
     // The range runs from the last plain choice, which stays the anchor.
     for (int i = 0; i < m_devices->Count(); ++i) {
         DeviceItemViewModel* row = m_devices->At(i);
@@ -256,8 +274,9 @@ void DeviceListViewModel::AddOrUpdateDevice(const HmdSocketClientInfo& client)
     }
     device->SetDeviceInfo(client);
     m_rowByClient.insert(client.Id, device);
+    // The first headset is preselected, but not chosen: a start asks first.
     if (!m_selectedDevice) {
-        SetSelectedDevice(device);
+        SelectOnly(device, false);
     }
 }
 
@@ -289,28 +308,33 @@ void DeviceListViewModel::HandleDisconnected(int clientId)
     DeviceItemViewModel* gone = m_devices->At(index);
     const bool wasPrimary = gone == m_selectedDevice;
     const bool wasSelected = gone->IsSelected();
-    if (IsBlank(gone->DeviceId())) {
+    const bool keptAsLost = !IsBlank(gone->DeviceId());
+    if (!keptAsLost) {
         // Never reported: no alert can name it.
         m_devices->RemoveAt(index);
     } else {
         gone->SetIsSelected(false);
         gone->SetIsLost(true);
-        // The alert about this departure, if any, is raised by another handler
-        // of the same disconnect event, queued after this one; the rows are
-        // looked at again after it ran.
-        QMetaObject::invokeMethod(this, &DeviceListViewModel::RemoveLostRowsWithoutAlert,
-                                  Qt::QueuedConnection);
     }
     if (wasPrimary) {
         const QList<DeviceItemViewModel*> rest = SelectedDevices();
         if (rest.isEmpty()) {
-            SetSelectedDevice(FirstChoosableRow());
+            SelectOnly(FirstChoosableRow(), false);
         } else {
             SetPrimary(rest.front());
         }
     }
     if (wasSelected) {
+        // The operator chose a headset that is gone: what is left was not chosen as it stands.
+        SetSelectionChosen(false);
         Q_EMIT SelectedCountChanged();
+    }
+    // Whoever raises an alert about the departure does it now, so that the
+    // row it names is still there to keep; then lost rows without one go.
+    Q_EMIT HeadsetLeft(clientId);
+    RemoveLostRowsWithoutAlert();
+    if (keptAsLost) {
+        Q_EMIT LostHeadsetsChanged();
     }
 }
 
@@ -331,6 +355,7 @@ void DeviceListViewModel::MergeDevicesBySn(DeviceItemViewModel* device)
                            QStringLiteral(", keeping client ") + QString::number(device->ClientId()) +
                            QStringLiteral(", removing client ") + QString::number(other->ClientId()));
         const bool wasSelected = other->IsSelected();
+        const bool wasLost = other->IsLost();
         if (wasSelected) {
             device->SetIsSelected(true);
         }
@@ -340,6 +365,9 @@ void DeviceListViewModel::MergeDevicesBySn(DeviceItemViewModel* device)
         m_devices->RemoveAt(i);
         if (wasSelected) {
             Q_EMIT SelectedCountChanged();
+        }
+        if (wasLost) {
+            Q_EMIT LostHeadsetsChanged();
         }
     }
 }
@@ -365,10 +393,167 @@ void DeviceListViewModel::SetHeadsetsWithOpenAlerts(const QSet<QString>& serials
 
 void DeviceListViewModel::RemoveLostRowsWithoutAlert()
 {
+    bool removed = false;
     for (int i = m_devices->Count() - 1; i >= 0; --i) {
         const DeviceItemViewModel* row = m_devices->At(i);
         if (row->IsLost() && !HasOpenAlert(*row)) {
             m_devices->RemoveAt(i);
+            removed = true;
         }
     }
+    if (removed) {
+        Q_EMIT LostHeadsetsChanged();
+    }
+}
+
+QHash<QString, int> DeviceListViewModel::LostHeadsetsByTeam() const
+{
+    QHash<QString, int> lost;
+    for (const DeviceItemViewModel* row : m_devices->Items()) {
+        if (row->IsLost() && !IsBlank(row->TeamId())) {
+            ++lost[row->TeamId()];
+        }
+    }
+    return lost;
+}
+
+// ---- what each headset is doing ----
+
+void DeviceListViewModel::SetRunningTeams(const QSet<QString>& teamIds)
+{
+    QSet<QString> keys;
+    keys.reserve(teamIds.size());
+    for (const QString& id : teamIds) {
+        keys.insert(SerialKey(id));
+    }
+    if (keys == m_runningTeams) {
+        return;
+    }
+    m_runningTeams = std::move(keys);
+    RefreshActivities();
+}
+
+bool DeviceListViewModel::IsTeamRunning(const QString& teamId) const
+{
+    return m_runningTeams.contains(SerialKey(teamId));
+}
+
+void DeviceListViewModel::MarkStarting(const QStringList& serials, const QString& teamId)
+{
+    for (const QString& serial : serials) {
+        const QString key = SerialKey(serial);
+        if (key.isEmpty()) {
+            continue;
+        }
+        m_starting.insert(key, Starting{teamId, false, 0});
+        m_teamBySerial.insert(key, teamId);
+    }
+    RefreshActivities();
+}
+
+void DeviceListViewModel::EndStarting(const QString& serial, bool answered)
+{
+    const auto it = m_starting.find(SerialKey(serial));
+    if (it == m_starting.end()) {
+        return;
+    }
+    if (answered) {
+        it->answered = true;
+        it->answeredAtMs = m_services.monotonicMs();
+    } else {
+        m_starting.erase(it);
+    }
+    RefreshActivities();
+}
+
+void DeviceListViewModel::MarkClosing(const QList<int>& clientIds, bool closing)
+{
+    for (int clientId : clientIds) {
+        if (closing) {
+            m_closingClients.insert(clientId);
+        } else {
+            m_closingClients.remove(clientId);
+        }
+    }
+    RefreshActivities();
+}
+
+void DeviceListViewModel::RefreshActivities()
+{
+    const std::int64_t now = m_services.monotonicMs();
+    for (DeviceItemViewModel* device : m_devices->Items()) {
+        RefreshActivity(*device, now);
+    }
+    Q_EMIT ActivitiesChanged();
+}
+
+void DeviceListViewModel::RefreshActivity(DeviceItemViewModel& device, std::int64_t now)
+{
+    using Activity = DeviceItemViewModel::Activity;
+    const QString key = SerialKey(device.DeviceId());
+    if (m_closingClients.contains(device.ClientId())) {
+        device.SetActivity(Activity::Closing, m_teamBySerial.value(key));
+        return;
+    }
+    if (key.isEmpty()) {
+        device.SetActivity(Activity::Free, {});
+        return;
+    }
+    const auto starting = m_starting.find(key);
+    if (starting != m_starting.end()) {
+        const bool teamShows = m_runningTeams.contains(SerialKey(starting->teamId));
+        if (!starting->answered || (!teamShows && now - starting->answeredAtMs <= kStartingGraceMs)) {
+            device.SetActivity(Activity::Starting, starting->teamId);
+            return;
+        }
+        m_starting.erase(starting);
+    }
+    const QString team = m_teamBySerial.value(key);
+    if (!team.isEmpty() && m_runningTeams.contains(SerialKey(team))) {
+        device.SetActivity(Activity::Playing, team);
+    } else {
+        device.SetActivity(Activity::Free, {});
+    }
+}
+
+bool DeviceListViewModel::IsFreeAndCharged(const DeviceItemViewModel& device) const
+{
+    return device.IsFree() && !device.IsStale() && device.BatteryPercent() >= m_freeBatteryThreshold;
+}
+
+void DeviceListViewModel::SetFreeBatteryThreshold(int percent)
+{
+    SET_PROPERTY(m_freeBatteryThreshold, std::clamp(percent, 0, 100),
+                 &DeviceListViewModel::FreeBatteryThresholdChanged, &DeviceListViewModel::ActivitiesChanged);
+}
+
+int DeviceListViewModel::FreeChargedCount() const
+{
+    const QList<DeviceItemViewModel*>& rows = m_devices->Items();
+    return static_cast<int>(std::count_if(
+        rows.begin(), rows.end(), [this](const DeviceItemViewModel* d) { return IsFreeAndCharged(*d); }));
+}
+
+int DeviceListViewModel::ChooseFreeCharged()
+{
+    DeviceItemViewModel* first = nullptr;
+    int chosen = 0;
+    for (DeviceItemViewModel* device : m_devices->Items()) {
+        const bool take = IsFreeAndCharged(*device);
+        device->SetIsSelected(take);
+        if (take) {
+            first = first ? first : device;
+            ++chosen;
+        }
+    }
+    SetPrimary(first);
+    SetSelectionChosen(chosen > 0);
+    Q_EMIT SelectedCountChanged();
+    return chosen;
+}
+
+QString DeviceListViewModel::SerialOfClient(int clientId) const
+{
+    const int index = IndexOfClient(clientId);
+    return index < 0 ? QString() : m_devices->At(index)->DeviceId();
 }

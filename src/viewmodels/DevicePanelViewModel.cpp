@@ -16,6 +16,7 @@ DevicePanelViewModel::DevicePanelViewModel(Services services, QObject* parent) :
                                                               services.headsetPort, services.monotonicMs},
                                 this);
     m_launchForm = new LaunchFormViewModel(static_cast<const StartServices&>(services), *m_deviceList, this);
+    m_launchForm->SetConfirmDialog(services.confirmDialog);
     connect(m_launchForm, &LaunchFormViewModel::OnToastRequested, this,
             &DevicePanelViewModel::OnToastRequested);
     connect(m_launchForm, &LaunchFormViewModel::OnGameStartedSuccessfully, this,

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "flows/IAlertSink.h"
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
 #include "services/ILaunchParameterRecordService.h"
@@ -9,7 +10,6 @@
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/DeviceListViewModel.h"
-#include "flows/IAlertSink.h"
 #include "viewmodels/LaunchFormViewModel.h"
 #include "viewmodels/ObservableObject.h"
 
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 
+class ConfirmDialogViewModel;
 class INetworkAdapterProvider;
 
 // The launch configuration tab: the connected headsets beside the form that
@@ -39,6 +40,8 @@ public:
         // The PC's network adapters, for the addresses headsets connect to.
         INetworkAdapterProvider* adapters = nullptr;
         quint16 headsetPort = DeviceListViewModel::kHeadsetPort;
+        // Where a start asks first; without one it starts at once.
+        ConfirmDialogViewModel* confirmDialog = nullptr;
     };
 
     explicit DevicePanelViewModel(Services services, QObject* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "services/ILaunchParameterRecordService.h"
 #include "services/ILogService.h"
 #include "viewmodels/DeviceItemViewModel.h"
+#include "viewmodels/DeviceListViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 
 namespace {
@@ -23,15 +24,15 @@ FleetAlertMonitor::FleetAlertMonitor(ILaunchParameterRecordService& records, Tea
 {
 }
 
-void FleetAlertMonitor::Watch(IHmdDeviceService& hmd)
+void FleetAlertMonitor::Watch(IHmdDeviceService& hmd, DeviceListViewModel& devices)
 {
     connect(
         &hmd, &IHmdDeviceService::OnDeviceStatusUpdate, this,
         [this](int clientId, const HmdState& state) { OnDeviceStatusUpdate(clientId, state); },
         Qt::QueuedConnection);
-    connect(
-        &hmd, &IHmdDeviceService::OnDeviceDisconnected, this,
-        [this](int clientId) { OnDeviceDisconnected(clientId); }, Qt::QueuedConnection);
+    // Direct: the list waits for the alert before it drops rows without one.
+    connect(&devices, &DeviceListViewModel::HeadsetLeft, this, &FleetAlertMonitor::OnDeviceDisconnected,
+            Qt::DirectConnection);
 }
 
 void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state)
@@ -59,8 +60,8 @@ void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state
         headset.batteryAlerted = false;
         return;
     }
-    const QString team = PlayingTeamOf(headset.serial);
-    if (team.isEmpty()) {
+    const TeamItemViewModel* card = PlayingTeamOf(headset.serial);
+    if (!card) {
         // Low, but not in a game: the next game raises it anew.
         headset.batteryAlerted = false;
         return;
@@ -70,11 +71,13 @@ void FleetAlertMonitor::OnDeviceStatusUpdate(int clientId, const HmdState& state
     }
     headset.batteryAlerted = true;
     const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
-    Raise(TranslatedAlert(
-              AlertKind::LowBattery, AlertSubject::Headset, headset.serial,
-              [sequence] { return tr("设备 %1 电量低于 %2%").arg(sequence).arg(kLowBatteryPercent); }),
+    Raise(TranslatedAlert(AlertKind::LowBattery, AlertSubject::Headset, headset.serial,
+                          [sequence, name = card->ShownTeamName()] {
+                              return tr("设备 %1（队伍“%2”）电量低于 %3%")
+                                  .arg(sequence, name, QString::number(kLowBatteryPercent));
+                          }),
           QStringLiteral("Headset %1 (%2) battery at %3% while its team %4 is playing")
-              .arg(sequence, headset.serial, QString::number(percent), team));
+              .arg(sequence, headset.serial, QString::number(percent), card->Id()));
 }
 
 void FleetAlertMonitor::OnDeviceDisconnected(int clientId)
@@ -90,8 +93,8 @@ void FleetAlertMonitor::OnDeviceDisconnected(int clientId)
         return;
     }
     const QString serial = it != m_headsets.constEnd() ? it->serial : key;
-    const QString team = PlayingTeamOf(serial);
-    if (team.isEmpty()) {
+    const TeamItemViewModel* card = PlayingTeamOf(serial);
+    if (!card) {
         return;
     }
     Headset& headset = m_headsets[key];
@@ -102,9 +105,11 @@ void FleetAlertMonitor::OnDeviceDisconnected(int clientId)
     headset.disconnectAlerted = true;
     const QString sequence = DeviceItemViewModel::FormatSequence(clientId);
     Raise(TranslatedAlert(AlertKind::HeadsetLost, AlertSubject::Headset, serial,
-                          [sequence] { return tr("设备 %1 在游戏中断开连接").arg(sequence); }),
+                          [sequence, name = card->ShownTeamName()] {
+                              return tr("设备 %1（队伍“%2”）在游戏中断开连接").arg(sequence, name);
+                          }),
           QStringLiteral("Headset %1 (%2) disconnected while its team %3 is playing")
-              .arg(sequence, serial, team));
+              .arg(sequence, serial, card->Id()));
 }
 
 void FleetAlertMonitor::OnBridgeConnectionChanged(bool isConnected)
@@ -130,20 +135,20 @@ void FleetAlertMonitor::OnBridgeAddressReplaced()
     m_bridgeConnected = false;
 }
 
-QString FleetAlertMonitor::PlayingTeamOf(const QString& serial) const
+const TeamItemViewModel* FleetAlertMonitor::PlayingTeamOf(const QString& serial) const
 {
     const std::optional<LaunchParameterRecord> launch = m_records.LatestLaunchOnDevice(serial);
     if (!launch) {
-        return {};
+        return nullptr;
     }
     const QString teamKey = Key(launch->TeamId);
     for (const TeamItemViewModel* card : m_teams.Teams()->Items()) {
         // A team the operator closed is ending on purpose.
         if (Key(card->Id()) == teamKey && !m_teams.IsTeamClosed(card->Id())) {
-            return card->Id();
+            return card;
         }
     }
-    return {};
+    return nullptr;
 }
 
 void FleetAlertMonitor::Forget(int clientId)

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "models/HmdMessages.h"
 #include "flows/IAlertSink.h"
+#include "models/HmdMessages.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+class DeviceListViewModel;
 class IHmdDeviceService;
 class ILaunchParameterRecordService;
 class ILogService;
+class TeamItemViewModel;
 class TeamListViewModel;
 
 // Raises the alerts an operator must not miss while games run: a headset
 // that drops out of a playing team, a headset under 10 % battery during a
 // game, and the bridge connection going down. Each event raises one alert,
-// naming the headset it concerns, and logs one warning line; it is not
+// naming the headset it concerns and its team, and logs one warning line; it is not
 // repeated while its condition lasts and is raised again only after the
 // condition has cleared.
 //
@@ -32,9 +34,11 @@ public:
     FleetAlertMonitor(ILaunchParameterRecordService& records, TeamListViewModel& teams, ILogService& log,
                       IAlertSink& alerts, QObject* parent = nullptr);
 
-    // Follows the headset server's device events; they arrive on its network
-    // threads and are handled here, on this object's thread.
-    void Watch(IHmdDeviceService& hmd);
+    // Follows the headset server's state reports (queued, on this object's
+    // thread) and the device list's departures: the list owns a departing
+    // headset's row and tells of the departure once the row is dealt with,
+    // so the alert raised here keeps the lost row in view.
+    void Watch(IHmdDeviceService& hmd, DeviceListViewModel& devices);
 
     void OnDeviceStatusUpdate(int clientId, const HmdState& state);
     void OnDeviceDisconnected(int clientId);
@@ -54,8 +58,8 @@ private:
         bool batteryAlerted = false;
     };
 
-    // The team the headset plays in, or empty when it plays in none.
-    QString PlayingTeamOf(const QString& serial) const;
+    // The card of the team the headset plays in, or none.
+    const TeamItemViewModel* PlayingTeamOf(const QString& serial) const;
     void Forget(int clientId);
     void Raise(const Alert& alert, const QString& logLine);
 

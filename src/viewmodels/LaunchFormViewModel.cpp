@@ -1,8 +1,12 @@
 #include "viewmodels/LaunchFormViewModel.h"
 
+#include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DeviceListViewModel.h"
 
+#include "viewmodels/ShownText.h"
+
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,8 +135,122 @@ QString LaunchFormViewModel::ConfiguredPackage() const
     return setting ? OrEmpty(setting->PackageName) : QStringLiteral("");
 }
 
+void LaunchFormViewModel::SetConfirmDialog(ConfirmDialogViewModel* dialog)
+{
+    m_confirmDialog = dialog;
+}
+
+QString LaunchFormViewModel::NextTeamId(const QString& teamId)
+{
+    const QString trimmed = teamId.trimmed();
+    qsizetype digits = 0;
+    while (digits < trimmed.size() && trimmed.at(trimmed.size() - 1 - digits).isDigit() &&
+           trimmed.at(trimmed.size() - 1 - digits).unicode() < 128) {
+        ++digits;
+    }
+    // Nine digits at most are counted on; longer numbers are names.
+    if (digits == 0 || digits > 9) {
+        return trimmed + QLatin1Char('2');
+    }
+    const QString prefix = trimmed.left(trimmed.size() - digits);
+    const qint64 next = trimmed.right(digits).toLongLong() + 1;
+    return prefix + QStringLiteral("%1").arg(next, static_cast<int>(digits), 10, QLatin1Char('0'));
+}
+
+void LaunchFormViewModel::OfferNextTeamId(const QString& startedTeamId)
+{
+    if (m_teamId != startedTeamId) {
+        return;
+    }
+    QString next = NextTeamId(startedTeamId);
+    // Ids the bridge already reports would merge two groups into one team.
+    for (int tries = 0; tries < 1000 && m_devices.IsTeamRunning(next); ++tries) {
+        next = NextTeamId(next);
+    }
+    SetTeamId(next);
+}
+
+bool LaunchFormViewModel::AskBeforeStart()
+{
+    if (!m_confirmDialog) {
+        return false;
+    }
+    QList<DeviceItemViewModel*> chosen = m_devices.SelectedDevices();
+    if (chosen.isEmpty() && m_devices.SelectedDevice()) {
+        chosen.append(m_devices.SelectedDevice());
+    }
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    QList<int> clients;
+    QStringList all;
+    QStringList busy;
+    QStringList low;
+    for (const DeviceItemViewModel* device : std::as_const(chosen)) {
+        clients.append(device->ClientId());
+        all.append(device->SequenceText());
+        const QString team = ShownText(device->TeamId(), 24);
+        switch (device->GetActivity()) {
+        case DeviceItemViewModel::Activity::Playing:
+            busy.append(tr("%1 正在队伍 %2 中游戏").arg(device->SequenceText(), team));
+            break;
+        case DeviceItemViewModel::Activity::Starting:
+            busy.append(tr("%1 正在启动队伍 %2").arg(device->SequenceText(), team));
+            break;
+        case DeviceItemViewModel::Activity::Closing:
+            busy.append(tr("%1 正在关闭内容，新启动的内容可能被关闭").arg(device->SequenceText()));
+            break;
+        default:
+            break;
+        }
+        const int percent = device->BatteryPercent();
+        if (percent >= 0 && percent < kLowBatteryPercent) {
+            low.append(tr("%1 电量仅 %2%").arg(device->SequenceText(), QString::number(percent)));
+        }
+    }
+    if (std::exchange(m_confirmedClients, {}) == clients) {
+        return false;
+    }
+    const bool unchosen = !m_devices.IsSelectionChosen();
+    if (!unchosen && busy.isEmpty() && low.isEmpty()) {
+        return false;
+    }
+    const QString team = ShownText(QStringLiteral("T-") + m_teamId, 40);
+    m_confirmDialog->SetMessage([unchosen, all, busy, low, team]() -> QString {
+        QStringList lines;
+        if (unchosen) {
+            lines.append(tr("设备 %1 不是您选中的（启动时自动选中，或所选设备断开后剩下的）。")
+                             .arg(all.join(tr("、", "between headsets"))));
+        }
+        if (!busy.isEmpty()) {
+            lines.append(tr("正在使用：%1。").arg(busy.join(tr("；", "between reasons"))));
+        }
+        if (!low.isEmpty()) {
+            lines.append(
+                tr("电量低于 %1%：%2。")
+                    .arg(QString::number(kLowBatteryPercent), low.join(tr("；", "between reasons"))));
+        }
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+               tr("仍要在 %1 台设备上启动队伍“%2”吗？").arg(QString::number(all.size()), team);
+    });
+    m_confirmDialog->SetConfirmText([] { return tr("仍然启动"); });
+    QPointer<LaunchFormViewModel> self(this);
+    m_confirmDialog->SetConfirmAction([self, clients] {
+        if (self) {
+            self->m_confirmedClients = clients;
+            self->StartGameCommand()->Execute();
+        }
+    });
+    m_confirmDialog->SetCancelAction({});
+    m_confirmDialog->SetIsVisible(true);
+    return true;
+}
+
 QCoro::Task<void> LaunchFormViewModel::StartGame()
 {
+    if (AskBeforeStart()) {
+        co_return;
+    }
     if (m_devices.SelectedCount() > 1) {
         auto many = StartGameOnMany();
         co_await many;
@@ -165,12 +283,19 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnOne()
         ReportNoAnswer(target, kNoGameAnswer);
         co_return;
     }
-    const TeamLaunch team{teamName, m_teamId, QString::number(teamCount), m_contentId, ConfiguredPackage(),
-                          {}};
+    const QString teamId = m_teamId;
+    const TeamLaunch team{teamName, teamId, QString::number(teamCount), m_contentId, ConfiguredPackage(), {}};
+    QPointer<LaunchFormViewModel> self(this);
+    m_devices.MarkStarting({target.deviceId}, teamId);
     auto start = m_startFlow->StartApkGame(target, team, Form(), progress.ObserverFor(0));
     const bool answered = co_await start;
+    if (!self) {
+        co_return;
+    }
+    m_devices.EndStarting(target.deviceId, answered);
     if (answered) {
         Q_EMIT OnToastRequested(tr("已向设备 %1 发送启动游戏").arg(target.sequenceText), true);
+        OfferNextTeamId(teamId);
         Q_EMIT OnGameStartedSuccessfully();
     } else {
         ReportNoAnswer(target, kNoGameAnswer);
@@ -200,6 +325,12 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnMany()
                           ConfiguredPackage(),
                           m_startFlow->NextRoomId()};
     const LaunchForm form = Form();
+    QStringList serials;
+    for (const StartTarget& target : std::as_const(targets)) {
+        serials.append(target.deviceId);
+    }
+    QPointer<LaunchFormViewModel> self(this);
+    m_devices.MarkStarting(serials, team.teamOriginId);
 
     // Every headset's close-then-open runs at once; each task starts on creation.
     std::vector<QCoro::Task<bool>> starts;
@@ -216,13 +347,17 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnMany()
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const StartTarget& target = targets.at(static_cast<qsizetype>(i));
         const bool answered = co_await starts[i];
+        if (!self) {
+            co_return;
+        }
+        m_devices.EndStarting(target.deviceId, answered);
         m_services.log.Log(QStringLiteral("Game start on device ") + target.sequenceText +
                            QStringLiteral(" (") + target.deviceId + QStringLiteral("): ") +
                            (answered ? QStringLiteral("answered") : QStringLiteral("no answer")));
         if (!answered) {
             failed.append(target.sequenceText);
-            RaiseStartFailed(target, [sequence = target.sequenceText] {
-                return tr("启动失败：设备 %1 未收到启动回包").arg(sequence);
+            RaiseStartFailed(target, [sequence = target.sequenceText, name = ShownText(team.teamName, 40)] {
+                return tr("启动失败：设备 %1（队伍“%2”）未收到启动回包").arg(sequence, name);
             });
         }
     }
@@ -235,6 +370,7 @@ QCoro::Task<void> LaunchFormViewModel::StartGameOnMany()
                                     .arg(succeeded));
     }
     if (succeeded > 0) {
+        OfferNextTeamId(team.teamOriginId);
         Q_EMIT OnGameStartedSuccessfully();
     }
 }
@@ -251,8 +387,14 @@ QCoro::Task<void> LaunchFormViewModel::StartTestApk()
     progress.BeginSending();
     const QString teamOriginId = QString::number(m_services.ids.NextId());
     const TeamLaunch team{kTestTeamName, teamOriginId, kTestTeamCount, kTestContentId, kTestPackage, {}};
+    QPointer<LaunchFormViewModel> self(this);
+    m_devices.MarkStarting({target.deviceId}, teamOriginId);
     auto start = m_startFlow->StartApkGame(target, team, Form(), progress.ObserverFor(0));
     const bool answered = co_await start;
+    if (!self) {
+        co_return;
+    }
+    m_devices.EndStarting(target.deviceId, answered);
     if (answered) {
         Q_EMIT OnToastRequested(tr("已向设备 %1 发送QUVAN测试包").arg(target.sequenceText), true);
     } else {

@@ -2,6 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "flows/GameStartFlow.h"
+#include "flows/IAlertSink.h"
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
 #include "services/ILaunchParameterRecordService.h"
@@ -9,8 +11,6 @@
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
 #include "viewmodels/Command.h"
-#include "flows/GameStartFlow.h"
-#include "flows/IAlertSink.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/StartProgressViewModel.h"
 
@@ -22,11 +22,17 @@
 
 #include <qcorotask.h>
 
+class ConfirmDialogViewModel;
 class DeviceListViewModel;
 
 // The launch parameters of the next start and the two start operations on
 // the headsets chosen in the device list, with the progress of the latest
-// start. A start that fails raises an alert; a success shows a toast.
+// start. A start that fails raises an alert; a success shows a toast and
+// offers the next team id (A7 after A6), the other settings kept. Given a
+// confirmation dialog, "启动游戏" asks first, naming the headsets and why,
+// when the operator did not choose the selection as it stands (start-up,
+// a disconnect), or a headset plays or starts in a team, or its battery is
+// below kLowBatteryPercent.
 class LaunchFormViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -52,6 +58,8 @@ public:
     static inline const QString kTestTeamName = QStringLiteral("QUVAN-Test");
     static inline const QString kTestTeamCount = QStringLiteral("1");
     static constexpr std::int64_t kTestContentId = 123456789;
+    // Below this battery percent a start asks first.
+    static constexpr int kLowBatteryPercent = 20;
 
     // Starts go to the headsets chosen in devices.
     LaunchFormViewModel(Services services, DeviceListViewModel& devices, QObject* parent = nullptr);
@@ -87,6 +95,8 @@ public:
     AsyncCommand* StartGameCommand();
     AsyncCommand* StartTestApkCommand();
     StartProgressViewModel* StartProgress() const { return m_progress; }
+    // Where "启动游戏" asks first; without one it starts at once.
+    void SetConfirmDialog(ConfirmDialogViewModel* dialog);
 
     // Start flows, on the UI thread. With several rows selected, "启动游戏"
     // starts them all as one team.
@@ -95,6 +105,10 @@ public:
 
     // Leading and trailing blanks and a sign are allowed; anything else is 0.
     static int ParseTeamCount(const QString& text);
+    // The id after this one: its trailing number plus one, as wide as
+    // before ("A6" gives "A7", "A09" gives "A10"); "2" appended to an id
+    // without a number.
+    static QString NextTeamId(const QString& teamId);
 
 Q_SIGNALS:
     void OnGameStartedSuccessfully();
@@ -118,6 +132,11 @@ private:
     QCoro::Task<void> RunGuarded(QCoro::Task<void> flow, const char* what);
     QCoro::Task<void> StartGameOnOne();
     QCoro::Task<void> StartGameOnMany();
+    // Opens the confirmation when the start should ask first; true when it did.
+    bool AskBeforeStart();
+    // After a start into startedTeamId answered: the form offers the next
+    // id not running, unless the operator typed another meanwhile.
+    void OfferNextTeamId(const QString& startedTeamId);
     LaunchForm Form() const;
     QString ConfiguredPackage() const;
 
@@ -136,4 +155,7 @@ private:
     QPointer<AsyncCommand> m_startTestApkCommand;
     GameStartFlow* m_startFlow = nullptr;
     StartProgressViewModel* m_progress = nullptr;
+    QPointer<ConfirmDialogViewModel> m_confirmDialog;
+    // The headsets (client numbers) the operator confirmed a start on.
+    QList<int> m_confirmedClients;
 };

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,13 @@ TeamDetailViewModel::TeamDetailViewModel(Services services, QObject* parent)
     if (!m_services.clock) {
         m_services.clock = &SteadyMilliseconds;
     }
+    if (!m_services.localTime) {
+        m_services.localTime = [] { return QDateTime::currentDateTime(); };
+    }
+    m_closeFlow = new TeamCloseFlow(TeamCloseFlow::Services{m_services.hmd, m_services.settings,
+                                                            m_services.log, m_services.ids,
+                                                            m_services.records, m_services.serialOfClient},
+                                    this);
     m_closeTicker->setInterval(kCloseTickMs);
     connect(m_closeTicker, &QTimer::timeout, this, &TeamDetailViewModel::UpdateCloseSummary);
 }
@@ -61,12 +69,20 @@ void TeamDetailViewModel::OnChooseTeam(const TeamSnapshot& team, const QString& 
     // close still running stays in view whichever team is chosen.
     if (!m_currentTeam || m_currentTeam->Id != team.Id) {
         DismissClose();
+        // What was last sent concerns the team it was sent to.
+        if (m_lastCommand != 0) {
+            m_lastCommand = 0;
+            m_lastCommandSent = false;
+            m_lastCommandAt = {};
+            Q_EMIT LastCommandChanged();
+        }
     }
     m_currentTeam = team;
     SET_PROPERTY(m_teamName, team.TeamName, &TeamDetailViewModel::TeamNameChanged);
     SET_PROPERTY(m_contentName, contentName, &TeamDetailViewModel::ContentNameChanged);
     SetTeamStage(team);
     ShowMembers(team);
+    m_spanTimeMs = team.SpanTime;
     SetTeamProcess(QString::number(team.SpanTime));
     SetOptions(contentName);
     m_lastMemberCount = static_cast<int>(team.Players.size());
@@ -93,6 +109,7 @@ void TeamDetailViewModel::OnRefresh(const TeamSnapshot& team)
     if (!m_isVisible) {
         return;
     }
+    m_spanTimeMs = team.SpanTime;
     SetTeamProcess(QString::number(team.SpanTime) + QStringLiteral("-ms"));
     SetTeamStage(team);
     if (team.Players.size() != m_lastMemberCount) {
@@ -165,7 +182,7 @@ QString TeamDetailViewModel::NotSentNoIds()
 void TeamDetailViewModel::SetOptions(const QString& contentName)
 {
     QStringList stages;
-    m_contentConfig = m_services.settings.LoadContentConfig(contentName);
+    m_contentConfig = ContentConfigOf(contentName);
     if (m_contentConfig) {
         for (const StageExportData& stage : m_contentConfig->StageList) {
             stages.append(stage.StageName);
@@ -179,6 +196,19 @@ void TeamDetailViewModel::SetOptions(const QString& contentName)
     // The areas follow the stage even when the index stays 0.
     SET_PROPERTY(m_selectedStageIndex, 0, &TeamDetailViewModel::SelectedStageIndexChanged);
     OnStageChanged(0);
+}
+
+std::optional<ContentExportData> TeamDetailViewModel::ContentConfigOf(const QString& contentName)
+{
+    // A content's stage export is read once, as the bridge session checks
+    // it once: choosing teams one after another reads no file.
+    const auto cached = m_contentConfigs.constFind(contentName);
+    if (cached != m_contentConfigs.constEnd()) {
+        return *cached;
+    }
+    std::optional<ContentExportData> config = m_services.settings.LoadContentConfig(contentName);
+    m_contentConfigs.insert(contentName, config);
+    return config;
 }
 
 void TeamDetailViewModel::SetSelectedStageIndex(int index)
@@ -256,6 +286,11 @@ RelayCommand* TeamDetailViewModel::RequestCloseCommand()
     return LazyCommand(m_requestCloseCommand, &TeamDetailViewModel::RequestClose);
 }
 
+RelayCommand* TeamDetailViewModel::RequestPlayCommand()
+{
+    return LazyCommand(m_requestPlayCommand, &TeamDetailViewModel::RequestPlay);
+}
+
 AsyncCommand* TeamDetailViewModel::CloseCommand()
 {
     if (!m_closeCommand) {
@@ -266,18 +301,30 @@ AsyncCommand* TeamDetailViewModel::CloseCommand()
 
 QString TeamDetailViewModel::CloseQuestion() const
 {
-    return CloseQuestion(ShownText(m_teamName, kShownTeamNameChars),
-                         m_services.hmd.GetConnectedClientIds().size());
+    if (!m_currentTeam) {
+        return {};
+    }
+    return CloseQuestion(ShownText(m_teamName, kShownTeamNameChars), m_closeFlow->HeadsetsOf(*m_currentTeam));
 }
 
-QString TeamDetailViewModel::CloseQuestion(const QString& name, qsizetype headsets)
+QString TeamDetailViewModel::CloseQuestion(const QString& name, const TeamHeadsets& headsets)
 {
-    if (headsets == 0) {
+    const QString all = QString::number(headsets.all.size());
+    if (headsets.all.isEmpty()) {
         return tr("结束队伍“%1”？\n将向内容发送结束指令；当前没有已连接的头显。").arg(name);
     }
-    return tr("结束队伍“%1”？\n将向内容发送结束指令，并在全部 %2 "
-              "台已连接的头显上关闭内容（不只是本队的头显）。")
-        .arg(name, QString::number(headsets));
+    if (!headsets.isKnown) {
+        return tr("结束队伍“%1”？\n将向内容发送结束指令，并在全部 %2 台已连接的头显上关闭内容："
+                  "无法确定本队用的是哪些头显（本队不是全部从本控制台启动的），其他队伍也会结束。")
+            .arg(name, all);
+    }
+    if (headsets.own.isEmpty()) {
+        return tr("结束队伍“%1”？\n将向内容发送结束指令；本队的头显都已断开。").arg(name);
+    }
+    return tr("结束队伍“%1”？\n将向内容发送结束指令，并在本队的 %2 台头显上关闭内容；"
+              "其余 %3 台已连接的头显不受影响。")
+        .arg(name, QString::number(headsets.own.size()),
+             QString::number(headsets.all.size() - headsets.own.size()));
 }
 
 void TeamDetailViewModel::RequestClose()
@@ -292,14 +339,69 @@ void TeamDetailViewModel::RequestClose()
     }
     QPointer<TeamDetailViewModel> self(this);
     const QString teamId = m_currentTeam->Id;
+    const TeamHeadsets headsets = m_closeFlow->HeadsetsOf(*m_currentTeam);
+    const auto closeWith = [self, teamId](CloseScope scope) {
+        return [self, teamId, scope] {
+            if (self && self->m_currentTeam && self->m_currentTeam->Id == teamId) {
+                self->SetCloseScope(scope);
+                self->CloseCommand()->Execute();
+            }
+        };
+    };
     // Asked about the team and the headsets of this moment, in whichever
     // language the operator reads it.
-    dialog->SetMessage(
-        [name = ShownText(m_teamName, kShownTeamNameChars),
-         headsets = m_services.hmd.GetConnectedClientIds().size()] { return CloseQuestion(name, headsets); });
+    dialog->SetMessage([name = ShownText(m_teamName, kShownTeamNameChars), headsets] {
+        return CloseQuestion(name, headsets);
+    });
+    const qsizetype all = headsets.all.size();
+    if (headsets.isKnown) {
+        // The team's own headsets by default; every connected one, which
+        // ends every other group too, one click away.
+        dialog->SetConfirmText([own = headsets.own.size()] {
+            return own > 0 ? tr("结束本队（%1 台）").arg(own) : tr("结束本队");
+        });
+        dialog->SetConfirmAction(closeWith(CloseScope::Own));
+        if (all > headsets.own.size()) {
+            dialog->SetAlternative([all] { return tr("关闭全部 %1 台").arg(all); },
+                                   closeWith(CloseScope::All));
+        }
+    } else {
+        dialog->SetConfirmText(
+            [all] { return all > 0 ? tr("结束并关闭全部 %1 台").arg(all) : tr("结束本队"); });
+        dialog->SetConfirmAction(closeWith(CloseScope::All));
+    }
+    dialog->SetCancelAction({});
+    dialog->SetIsVisible(true);
+}
+
+bool TeamDetailViewModel::IsUnderWay() const
+{
+    return m_currentTeam &&
+           (m_currentTeam->SpanTime > 0 || !IsBlank(m_currentTeam->CurStage) || m_spanTimeMs > 0);
+}
+
+void TeamDetailViewModel::RequestPlay()
+{
+    if (!m_currentTeam) {
+        return;
+    }
+    ConfirmDialogViewModel* dialog = m_services.confirmDialog;
+    if (!dialog || !IsUnderWay()) {
+        Play();
+        return;
+    }
+    QPointer<TeamDetailViewModel> self(this);
+    const QString teamId = m_currentTeam->Id;
+    // Playing again starts the content over from its first stage.
+    dialog->SetMessage([name = ShownText(m_teamName, kShownTeamNameChars),
+                        stage = ShownText(m_teamStage, kShownValueChars)] {
+        return tr("队伍“%1”已在进行中（%2）。\n重新“开始放映”会让内容从第一关重新开始，确定吗？")
+            .arg(name, stage);
+    });
+    dialog->SetConfirmText([] { return tr("重新开始放映"); });
     dialog->SetConfirmAction([self, teamId] {
         if (self && self->m_currentTeam && self->m_currentTeam->Id == teamId) {
-            self->CloseCommand()->Execute();
+            self->Play();
         }
     });
     dialog->SetCancelAction({});
@@ -379,6 +481,7 @@ bool TeamDetailViewModel::SendTeamControlCommand(std::int32_t code, const QStrin
                                 Excerpt(contentId) + QStringLiteral(", teamID:") + Excerpt(teamId));
         Q_EMIT OnToastRequested(NotSentNoIds(), false);
         RaiseAlert(AlertKind::CommandNotSent, teamId, &NotSentNoIds);
+        NoteCommand(code, false);
         return false;
     }
     const QString data = IsBlank(jsonData) ? kEmptyJson : jsonData;
@@ -386,15 +489,27 @@ bool TeamDetailViewModel::SendTeamControlCommand(std::int32_t code, const QStrin
     // client without a trace; the operator has to learn that it did not go out.
     if (!m_services.isBridgeConnected()) {
         ReportNotSent(code, QStringLiteral("the bridge server is not connected"), &NotSentBridgeDown);
+        NoteCommand(code, false);
         return false;
     }
     try {
         m_services.bridge.SendControlCommand(contentId, teamId, code, data);
     } catch (const std::exception& error) {
         ReportNotSent(code, QString::fromUtf8(error.what()), &NotSentFailure);
+        NoteCommand(code, false);
         return false;
     }
+    NoteCommand(code, true);
     return true;
+}
+
+void TeamDetailViewModel::NoteCommand(std::int32_t code, bool sent)
+{
+    m_lastCommand = code;
+    m_lastCommandSent = sent;
+    m_lastCommandAt = m_services.localTime();
+    // Every command is news, even the same one again.
+    Q_EMIT LastCommandChanged();
 }
 
 void TeamDetailViewModel::ReportNotSent(std::int32_t code, const QString& reason, QString (*operatorText)())
@@ -419,33 +534,18 @@ void TeamDetailViewModel::RaiseAlert(AlertKind kind, const QString& teamId, std:
 
 QStringList TeamDetailViewModel::ClosePackages() const
 {
-    QStringList packages;
-    if (const ContentControlSetting* setting = m_services.settings.Setting()) {
-        packages.append(setting->PackageName);
-    }
-    packages.append(kTestPackage);
-    QStringList result;
-    for (const QString& package : packages) {
-        if (!IsBlank(package) && !result.contains(package)) {
-            result.append(package);
-        }
-    }
-    return result;
-}
-
-RPCRequest TeamDetailViewModel::BuildCloseRequest(const QString& packageName)
-{
-    return HmdRequestBuilder::Close(m_services.ids.NextStringId(),
-                                    CloseLibrary{HmdRequestBuilder::kApkType, packageName});
+    return m_closeFlow->ClosePackages();
 }
 
 QCoro::Task<void> TeamDetailViewModel::Close()
 {
+    const CloseScope scope = std::exchange(m_closeScope, CloseScope::OwnWhenKnown);
     if (!m_currentTeam) {
         co_return;
     }
     const QString teamId = m_currentTeam->Id;
     const QString teamName = m_teamName;
+    const TeamHeadsets headsets = m_closeFlow->HeadsetsOf(*m_currentTeam);
     SendTeamControlCommand(kClose, kEmptyJson);
     // The list must learn of the close whether or not the command went out.
     Q_EMIT OnTeamClosed(teamId);
@@ -454,64 +554,58 @@ QCoro::Task<void> TeamDetailViewModel::Close()
     if (packages.isEmpty()) {
         co_return;
     }
+    const bool ownOnly = scope == CloseScope::Own || (scope == CloseScope::OwnWhenKnown && headsets.isKnown);
+    const QList<HmdSocketClientInfo> clients = ownOnly ? headsets.own : headsets.all;
+    m_services.log.Log(QStringLiteral("Closing team ") + Excerpt(teamId) + QStringLiteral(" on ") +
+                       QString::number(clients.size()) + QStringLiteral(" of ") +
+                       QString::number(headsets.all.size()) + QStringLiteral(" connected headsets") +
+                       (ownOnly ? QStringLiteral(" (the team's own)") : QString()));
     QPointer<TeamDetailViewModel> self(this);
-    const QList<HmdSocketClientInfo> clients = m_services.hmd.GetConnectedClients();
+    QList<int> clientIds;
+    for (const HmdSocketClientInfo& client : clients) {
+        clientIds.append(client.Id);
+    }
+    if (m_services.headsetsClosing) {
+        m_services.headsetsClosing(clientIds, true);
+    }
     BeginCloseProgress(teamName, clients, static_cast<int>(packages.size()));
-    int unconfirmed = 0;
-    for (qsizetype row = 0; row < clients.size(); ++row) {
-        const int client = clients.at(row).Id;
-        TeamCloseHeadsetViewModel* headset = m_closeHeadsets->At(static_cast<int>(row));
-        for (qsizetype i = 0; i < packages.size(); ++i) {
-            const QString& package = packages.at(i);
-            headset->MarkSent(static_cast<int>(i));
-            --m_closeRequestsLeft;
-            m_closeRequestSentAt = m_services.clock();
-            UpdateCloseSummary();
-            TeamCloseHeadsetViewModel::Outcome outcome = TeamCloseHeadsetViewModel::Outcome::Answered;
-            try {
-                RPCRequest request = BuildCloseRequest(package);
-                // Named task: GCC 12 mishandles temporaries inside a co_await expression.
-                auto sending = m_services.hmd.SendRequest(client, std::move(request));
-                const std::optional<RPCResponse> answer = co_await std::move(sending);
-                if (!self) {
-                    co_return;
-                }
-                m_services.log.Log(QStringLiteral("Sent closeLibrary ") + package +
-                                   QStringLiteral(" to device ") + QString::number(client));
-                if (!answer) {
-                    // No answer: the headset went away (a failure) or kept
-                    // silent until the time-out.
-                    const bool gone = !m_services.hmd.GetConnectedClientIds().contains(client);
-                    outcome = gone ? TeamCloseHeadsetViewModel::Outcome::Failed
-                                   : TeamCloseHeadsetViewModel::Outcome::TimedOut;
-                    m_services.log.LogWarning(
-                        QStringLiteral("No answer to closeLibrary ") + package +
-                        QStringLiteral(" from device ") + QString::number(client) +
-                        (gone ? QStringLiteral(": device disconnected") : QStringLiteral(": timed out")));
-                }
-            } catch (const std::exception& error) {
-                if (!self) {
-                    co_return;
-                }
-                outcome = TeamCloseHeadsetViewModel::Outcome::Failed;
-                m_services.log.LogError(QStringLiteral("Failed to send closeLibrary ") + package +
-                                        QStringLiteral(" to device ") + QString::number(client) +
-                                        QStringLiteral(": ") + QString::fromUtf8(error.what()));
-            }
-            m_closeRequestSentAt = 0;
-            headset->Record(outcome);
-            if (outcome != TeamCloseHeadsetViewModel::Outcome::Answered) {
-                const bool timedOut = outcome == TeamCloseHeadsetViewModel::Outcome::TimedOut;
-                RaiseAlert(
-                    AlertKind::CloseFailed, teamId,
-                    [timedOut, headset = clients.at(row), package = ShownText(package, kShownTeamNameChars)] {
-                        const QString what = timedOut ? tr("%1上的 %2 关闭请求超时，未收到应答")
-                                                      : tr("%1上的 %2 关闭请求失败");
-                        return what.arg(HeadsetLabel(headset), package);
-                    });
-            }
+    CloseObserver observer;
+    observer.sent = [this](int headset, int package) {
+        m_closeHeadsets->At(headset)->MarkSent(package);
+        --m_closeRequestsLeft;
+        m_closeRequestSentAt = m_services.clock();
+        UpdateCloseSummary();
+    };
+    observer.ended = [this, teamId, clients, packages](int row, int package, CloseRequestOutcome outcome) {
+        m_closeRequestSentAt = 0;
+        TeamCloseHeadsetViewModel* headset = m_closeHeadsets->At(row);
+        switch (outcome) {
+        case CloseRequestOutcome::Answered:
+            headset->Record(TeamCloseHeadsetViewModel::Outcome::Answered);
+            return;
+        case CloseRequestOutcome::Failed:
+            headset->Record(TeamCloseHeadsetViewModel::Outcome::Failed);
+            break;
+        case CloseRequestOutcome::TimedOut:
+            headset->Record(TeamCloseHeadsetViewModel::Outcome::TimedOut);
+            break;
         }
-        unconfirmed += headset->IsAnswered() ? 0 : 1;
+        const bool timedOut = outcome == CloseRequestOutcome::TimedOut;
+        RaiseAlert(AlertKind::CloseFailed, teamId,
+                   [timedOut, client = clients.at(row),
+                    name = ShownText(packages.at(package), kShownTeamNameChars)] {
+                       const QString what =
+                           timedOut ? tr("%1上的 %2 关闭请求超时，未收到应答") : tr("%1上的 %2 关闭请求失败");
+                       return what.arg(HeadsetLabel(client), name);
+                   });
+    };
+    auto closing = m_closeFlow->CloseContentOn(clients, packages, std::move(observer));
+    const int unconfirmed = co_await std::move(closing);
+    if (!self) {
+        co_return;
+    }
+    if (m_services.headsetsClosing) {
+        m_services.headsetsClosing(clientIds, false);
     }
     EndCloseProgress();
     if (unconfirmed > 0) {

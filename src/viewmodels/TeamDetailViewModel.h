@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "flows/TeamCloseFlow.h"
 #include "models/Alert.h"
 #include "models/ContentExportData.h"
 #include "models/ContentSnapshot.h"
@@ -11,6 +12,8 @@
 #include "viewmodels/TeamCloseHeadsetViewModel.h"
 #include "viewmodels/ViewModelList.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -26,18 +29,21 @@ class IAlertSink;
 class IBridgeServerService;
 class IHmdDeviceService;
 class IIdSource;
+class ILaunchParameterRecordService;
 class ILogService;
 class ISettingsService;
 
 // The detail panel of the chosen team: its content, progress, time and
 // members (the first few, and how many in all), and the six control
-// commands the operator sends it through the bridge. Ending a team asks
-// first, then also closes the content on every connected headset and shows
-// how each headset's close requests stand while they run. Failures go to
-// the log, the toast and, when given one, the alert list. The close's
-// progress stays in view after its team has left the list (which a closed
-// team soon does), until dismissed or another team is chosen. Runs on the UI
-// thread.
+// commands the operator sends it through the bridge, with the last one sent
+// and when. Ending a team asks first: by default the content is closed on
+// the team's own headsets (TeamCloseFlow finds them), or on every connected
+// headset when the operator chooses so or the team's own cannot be told;
+// how each headset's close requests stand shows while they run. "开始放映"
+// on a team already under way asks first too. Failures go to the log, the
+// toast and, when given one, the alert list. The close's progress stays in
+// view after its team has left the list (which a closed team soon does),
+// until dismissed or another team is chosen. Runs on the UI thread.
 class TeamDetailViewModel final : public ObservableObject
 {
     Q_OBJECT
@@ -48,6 +54,13 @@ class TeamDetailViewModel final : public ObservableObject
     Q_PROPERTY(QString TeamStage READ TeamStage NOTIFY TeamStageChanged)
     Q_PROPERTY(QString TeamProcess READ TeamProcess NOTIFY TeamProcessChanged)
     Q_PROPERTY(QString TeamMembers READ TeamMembers NOTIFY TeamMembersChanged)
+    // The team's time in its current area in milliseconds, for the m:ss beside TeamProcess.
+    Q_PROPERTY(double SpanTimeMs READ SpanTimeMs NOTIFY TeamProcessChanged)
+    // The last command for the shown team: its code (0: none yet), whether
+    // it went out and the local time it was sent or refused.
+    Q_PROPERTY(int LastCommand READ LastCommand NOTIFY LastCommandChanged)
+    Q_PROPERTY(bool LastCommandSent READ LastCommandSent NOTIFY LastCommandChanged)
+    Q_PROPERTY(QDateTime LastCommandAt READ LastCommandAt NOTIFY LastCommandChanged)
     // The texts above, cut for the screen (see ShownText).
     Q_PROPERTY(QString ShownTeamName READ ShownTeamName NOTIFY TeamNameChanged)
     Q_PROPERTY(QString ShownContentName READ ShownContentName NOTIFY ContentNameChanged)
@@ -67,6 +80,8 @@ class TeamDetailViewModel final : public ObservableObject
     Q_PROPERTY(Command* SetHeightCommand READ SetHeightCommand CONSTANT)
     // "结束": asks for confirmation, then runs CloseCommand.
     Q_PROPERTY(Command* RequestCloseCommand READ RequestCloseCommand CONSTANT)
+    // "开始放映": asks first when the team is already under way.
+    Q_PROPERTY(Command* RequestPlayCommand READ RequestPlayCommand CONSTANT)
     // Hides the outcome of an ended close.
     Q_PROPERTY(Command* DismissCloseCommand READ DismissCloseCommand CONSTANT)
     Q_PROPERTY(ViewModelListModel* CloseHeadsets READ CloseHeadsets CONSTANT)
@@ -99,7 +114,26 @@ public:
         // Where failures are kept until acknowledged; without one, toast and log only.
         IAlertSink* alerts = nullptr;
         // Monotonic milliseconds, for how long the close may still take; tests pass a fake.
-        std::function<std::int64_t()> clock;
+        std::function<std::int64_t()> clock = {};
+        // Which headsets were started into which team; without them "结束"
+        // cannot tell a team's own headsets and offers every connected one.
+        ILaunchParameterRecordService* records = nullptr;
+        // The serial number a connected headset reported (the device list's).
+        std::function<QString(int clientId)> serialOfClient = {};
+        // The local time a command went out; tests pass a fixed one.
+        std::function<QDateTime()> localTime = {};
+        // Told which headsets (client numbers) a close works on, when it
+        // begins (true) and ends (false), so no start goes there meanwhile.
+        std::function<void(const QList<int>& clientIds, bool closing)> headsetsClosing = {};
+    };
+
+    // Where "结束" closes the content.
+    enum class CloseScope
+    {
+        // The team's own headsets when they are known, else every connected one.
+        OwnWhenKnown,
+        Own,
+        All,
     };
 
     static inline const QString kTestPackage = QStringLiteral("com.quvan.test");
@@ -124,6 +158,10 @@ public:
     QString TeamStage() const { return m_teamStage; }
     QString TeamProcess() const { return m_teamProcess; }
     QString TeamMembers() const { return m_teamMembers; }
+    double SpanTimeMs() const { return static_cast<double>(m_spanTimeMs); }
+    int LastCommand() const { return m_lastCommand; }
+    bool LastCommandSent() const { return m_lastCommandSent; }
+    QDateTime LastCommandAt() const { return m_lastCommandAt; }
     QString ShownTeamName() const;
     QString ShownContentName() const;
     QString ShownTeamStage() const;
@@ -153,7 +191,9 @@ public:
     RelayCommand* SeekCommand();
     RelayCommand* SetHeightCommand();
     RelayCommand* RequestCloseCommand();
+    RelayCommand* RequestPlayCommand();
     RelayCommand* DismissCloseCommand();
+    TeamCloseFlow* CloseFlow() const { return m_closeFlow; }
 
     // The headsets of the running (or last) close, one row each.
     ViewModelList<TeamCloseHeadsetViewModel>* CloseHeadsets() const { return m_closeHeadsets; }
@@ -161,7 +201,7 @@ public:
     // The close at a glance: whose, how far, and how long it may still take;
     // empty when no close is shown.
     QString CloseSummary() const { return m_closeSummary; }
-    // The question "结束" asks.
+    // The question "结束" asks, about the team's own and all connected headsets.
     QString CloseQuestion() const;
     // The operator's language changed: the member line, the close and its
     // headsets are described anew.
@@ -174,6 +214,11 @@ public:
     // Opens the confirmation of "结束" for the chosen team (or closes at once
     // without a dialog); a confirmation for a team no longer chosen does nothing.
     void RequestClose();
+    // "开始放映": sends at once to a team not yet under way, else asks first.
+    void RequestPlay();
+    // Whether the chosen team is under way: the bridge reports it in a stage
+    // or with time spent in its area.
+    bool IsUnderWay() const;
     // Hides the outcome of an ended close; a running close stays in view.
     void DismissClose();
     // Shows a newer copy of the chosen team; commands keep addressing the team as chosen.
@@ -190,6 +235,9 @@ public:
     void Seek();
     void SetHeight();
     QCoro::Task<void> Close();
+    // Where the next run of CloseCommand closes the content; the choice in
+    // the confirmation sets it.
+    void SetCloseScope(CloseScope scope) { m_closeScope = scope; }
     // Sends one control command for the chosen team; returns whether it went out.
     bool SendTeamControlCommand(std::int32_t code, const QString& jsonData);
     // The same for a team other than the one shown (a floor tablet's pause
@@ -215,6 +263,7 @@ Q_SIGNALS:
     void SelectedAreaIndexChanged();
     void IsClosingChanged();
     void CloseSummaryChanged();
+    void LastCommandChanged();
 
 private:
     void SetTeamStage(const TeamSnapshot& team);
@@ -235,7 +284,10 @@ private:
     // message makes the text in the operator's current language; the alert
     // says it again in a language chosen later.
     void RaiseAlert(AlertKind kind, const QString& teamId, std::function<QString()> message);
-    static QString CloseQuestion(const QString& shownName, qsizetype headsets);
+    static QString CloseQuestion(const QString& shownName, const TeamHeadsets& headsets);
+    void NoteCommand(std::int32_t code, bool sent);
+    // The stage list of a content, read once per content name.
+    std::optional<ContentExportData> ContentConfigOf(const QString& contentName);
     static QString MembersText(const QString& nicks, qsizetype total);
     static QString JoinedNicks(const TeamSnapshot& team);
     void ShowMembers(const TeamSnapshot& team);
@@ -252,7 +304,6 @@ private:
         SET_PROPERTY(m_closeSummary, value, &TeamDetailViewModel::CloseSummaryChanged);
     }
     RelayCommand* LazyCommand(QPointer<RelayCommand>& slot, void (TeamDetailViewModel::*action)());
-    RPCRequest BuildCloseRequest(const QString& packageName);
 
     Services m_services;
     QString m_teamName = QStringLiteral("");
@@ -271,7 +322,15 @@ private:
     QString m_memberNicks;
     qsizetype m_memberTotal = 0;
     std::optional<ContentExportData> m_contentConfig;
+    // Stage lists by content name: a selection reads no file once its content was read.
+    QHash<QString, std::optional<ContentExportData>> m_contentConfigs;
     int m_lastMemberCount = 0;
+    std::int64_t m_spanTimeMs = 0;
+    int m_lastCommand = 0;
+    bool m_lastCommandSent = false;
+    QDateTime m_lastCommandAt;
+    TeamCloseFlow* m_closeFlow = nullptr;
+    CloseScope m_closeScope = CloseScope::OwnWhenKnown;
 
     QPointer<RelayCommand> m_playCommand;
     QPointer<RelayCommand> m_pauseCommand;
@@ -280,6 +339,7 @@ private:
     QPointer<RelayCommand> m_seekCommand;
     QPointer<RelayCommand> m_setHeightCommand;
     QPointer<RelayCommand> m_requestCloseCommand;
+    QPointer<RelayCommand> m_requestPlayCommand;
     QPointer<RelayCommand> m_dismissCloseCommand;
 
     // The close flow's progress.

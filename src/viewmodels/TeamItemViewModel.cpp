@@ -30,7 +30,11 @@ void TeamItemViewModel::SetTeamData(const TeamSnapshot& team, const QString& con
 
 void TeamItemViewModel::RefreshTeamData(const TeamSnapshot& team, std::int64_t now)
 {
+    const bool spanChanged = !m_teamData || m_teamData->SpanTime != team.SpanTime;
     m_teamData = team;
+    if (spanChanged) {
+        Q_EMIT SpanTimeMsChanged();
+    }
     SetPlayerCount(static_cast<int>(team.Players.size()));
     m_lastUpdateTime = now;
 }

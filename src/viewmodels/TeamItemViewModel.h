@@ -30,6 +30,11 @@ class TeamItemViewModel : public ObservableObject
         QString LaunchParameterWarning READ LaunchParameterWarning NOTIFY LaunchParameterWarningChanged)
     Q_PROPERTY(bool IsSelected READ IsSelected NOTIFY IsSelectedChanged)
     Q_PROPERTY(bool HasOpenAlert READ HasOpenAlert NOTIFY HasOpenAlertChanged)
+    // The team's time in its current area in milliseconds; the card shows it as m:ss.
+    Q_PROPERTY(double SpanTimeMs READ SpanTimeMs NOTIFY SpanTimeMsChanged)
+    // How many of the team's headsets left during the game and are still
+    // listed as lost; the card carries a marker while there are any.
+    Q_PROPERTY(int LostHeadsetCount READ LostHeadsetCount NOTIFY LostHeadsetCountChanged)
 
 public:
     // A card shows about this many characters of a name.
@@ -75,6 +80,13 @@ public:
         SET_PROPERTY(m_hasOpenAlert, value, &TeamItemViewModel::HasOpenAlertChanged);
     }
 
+    double SpanTimeMs() const { return m_teamData ? static_cast<double>(m_teamData->SpanTime) : 0.0; }
+    int LostHeadsetCount() const { return m_lostHeadsetCount; }
+    void SetLostHeadsetCount(int value)
+    {
+        SET_PROPERTY(m_lostHeadsetCount, value, &TeamItemViewModel::LostHeadsetCountChanged);
+    }
+
     // 3 players as "3人".
     static QString FormatPlayerCount(int count);
     static QString LaunchParameterWarningText();
@@ -91,6 +103,8 @@ Q_SIGNALS:
     void LaunchParameterWarningChanged();
     void IsSelectedChanged();
     void HasOpenAlertChanged();
+    void SpanTimeMsChanged();
+    void LostHeadsetCountChanged();
 
 private:
     void SetPlayerCount(int value)
@@ -105,6 +119,7 @@ private:
     bool m_isLaunchParameterMatched = true;
     bool m_isSelected = false;
     bool m_hasOpenAlert = false;
+    int m_lostHeadsetCount = 0;
     std::optional<TeamSnapshot> m_teamData;
     std::int64_t m_lastUpdateTime = 0;
 };

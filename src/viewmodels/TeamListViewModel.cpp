@@ -9,6 +9,12 @@
 
 namespace {
 
+// Team ids match as the launch records match them: trimmed, ignoring letter case.
+QString TeamKey(const QString& id)
+{
+    return id.trimmed().toUpper();
+}
+
 std::int64_t SteadyMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -88,6 +94,7 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
             card = new TeamItemViewModel;
             card->SetTeamData(team, contentName, now);
             card->SetHasOpenAlert(m_teamsWithOpenAlerts.contains(id));
+            card->SetLostHeadsetCount(m_lostHeadsets.value(TeamKey(id)));
             added.append(card);
             m_teamsById.insert(id, card);
         }
@@ -98,6 +105,31 @@ void TeamListViewModel::RefreshTeamDataCore(const ContentSnapshot& snapshot)
         }
     }
     m_teams->AppendAll(added);
+    if (!added.isEmpty()) {
+        Q_EMIT RunningTeamsChanged();
+    }
+}
+
+QSet<QString> TeamListViewModel::RunningTeamIds() const
+{
+    QSet<QString> running;
+    for (const TeamItemViewModel* card : m_teams->Items()) {
+        if (!m_closedTeams.contains(card->Id())) {
+            running.insert(card->Id());
+        }
+    }
+    return running;
+}
+
+void TeamListViewModel::SetLostHeadsets(const QHash<QString, int>& byTeam)
+{
+    m_lostHeadsets.clear();
+    for (auto it = byTeam.constBegin(); it != byTeam.constEnd(); ++it) {
+        m_lostHeadsets[TeamKey(it.key())] += it.value();
+    }
+    for (TeamItemViewModel* card : m_teams->Items()) {
+        card->SetLostHeadsetCount(m_lostHeadsets.value(TeamKey(card->Id())));
+    }
 }
 
 void TeamListViewModel::MarkTeamClosed(const QString& teamId)
@@ -106,6 +138,7 @@ void TeamListViewModel::MarkTeamClosed(const QString& teamId)
         return;
     }
     m_closedTeams.insert(teamId, m_clock());
+    Q_EMIT RunningTeamsChanged();
 }
 
 void TeamListViewModel::OnBeat()
@@ -165,6 +198,7 @@ void TeamListViewModel::RemoveTeams(int first, int count)
     if (removesSelected) {
         SetSelectedTeam(nullptr);
     }
+    Q_EMIT RunningTeamsChanged();
 }
 
 void TeamListViewModel::SetTeamsWithOpenAlerts(const QSet<QString>& teamIds)

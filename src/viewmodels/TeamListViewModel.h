@@ -59,6 +59,10 @@ public:
     Q_INVOKABLE void ToggleSelection(TeamItemViewModel* card);
 
     bool IsTeamClosed(const QString& id) const { return m_closedTeams.contains(id); }
+    // The ids of the listed teams the operator has not closed.
+    QSet<QString> RunningTeamIds() const;
+    // Lost headsets by the id of the team they played in: the cards show a marker.
+    void SetLostHeadsets(const QHash<QString, int>& byTeam);
 
     // Merges one snapshot into the list; UI thread.
     void RefreshTeamDataCore(const ContentSnapshot& snapshot);
@@ -101,6 +105,8 @@ Q_SIGNALS:
     void IsBridgeDownChanged();
     void OnTeamSelected(TeamItemViewModel* team);
     void OnTeamDeselected();
+    // RunningTeamIds changed: a card came or went, or a team was closed.
+    void RunningTeamsChanged();
 
 private:
     void UpdateStatusText();
@@ -115,6 +121,8 @@ private:
     QHash<QString, TeamItemViewModel*> m_teamsById;
     QHash<QString, std::int64_t> m_closedTeams;
     QSet<QString> m_teamsWithOpenAlerts;
+    // Keyed by team id, trimmed and upper case.
+    QHash<QString, int> m_lostHeadsets;
     BridgeStatus m_bridgeStatus;
     QString m_statusText;
     bool m_isBridgeDown = true;

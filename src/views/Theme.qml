@@ -16,6 +16,9 @@ QtObject {
     readonly property color warningColor: "#D95B5B"
     // Up but not right: the bridge connected while what it sends cannot be read.
     readonly property color cautionColor: "#F0B429"
+    // A headset's state in the device list: being started, playing in a team.
+    readonly property color startingColor: "#F2B84B"
+    readonly property color playingColor: "#8ED8FF"
     readonly property color textPrimary: "#FFFFFF"
     readonly property color textSecondary: "#D8E8F8"
     readonly property color textMuted: "#7A8FAF"

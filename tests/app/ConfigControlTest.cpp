@@ -290,9 +290,10 @@ TEST_P(ConfigControlNumberTest, OnlyTextThatReadsAsAStorableNumberReachesTheProp
     }
 }
 
-// Typed key by key: a character no number holds is refused as it is typed;
-// a text that is no storable number stays in the box, marked, and never
-// reaches the property (a port typed on to 70000 keeps the 7000 it passed).
+// Typed key by key: every character reaches the box, and a text that is no
+// storable number stays in it as typed, marked, and never reaches the
+// property (a port typed on to 70000 keeps the 7000 it passed); nothing is
+// dropped to make a number of what is left ("-5" is not 5, "1e9" not 19).
 INSTANTIATE_TEST_SUITE_P(Typed, ConfigControlNumberTest,
                          ::testing::Values(NumberCase{"bridgeServerPortBox", "8080", 8080, "8080", false},
                                            NumberCase{"bridgeServerPortBox", "1", 1, "1", false},
@@ -300,15 +301,18 @@ INSTANTIATE_TEST_SUITE_P(Typed, ConfigControlNumberTest,
                                            NumberCase{"bridgeServerPortBox", "0", 7799, "0", true},
                                            NumberCase{"bridgeServerPortBox", "65536", 6553, "65536", true},
                                            NumberCase{"bridgeServerPortBox", "70000", 7000, "70000", true},
-                                           NumberCase{"bridgeServerPortBox", "abc", 7799, "", true},
-                                           NumberCase{"bridgeServerPortBox", "-5", 5, "5", false},
+                                           NumberCase{"bridgeServerPortBox", "abc", 7799, "abc", true},
+                                           NumberCase{"bridgeServerPortBox", "-5", 7799, "-5", true},
+                                           // Passes the storable "1" on the way; refused, it blocks the save.
+                                           NumberCase{"bridgeServerPortBox", "1e9", 1, "1e9", true},
+                                           NumberCase{"bridgeServerPortBox", "-1", 7799, "-1", true},
                                            NumberCase{"bridgeServerPortBox", "07801", 7801, "7801", false},
                                            NumberCase{"originXBox", "-3.75", -3.75f, "-3.75", false},
-                                           NumberCase{"originXBox", "x1", 1, "1", false},
+                                           NumberCase{"originXBox", "x1", 0, "x1", true},
                                            NumberCase{"originXBox", "-", 0, "-", true},
                                            NumberCase{"originXBox", "2.50", 2.5f, "2.5", false},
                                            NumberCase{"originRotationBox", "359.5", 359.5f, "359.5", false},
-                                           NumberCase{"originRotationBox", "1e5", 15, "15", false},
+                                           NumberCase{"originRotationBox", "1e5", 100000, "100000", false},
                                            NumberCase{"gameLengthBox",
                                                       "9999999999999999999999999999999999999999", 1e38f,
                                                       "9999999999999999999999999999999999999999", true}));

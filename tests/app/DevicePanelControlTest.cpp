@@ -323,3 +323,45 @@ TEST_F(DevicePanelControlTest, AStartShowsEachHeadsetsProgressWhileItRuns)
     EXPECT_EQ(Texts("headsetStartState"),
               (QStringList{QStringLiteral("超时未应答"), QStringLiteral("超时未应答")}));
 }
+
+namespace {
+
+// Each row says what its headset is doing; one button chooses the free,
+// charged ones; Enter in the team id starts.
+TEST_F(DevicePanelControlTest, RowsSayWhatEachHeadsetDoesAndOneButtonChoosesTheFreeOnes)
+{
+    HmdState charged;
+    charged.equipment_sn = QStringLiteral("PICO4U-A1B2C3");
+    charged.headset_battery = 0.9f;
+    Q_EMIT hmd.OnDeviceStatusUpdate(1, charged);
+    HmdState other;
+    other.equipment_sn = QStringLiteral("PICO4U-D4E5F6");
+    other.headset_battery = 0.8f;
+    Q_EMIT hmd.OnDeviceStatusUpdate(2, other);
+    Settle();
+    DeviceListViewModel& list = *panel->DeviceList();
+    list.MarkStarting({QStringLiteral("PICO4U-D4E5F6")}, QStringLiteral("A6"));
+    list.EndStarting(QStringLiteral("PICO4U-D4E5F6"), true);
+    list.SetRunningTeams({QStringLiteral("A6")});
+    Settle();
+    EXPECT_EQ(Texts("activityText"), (QStringList{QStringLiteral("空闲"), QStringLiteral("队伍 A6")}));
+
+    auto* choose = root->findChild<QQuickItem*>(QStringLiteral("chooseFreeButton"));
+    ASSERT_NE(choose, nullptr);
+    EXPECT_EQ(choose->property("text").toString(), QStringLiteral("选择空闲设备（≥30%，1 台）"));
+    QMetaObject::invokeMethod(choose, "clicked");
+    Settle();
+    ASSERT_EQ(list.SelectedDevices().size(), 1);
+    EXPECT_EQ(list.SelectedDevices().front()->DeviceId(), QStringLiteral("PICO4U-A1B2C3"));
+
+    auto* teamId = root->findChild<QQuickItem*>(QStringLiteral("teamIdInput"));
+    ASSERT_NE(teamId, nullptr);
+    QMetaObject::invokeMethod(teamId, "accepted");
+    Settle();
+    EXPECT_TRUE(std::any_of(hmd.sent.begin(), hmd.sent.end(), [](const FakeHmdDeviceService::SentRequest& r) {
+        return r.clientId == 1 && std::holds_alternative<OpenLibrary>(r.request.request->params);
+    })) << "Enter in the team id starts on the chosen headset";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

@@ -1,8 +1,8 @@
+#include "concurrency/NetworkThread.h"
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/HmdDeviceService.h"
 #include "services/LaunchParameterRecordService.h"
-#include "concurrency/NetworkThread.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -78,7 +78,7 @@ protected:
         QObject::connect(&alertList, &AlertListViewModel::OpenHeadsetsChanged, [this] {
             panel->DeviceList()->SetHeadsetsWithOpenAlerts(alertList.OpenHeadsets());
         });
-        alerts.Watch(server);
+        alerts.Watch(server, *panel->DeviceList());
         QObject::connect(session.get(), &BridgeSession::IsConnectedChanged, &alerts,
                          &FleetAlertMonitor::OnBridgeConnectionChanged);
         QObject::connect(&alertList, &AlertListViewModel::OnToastRequested,
@@ -198,7 +198,13 @@ TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
     const QString steadyNumber = Row(QStringLiteral("QVSIM0041"))->SequenceText();
 
     // The flat one alerts at its next report, and only once.
-    const QString lowBattery = QStringLiteral("设备 %1 电量低于 10%").arg(flatNumber);
+    QString teamName;
+    for (const TeamItemViewModel* card : teams.Teams()->Items()) {
+        if (card->Id() == QStringLiteral("team-1")) {
+            teamName = card->ShownTeamName();
+        }
+    }
+    const QString lowBattery = QStringLiteral("设备 %1（队伍“%2”）电量低于 10%").arg(flatNumber, teamName);
     ASSERT_TRUE(WaitUntil([&] { return alertToasts.contains(lowBattery); }))
         << log.Lines().join(u'\n').toStdString();
     EXPECT_TRUE(WaitUntil([&] { return main.ToastMessage() == lowBattery; }));
@@ -213,7 +219,7 @@ TEST_F(FleetAlertsWithSimulatorsTest, HeadsetAndBridgeLostInAGameAlertOnceEach)
     // The steady one drops out of the game.
     steadyHeadset.kill();
     steadyHeadset.waitForFinished(5000);
-    const QString dropped = QStringLiteral("设备 %1 在游戏中断开连接").arg(steadyNumber);
+    const QString dropped = QStringLiteral("设备 %1（队伍“%2”）在游戏中断开连接").arg(steadyNumber, teamName);
     ASSERT_TRUE(WaitUntil([&] { return alertToasts.contains(dropped); }));
     EXPECT_EQ(Warnings(QStringLiteral("Headset %1 (QVSIM0041) disconnected while its team team-1 is playing")
                            .arg(steadyNumber)),

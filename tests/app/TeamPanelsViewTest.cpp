@@ -228,14 +228,21 @@ TEST_F(TeamPanelsViewTest, ButtonsSendTheirCommands)
 {
     Feed(1000);
     Press(Items("teamCard")[0]);
+    // The team is in a stage: "开始放映" asks before it starts the content over.
+    Press(Item("playButton"));
+    ASSERT_TRUE(others.confirmDialog.IsVisible());
+    EXPECT_TRUE(bridge.commands.isEmpty());
+    Press(ConfirmButton(QStringLiteral("重新开始放映")));
+    EXPECT_EQ(Item("lastCommandText")->property("text").toString().left(7), QStringLiteral("已发送“开始放"));
     for (const char* button :
-         {"playButton", "pauseButton", "resumeButton", "seekButton", "setHeightButton", "closeButton"}) {
+         {"pauseButton", "resumeButton", "seekButton", "setHeightButton", "closeButton"}) {
         Press(Item(button));
     }
     // "结束" waits for the operator's answer.
     EXPECT_EQ(bridge.commands.size(), 5);
     ASSERT_TRUE(others.confirmDialog.IsVisible());
-    Press(ConfirmButton(QStringLiteral("确定")));
+    // No headset is connected: ending sends the end command only.
+    Press(ConfirmButton(QStringLiteral("结束本队")));
     ASSERT_TRUE(WaitUntil([this] { return detail.CloseCommand()->CanExecute(); }));
     QList<std::int32_t> codes;
     for (const auto& c : bridge.commands) {
@@ -263,7 +270,7 @@ TEST_F(TeamPanelsViewTest, SnapshotsUpdateCardsAndDetailInPlace)
     EXPECT_EQ(Items("teamCard"), cardsBefore);
     EXPECT_EQ(Item("stageBox"), stageBox);
     EXPECT_EQ(Item("teamProcessValue"), process);
-    EXPECT_EQ(process->property("text").toString(), QStringLiteral("2000-ms"));
+    EXPECT_EQ(process->property("text").toString(), QStringLiteral("2000-ms  (0:02)"));
     EXPECT_EQ(Items("playerCount")[1]->property("text").toString(), QStringLiteral("12人"));
 
     if (const QByteArray dir = qgetenv("QUVAN_SHOT_DIR"); !dir.isEmpty()) {
@@ -399,7 +406,8 @@ TEST_F(TeamPanelsViewTest, CloseProgressShowsEveryHeadset)
     ASSERT_TRUE(others.confirmDialog.IsVisible());
     EXPECT_TRUE(others.confirmDialog.Message().contains(QStringLiteral("全部 2 台已连接的头显")));
     Shot("team-close-confirm.png");
-    Press(ConfirmButton(QStringLiteral("确定")));
+    // Nobody started this team here: the console cannot tell its headsets and offers all.
+    Press(ConfirmButton(QStringLiteral("结束并关闭全部 2 台")));
     ASSERT_TRUE(detail.IsClosing());
     EXPECT_TRUE(Item("closeProgress")->isVisible());
     EXPECT_TRUE(Item("closeSummary")->property("text").toString().contains(QStringLiteral("最多还需")));
@@ -441,3 +449,34 @@ TEST_F(TeamPanelsViewTest, StatusLineIsAsTallAsItsText)
 }
 
 } // namespace
+
+// The close lists every headset: beyond the rows shown, the rest scroll.
+TEST_F(TeamPanelsViewTest, CloseResultReachesEveryHeadset)
+{
+    for (int id = 1; id <= 6; ++id) {
+        hmd.clients.append({id, QStringLiteral("10.0.0.%1:5000").arg(id)});
+    }
+    Feed(1000);
+    Press(Items("teamCard")[0]);
+    Press(Item("closeButton"));
+    Press(ConfirmButton(QStringLiteral("结束并关闭全部 6 台")));
+    ASSERT_TRUE(WaitUntil([this] { return detail.CloseCommand()->CanExecute(); }));
+    Settle(30);
+    QQuickItem* rows = Item("closeHeadsets");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->property("count").toInt(), 6);
+    EXPECT_GT(rows->property("contentHeight").toReal(), rows->height()) << "more rows than shown";
+    QQuickItem* bar = Item("closeHeadsetsScrollBar");
+    ASSERT_NE(bar, nullptr) << "a scroll bar says the list goes on";
+    EXPECT_TRUE(bar->isVisible());
+    // Scrolled to its end, the sixth headset shows.
+    rows->setProperty("contentY", rows->property("contentHeight").toReal() - rows->height());
+    Settle(30);
+    bool sixthShown = false;
+    for (QQuickItem* name : Items("closeHeadsetName")) {
+        const QPointF top = name->mapToItem(rows, QPointF(0, 0));
+        sixthShown = sixthShown || (name->property("text").toString().contains(QStringLiteral("006")) &&
+                                    top.y() >= 0 && top.y() + name->height() <= rows->height() + 1);
+    }
+    EXPECT_TRUE(sixthShown);
+}

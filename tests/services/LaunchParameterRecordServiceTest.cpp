@@ -153,3 +153,21 @@ TEST_F(LaunchParameterRecordServiceTest, LatestLaunchOnDeviceFindsNothingForUnkn
     EXPECT_FALSE(service.LatestLaunchOnDevice(QStringLiteral("QVSIM0003")).has_value());
     EXPECT_EQ(service.Count(), 2);
 }
+
+TEST_F(LaunchParameterRecordServiceTest, LaunchesOfTeamAreThatTeamsOldestFirstWithinTheLifetime)
+{
+    service.Record(LaunchOn("QVSIM0002", " a7 ", "p2", now.addSecs(30)));
+    service.Record(LaunchOn("QVSIM0001", "A7", "p1", now));
+    service.Record(LaunchOn("QVSIM0003", "A8", "p3", now));
+
+    QStringList devices;
+    for (const LaunchParameterRecord& record : service.LaunchesOfTeam(QStringLiteral("a7"))) {
+        devices.append(record.DeviceId);
+    }
+    EXPECT_EQ(devices, (QStringList{"QVSIM0001", "QVSIM0002"}));
+    EXPECT_TRUE(service.LaunchesOfTeam(QStringLiteral(" ")).isEmpty());
+
+    now = kStart.addSecs(6 * 3600 + 1);
+    ASSERT_EQ(service.LaunchesOfTeam(QStringLiteral("A7")).size(), 1) << "the older launch expired";
+    EXPECT_EQ(service.LaunchesOfTeam(QStringLiteral("A7")).front().DeviceId, QStringLiteral("QVSIM0002"));
+}

@@ -394,13 +394,11 @@ TEST_F(DevicePanelDeviceListTest, AHeadsetThatLeavesWhileAlertedStaysGreyedUntil
     Report(2, StateWithSn(QStringLiteral("SN2")));
     ASSERT_EQ(list->SelectedDevice(), Row(1));
 
-    // The alert about the departure comes from another handler of the same
-    // disconnect event, after this list has seen it.
+    // The alert about the departure is raised by whoever hears of it from
+    // the list, as the fleet alerts do, whenever the event loop runs them.
+    QObject::connect(list.get(), &DeviceListViewModel::HeadsetLeft, list.get(),
+                     [this] { list->SetHeadsetsWithOpenAlerts({QStringLiteral("sn1")}); });
     Q_EMIT hmd.OnDeviceDisconnected(1);
-    QMetaObject::invokeMethod(
-        list.get(), [this] { list->SetHeadsetsWithOpenAlerts({QStringLiteral("sn1")}); },
-        Qt::QueuedConnection);
-    Drain();
     Drain();
 
     DeviceItemViewModel* lost = Row(1);

@@ -103,7 +103,8 @@ TEST_F(DevicePanelMultiStartTest, ClicksWithModifiersSelectSeveralRows)
     panel->DeviceList()->SelectRange(Row(1));
     EXPECT_EQ(Selected(), QList<int>({1, 2}));
     EXPECT_EQ(panel->DeviceList()->SelectedCount(), 2);
-    EXPECT_EQ(count.count(), 5);
+    // Five changes, and one when the first click made the selection the operator's own.
+    EXPECT_EQ(count.count(), 6);
 
     // The anchor going away hands it to another selected row.
     Q_EMIT hmd.OnDeviceDisconnected(1);
@@ -160,7 +161,7 @@ TEST_F(DevicePanelMultiStartTest, EachHeadsetThatDoesNotAnswerRaisesItsOwnAlert)
     EXPECT_TRUE(toasts.isEmpty()) << "failures are announced by the alert list";
     EXPECT_EQ(alerts.alerts,
               (QList<Alert>{{AlertKind::StartFailed, AlertSubject::Headset, QStringLiteral("SN-3"),
-                             QStringLiteral("启动失败：设备 003 未收到启动回包")}}));
+                             QStringLiteral("启动失败：设备 003（队伍“T-1”）未收到启动回包")}}));
     EXPECT_TRUE(log.Contains(QStringLiteral("[ERROR] 启动失败：设备 003 未收到启动回包（成功 2 台）")));
     EXPECT_EQ(started.count(), 1);
     EXPECT_TRUE(log.Contains(QStringLiteral("[INFO] Game start on device 003 (SN-3): no answer")));

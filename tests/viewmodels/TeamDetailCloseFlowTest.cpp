@@ -1,13 +1,14 @@
 #include "FakeBridgeServerService.h"
 #include "QtPrinters.h"
 #include "TeamSnapshotBuilder.h"
+#include "flows/IAlertSink.h"
 #include "services/IHmdDeviceService.h"
+#include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
-#include "flows/IAlertSink.h"
 #include "viewmodels/TeamDetailViewModel.h"
 
 #include <QTimer>
@@ -154,8 +155,26 @@ protected:
     ConfirmDialogViewModel dialog;
     RecordingAlertSink sink;
     std::int64_t nowMs = 50'000;
-    TeamDetailViewModel detail{
-        {bridge, settings, log, hmd, ids, [] { return true; }, &dialog, &sink, [this] { return nowMs; }}};
+    // Which headset runs which launched player; the serials the device list knows.
+    LaunchParameterRecordService records{log};
+    QHash<int, QString> serials{
+        {7, QStringLiteral("SN-7")}, {9, QStringLiteral("SN-9")}, {11, QStringLiteral("SN-11")}};
+    TeamDetailViewModel detail{{bridge,
+                                settings,
+                                log,
+                                hmd,
+                                ids,
+                                [] { return true; },
+                                &dialog,
+                                &sink,
+                                [this] { return nowMs; },
+                                &records,
+                                [this](int client) { return serials.value(client); },
+                                {},
+                                [this](const QList<int>& clients, bool closing) {
+                                    closingCalls.append({clients, closing});
+                                }}};
+    QList<std::pair<QList<int>, bool>> closingCalls;
     std::vector<Toast> toasts;
 };
 
@@ -165,7 +184,8 @@ TEST_F(TeamDetailCloseFlowTest, EndAsksFirstNamingTheTeamAndEveryConnectedHeadse
     detail.RequestCloseCommand()->Execute();
     EXPECT_TRUE(dialog.IsVisible());
     EXPECT_EQ(dialog.Message(), QStringLiteral("结束队伍“Alpha”？\n将向内容发送结束指令，并在全部 3 "
-                                               "台已连接的头显上关闭内容（不只是本队的头显）。"));
+                                               "台已连接的头显上关闭内容：无法确定本队用的是哪些头显"
+                                               "（本队不是全部从本控制台启动的），其他队伍也会结束。"));
     EXPECT_TRUE(bridge.commands.isEmpty());
 
     dialog.CancelCommand()->Execute();
@@ -205,11 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TeamCloseQuestionTest,
     ::testing::Values(QuestionCase{"one_headset", QStringLiteral("Red"), 1,
                                    QStringLiteral("结束队伍“Red”？\n将向内容发送结束指令，并在全部 1 "
-                                                  "台已连接的头显上关闭内容（不只是本队的头显）。")},
+                                                  "台已连接的头显上关闭内容：无法确定本队用的是哪些头显"
+                                                  "（本队不是全部从本控制台启动的），其他队伍也会结束。")},
                       // A name is shown as sent, even one that looks like a place marker.
                       QuestionCase{"name_with_place_marker", QStringLiteral("Red %2"), 1,
                                    QStringLiteral("结束队伍“Red %2”？\n将向内容发送结束指令，并在全部 1 "
-                                                  "台已连接的头显上关闭内容（不只是本队的头显）。")},
+                                                  "台已连接的头显上关闭内容：无法确定本队用的是哪些头显"
+                                                  "（本队不是全部从本控制台启动的），其他队伍也会结束。")},
                       QuestionCase{
                           "no_headset", QStringLiteral("Red"), 0,
                           QStringLiteral("结束队伍“Red”？\n将向内容发送结束指令；当前没有已连接的头显。")},
@@ -402,5 +424,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, TeamCommandAlertTest,
                                            NotSentCase{"no_content_id", true, false, QString(),
                                                        TeamDetailViewModel::NotSentNoIds()}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The team's own headsets: p1 of t1 was started on SN-9 (client 9).
+class TeamCloseOwnHeadsetsTest : public TeamDetailCloseFlowTest
+{
+protected:
+    TeamCloseOwnHeadsetsTest()
+    {
+        LaunchParameterRecord record;
+        record.ContentId = QStringLiteral("content-1");
+        record.TeamId = QStringLiteral("t1");
+        record.PlayerId = QStringLiteral("p1");
+        record.DeviceId = QStringLiteral("SN-9");
+        record.CreatedAt = QDateTime::currentDateTime();
+        records.Record(record);
+        detail.OnChooseTeam(Team(), QStringLiteral("DemoQuest"));
+        detail.RequestCloseCommand()->Execute();
+    }
+};
+
+TEST_F(TeamCloseOwnHeadsetsTest, EndOffersTheTeamsOwnHeadsetsAndEveryHeadsetOneClickAway)
+{
+    ASSERT_TRUE(dialog.IsVisible());
+    EXPECT_EQ(dialog.Message(),
+              QStringLiteral("结束队伍“Alpha”？\n将向内容发送结束指令，并在本队的 1 台头显上关闭内容；"
+                             "其余 2 台已连接的头显不受影响。"));
+    EXPECT_EQ(dialog.ConfirmText(), QStringLiteral("结束本队（1 台）"));
+    EXPECT_TRUE(dialog.HasAlternative());
+    EXPECT_EQ(dialog.AlternativeText(), QStringLiteral("关闭全部 3 台"));
+}
+
+TEST_F(TeamCloseOwnHeadsetsTest, TheDefaultClosesOnlyTheTeamsOwnHeadsets)
+{
+    dialog.ConfirmCommand()->Execute();
+    EXPECT_EQ(detail.CloseHeadsets()->Count(), 1);
+    EXPECT_EQ(hmd.Awaited(), (std::pair<int, QString>{9, QStringLiteral("com.quvan.demo")}));
+    hmd.Give(ScriptedHmd::Reply::Answer);
+    EXPECT_EQ(hmd.Awaited(), (std::pair<int, QString>{9, QStringLiteral("com.quvan.test")}));
+    hmd.Give(ScriptedHmd::Reply::Answer);
+    EXPECT_FALSE(detail.IsClosing());
+    EXPECT_EQ(hmd.Awaited().first, 0) << "no other headset is asked";
+    EXPECT_EQ(detail.CloseSummary(), QStringLiteral("队伍“Alpha”已结束：1 台头显已应答，0 台失败，0 台超时"));
+    // The device list knew the headset was being closed, and when it no longer was.
+    EXPECT_EQ(closingCalls, (QList<std::pair<QList<int>, bool>>{{{9}, true}, {{9}, false}}));
+}
+
+TEST_F(TeamCloseOwnHeadsetsTest, TheSecondChoiceClosesEveryConnectedHeadset)
+{
+    dialog.AlternativeCommand()->Execute();
+    EXPECT_EQ(detail.CloseHeadsets()->Count(), 3);
+    EXPECT_EQ(hmd.Awaited().first, 7);
+    for (int i = 0; i < 6; ++i) {
+        hmd.Give(ScriptedHmd::Reply::Answer);
+    }
+    EXPECT_FALSE(detail.IsClosing());
+}
 
 } // namespace

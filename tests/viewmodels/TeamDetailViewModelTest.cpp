@@ -8,8 +8,10 @@
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
 #include "support/launch/SignalCounter.h"
+#include "viewmodels/ConfirmDialogViewModel.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -492,5 +494,152 @@ INSTANTIATE_TEST_SUITE_P(
         PackageCase{"blank", QStringLiteral("  "), true, {QStringLiteral("com.quvan.test")}},
         PackageCase{"noSettings", QString(), false, {QStringLiteral("com.quvan.test")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// ---- commands answer ----
+
+namespace {
+
+const QDateTime kCommandTime(QDate(2026, 5, 1), QTime(14, 32, 5));
+
+class TeamDetailCommandAnswerTest : public ::testing::Test
+{
+protected:
+    TeamDetailCommandAnswerTest()
+    {
+        settings.contentConfigs.insert(QStringLiteral("DemoQuest"), DemoQuestExport());
+    }
+
+    TeamSnapshot Team(const QString& id, const QString& stage, std::int64_t spanTime)
+    {
+        ContentSnapshot s = Snapshot();
+        TeamSnapshot& team = AddTeam(s, id, "Alpha", {{"p1", "Ann"}}, "content-1");
+        team.CurStage = stage;
+        team.SpanTime = spanTime;
+        return team;
+    }
+
+    FakeBridgeServerService bridge;
+    FakeSettingsService settings;
+    RecordingLogService log;
+    FakeHmdDeviceService hmd;
+    FixedIdSource ids;
+    ConfirmDialogViewModel dialog;
+    bool bridgeUp = true;
+    TeamDetailViewModel detail{{bridge,
+                                settings,
+                                log,
+                                hmd,
+                                ids,
+                                [this] { return bridgeUp; },
+                                &dialog,
+                                nullptr,
+                                {},
+                                nullptr,
+                                {},
+                                [] { return kCommandTime; }}};
+};
+
+struct AnswerCase
+{
+    const char* name;
+    void (TeamDetailViewModel::*command)();
+    int code;
+    bool bridgeUp;
+    bool failSends;
+    bool sent;
+};
+
+class CommandAnswerTest : public TeamDetailCommandAnswerTest, public ::testing::WithParamInterface<AnswerCase>
+{
+};
+
+TEST_P(CommandAnswerTest, TheDetailSaysWhichCommandWentOutAndWhen)
+{
+    detail.OnChooseTeam(Team(QStringLiteral("t1"), {}, 0), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(detail.LastCommand(), 0);
+    bridgeUp = GetParam().bridgeUp;
+    bridge.failSends = GetParam().failSends;
+    int changes = 0;
+    QObject::connect(&detail, &TeamDetailViewModel::LastCommandChanged, [&changes] { ++changes; });
+    (detail.*GetParam().command)();
+    EXPECT_EQ(detail.LastCommand(), GetParam().code);
+    EXPECT_EQ(detail.LastCommandSent(), GetParam().sent);
+    EXPECT_EQ(detail.LastCommandAt(), kCommandTime);
+    // The same command again is news too.
+    (detail.*GetParam().command)();
+    EXPECT_EQ(changes, 2);
+
+    // Another team shows nothing sent yet.
+    detail.OnChooseTeam(Team(QStringLiteral("t2"), {}, 0), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(detail.LastCommand(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandAnswerTest,
+    ::testing::Values(AnswerCase{"Pause", &TeamDetailViewModel::Pause, 1, true, false, true},
+                      AnswerCase{"Resume", &TeamDetailViewModel::Resume, 2, true, false, true},
+                      AnswerCase{"Seek", &TeamDetailViewModel::Seek, 3, true, false, true},
+                      AnswerCase{"SetHeight", &TeamDetailViewModel::SetHeight, 6, true, false, true},
+                      AnswerCase{"PlayBridgeDown", &TeamDetailViewModel::Play, 5, false, false, false},
+                      AnswerCase{"PauseWriteFails", &TeamDetailViewModel::Pause, 1, true, true, false}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+struct PlayCase
+{
+    const char* name;
+    const char* stage;
+    std::int64_t spanTime;
+    bool asks;
+};
+
+class PlayAsksTest : public TeamDetailCommandAnswerTest, public ::testing::WithParamInterface<PlayCase>
+{
+};
+
+TEST_P(PlayAsksTest, PlayOnATeamUnderWayAsksFirst)
+{
+    detail.OnChooseTeam(Team(QStringLiteral("t1"), QString::fromUtf8(GetParam().stage), GetParam().spanTime),
+                        QStringLiteral("DemoQuest"));
+    detail.RequestPlayCommand()->Execute();
+    EXPECT_EQ(dialog.IsVisible(), GetParam().asks);
+    if (GetParam().asks) {
+        EXPECT_TRUE(bridge.commands.isEmpty()) << "nothing restarts before the operator confirms";
+        EXPECT_TRUE(dialog.Message().contains(QStringLiteral("从第一关重新开始")));
+        dialog.ConfirmCommand()->Execute();
+    }
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands.front().cmd, TeamDetailViewModel::kPlay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, PlayAsksTest,
+                         ::testing::Values(PlayCase{"NotYetUnderWay", "", 0, false},
+                                           PlayCase{"InAStage", "Lobby", 0, true},
+                                           PlayCase{"TimeSpent", "", 83000, true}),
+                         [](const ::testing::TestParamInfo<PlayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(TeamDetailCommandAnswerTest, ElapsedTimeFollowsTheTeamAsMilliseconds)
+{
+    detail.OnChooseTeam(Team(QStringLiteral("t1"), {}, 83000), QStringLiteral("DemoQuest"));
+    EXPECT_EQ(detail.SpanTimeMs(), 83000.0);
+    detail.OnRefresh(Team(QStringLiteral("t1"), {}, 84000));
+    EXPECT_EQ(detail.TeamProcess(), QStringLiteral("84000-ms"));
+    EXPECT_EQ(detail.SpanTimeMs(), 84000.0);
+}
+
+TEST_F(TeamDetailCommandAnswerTest, AContentsStageExportIsReadOnceNotAtEverySelection)
+{
+    for (const char* id : {"t1", "t2", "t1"}) {
+        detail.OnChooseTeam(Team(QString::fromUtf8(id), {}, 0), QStringLiteral("DemoQuest"));
+        EXPECT_EQ(detail.Stages().size(), 3);
+    }
+    detail.OnChooseTeam(Team(QStringLiteral("t3"), {}, 0), QStringLiteral("Unknown"));
+    detail.OnChooseTeam(Team(QStringLiteral("t4"), {}, 0), QStringLiteral("Unknown"));
+    EXPECT_TRUE(detail.Stages().isEmpty());
+    EXPECT_EQ(settings.contentConfigLoads, 2) << "one read per content name";
+}
 
 } // namespace

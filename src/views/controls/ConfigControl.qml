@@ -40,17 +40,16 @@ OverlayScrim {
     // A text box for a number: what is typed goes to its field view model,
     // which takes it or says why not. A refused text stays in the box,
     // outlined, with the reason at the box's end (inside the box, so that
-    // nothing around it moves). Only characters a number can hold are typed.
+    // nothing around it moves).
     component NumberBox: ConfigTextBox {
         id: numberBox
         required property NumberFieldViewModel field
-        property bool integer: false
 
         text: field.Text
-        validator: integer ? digits : decimal
+        // Every character typed reaches the field, which refuses a text it
+        // cannot store and says why: a filter here would drop characters and
+        // store what is left ("1e9" as 19, "-1" as 1).
         rightPadding: Theme.textBox.paddingH + (refusal.visible ? refusal.implicitWidth + 8 : 0)
-        RegularExpressionValidator { id: digits; regularExpression: /[0-9]*/ }
-        RegularExpressionValidator { id: decimal; regularExpression: /-?[0-9]*[.]?[0-9]*/ }
 
         onTextEdited: field.Edit(text)
         onActiveFocusChanged: if (!activeFocus) field.Tidy()
@@ -248,7 +247,6 @@ OverlayScrim {
                                 objectName: "bridgeServerPortBox"
                                 Layout.fillWidth: true
                                 placeholderText: "7799"
-                                integer: true
                                 field: root.viewModel.BridgeServerPortField
                             }
                         }
@@ -268,7 +266,6 @@ OverlayScrim {
                                 objectName: "logicServerPortBox"
                                 Layout.fillWidth: true
                                 placeholderText: "9258"
-                                integer: true
                                 field: root.viewModel.LogicServerPortField
                             }
                         }

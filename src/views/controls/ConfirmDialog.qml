@@ -3,7 +3,9 @@ import QtQuick.Layouts
 import Quvan
 import Quvan.ViewModels
 
-// The confirmation overlay: a question with "取消" and "确定".
+// The confirmation overlay: a question with "取消" and "确定" (or the
+// caller's words for it), and a second choice between them when the caller
+// offers one.
 OverlayScrim {
     id: root
     required property ConfirmDialogViewModel viewModel
@@ -68,11 +70,20 @@ OverlayScrim {
                     command: root.viewModel.CancelCommand
                 }
                 StyledButton {
+                    objectName: "confirmAlternativeButton"
+                    visible: root.viewModel.HasAlternative
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: root.viewModel.AlternativeText
+                    styleClass: "secondary"
+                    command: root.viewModel.AlternativeCommand
+                }
+                StyledButton {
                     id: confirmButton
                     objectName: "confirmButton"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    text: qsTr("确定")
+                    text: root.viewModel.ConfirmText.length > 0 ? root.viewModel.ConfirmText : qsTr("确定")
                     styleClass: "primary"
                     command: root.viewModel.ConfirmCommand
                 }

@@ -5,8 +5,10 @@ import QtQuick.Layouts
 import Quvan
 import Quvan.ViewModels
 
-// The connected headsets, one row each, as tall as the space it is given.
-// Ctrl-click and Shift-click choose several. A row whose headset an open
+// The connected headsets, one row each, as tall as the space it is given:
+// what each is doing (free, starting, in a team, lost) and its battery.
+// Ctrl-click and Shift-click choose several; one button chooses every free
+// headset charged at least to the list's threshold. A row whose headset an open
 // alert concerns carries a "!" marker; a headset that left while alerted
 // stays, greyed and marked as lost. With no headset the list says what it
 // waits for.
@@ -14,6 +16,7 @@ ColumnLayout {
     id: root
 
     required property DeviceListViewModel viewModel
+    readonly property int stateColumnWidth: 86
 
     spacing: 0
 
@@ -21,12 +24,26 @@ ColumnLayout {
         deviceList.forceActiveFocus(Qt.ShortcutFocusReason);
     }
 
-    StyledText {
-        styleClass: "section-header"
-        text: qsTr("设备列表")
-        Layout.bottomMargin: bottomMargin
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        StyledText {
+            styleClass: "section-header"
+            text: qsTr("设备列表")
+            Layout.bottomMargin: bottomMargin
+            Layout.fillWidth: true
+        }
+        StyledButton {
+            objectName: "chooseFreeButton"
+            styleClass: "secondary"
+            Layout.preferredHeight: 28
+            text: qsTr("选择空闲设备（≥%1%，%2 台）").arg(root.viewModel.FreeBatteryThreshold)
+                                                   .arg(root.viewModel.FreeChargedCount)
+            enabled: root.viewModel.FreeChargedCount > 0
+            onClicked: root.viewModel.ChooseFreeCharged()
+        }
     }
-    Item { Layout.preferredHeight: 24 }
+    Item { Layout.preferredHeight: 16 }
 
     // Column titles, aligned with the columns of the rows below.
     Item {
@@ -43,6 +60,12 @@ ColumnLayout {
             x: 4 + 92
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("设备SN号")
+        }
+        StyledText {
+            styleClass: "label"
+            x: parent.width - Theme.batteryColumnWidth - root.stateColumnWidth
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("状态")
         }
         StyledText {
             styleClass: "label"
@@ -88,6 +111,7 @@ ColumnLayout {
             readonly property bool selected: device?.IsSelected ?? false
             readonly property bool stale: device?.IsStale ?? false
             readonly property bool lost: device?.IsLost ?? false
+            readonly property int activity: device?.Activity ?? 0
             listClass: "device-list"
             rowIndex: index
             isSelected: selected
@@ -155,6 +179,25 @@ ColumnLayout {
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
                         opacity: row.stale || row.lost ? Theme.staleOpacity : 1
+                    }
+                    // What the headset is doing; a lost one says so in the battery's place.
+                    StyledText {
+                        objectName: "activityText"
+                        Layout.preferredWidth: root.stateColumnWidth
+                        Layout.maximumWidth: root.stateColumnWidth
+                        visible: !row.lost
+                        text: row.activity === DeviceItemViewModel.Playing ? qsTr("队伍 %1").arg(row.device?.TeamId ?? "")
+                            : row.activity === DeviceItemViewModel.Starting ? qsTr("启动中 %1").arg(row.device?.TeamId ?? "")
+                            : row.activity === DeviceItemViewModel.Closing ? qsTr("关闭中")
+                            : qsTr("空闲")
+                        color: row.activity === DeviceItemViewModel.Playing ? Theme.playingColor
+                             : row.activity === DeviceItemViewModel.Starting
+                               || row.activity === DeviceItemViewModel.Closing ? Theme.startingColor
+                             : Theme.accentColor
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
                     }
                     // An open alert concerns this headset.
                     Rectangle {

@@ -76,6 +76,8 @@ ColumnLayout {
                 placeholderText: "1"
                 text: root.viewModel.TeamId
                 onTextEdited: root.viewModel.TeamId = text
+                // Enter starts, through the same questions as the button.
+                onAccepted: if (root.viewModel.StartGameCommand.CanExecute) root.viewModel.StartGameCommand.Execute()
             }
         }
         FormCell {

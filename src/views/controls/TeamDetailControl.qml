@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Quvan
 import Quvan.ViewModels
 
-// The chosen team: content, name, progress, time and members, the control
-// commands sent to the content's bridge for it, and while "结束" runs (and
+// The chosen team: content, name, progress, time (as the bridge counts it
+// and as m:ss) and members, the control commands sent to the content's
+// bridge for it with the last one sent and when, and while "结束" runs (and
 // after) how each headset's close requests stand. A closed team soon leaves
 // the list; its close stays in view, alone, until dismissed.
 Rectangle {
@@ -17,6 +19,12 @@ Rectangle {
 
     readonly property bool showsTeam: viewModel.IsVisible
     readonly property bool showsClose: viewModel.CloseSummary !== ""
+    readonly property int elapsedSeconds: Math.floor(viewModel.SpanTimeMs / 1000)
+    // The button texts of the commands by their codes, for the line that
+    // says which was sent last.
+    readonly property var commandNames: ({
+        1: qsTr("暂停"), 2: qsTr("恢复"), 3: qsTr("跳关"), 4: qsTr("结束"), 5: qsTr("开始放映"), 6: qsTr("重置身高")
+    })
 
     visible: showsTeam || showsClose
     color: Theme.teamDetailBg
@@ -96,7 +104,14 @@ Rectangle {
             InfoLabel { text: qsTr("内容名") }
             InfoValue { objectName: "contentNameValue"; text: root.viewModel.ShownContentName; Layout.preferredWidth: 1 }
             InfoLabel { text: qsTr("区域时间") }
-            InfoValue { objectName: "teamProcessValue"; text: root.viewModel.TeamProcess; Layout.preferredWidth: 1 }
+            InfoValue {
+                objectName: "teamProcessValue"
+                Layout.preferredWidth: 1
+                text: root.viewModel.TeamProcess.length > 0
+                      ? root.viewModel.TeamProcess + "  (" + Math.floor(root.elapsedSeconds / 60) + ":"
+                        + String(root.elapsedSeconds % 60).padStart(2, "0") + ")"
+                      : ""
+            }
             InfoLabel { text: qsTr("队伍名") }
             InfoValue { objectName: "teamNameValue"; text: root.viewModel.ShownTeamName; Layout.columnSpan: 3 }
             InfoLabel { text: qsTr("内容进度") }
@@ -135,7 +150,8 @@ Rectangle {
                     objectName: "playButton"
                     text: qsTr("开始放映")
                     styleClass: "primary"
-                    command: root.viewModel.PlayCommand
+                    // Asks first when the team is already under way.
+                    command: root.viewModel.RequestPlayCommand
                 }
                 CommandButton {
                     objectName: "pauseButton"
@@ -186,6 +202,25 @@ Rectangle {
                     command: root.viewModel.SetHeightCommand
                 }
             }
+
+            // The answer to the last command: sent (and when), or not sent.
+            StyledText {
+                objectName: "lastCommandText"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: root.viewModel.LastCommand > 0
+                text: {
+                    const name = root.commandNames[root.viewModel.LastCommand] ?? "";
+                    const at = Qt.formatTime(root.viewModel.LastCommandAt, "HH:mm:ss");
+                    return root.viewModel.LastCommandSent ? qsTr("已发送“%1”（%2）").arg(name).arg(at)
+                                                          : qsTr("“%1”未发送（%2），见提醒").arg(name).arg(at);
+                }
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: root.viewModel.LastCommandSent ? Theme.accentColor : Theme.warningColor
+            }
         }
 
         // The close requests of "结束", one row per headset; a few rows
@@ -219,6 +254,7 @@ Rectangle {
                 }
             }
             ListView {
+                id: closeList
                 objectName: "closeHeadsets"
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(count, root.column.closeRowsShown) * root.column.closeRowHeight
@@ -226,6 +262,11 @@ Rectangle {
                 interactive: count > root.column.closeRowsShown
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.viewModel.CloseHeadsets
+                // Every headset of the close can be reached: the rest scroll.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "closeHeadsetsScrollBar"
+                    policy: closeList.count > root.column.closeRowsShown ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
 
                 delegate: RowLayout {
                     id: row
@@ -235,7 +276,7 @@ Rectangle {
                     readonly property string stateText: item?.State ?? ""
                     readonly property bool failed: item?.IsFailed ?? false
                     readonly property bool finished: item?.IsFinished ?? false
-                    width: ListView.view.width
+                    width: ListView.view.width - (closeList.count > root.column.closeRowsShown ? 12 : 0)
                     height: root.column.closeRowHeight
                     spacing: 8
                     StyledText {

@@ -6,8 +6,9 @@ import Quvan
 import Quvan.ViewModels
 
 // The venue's running teams, one card each: name, content, player count, the
-// launch-parameter warning and a marker while an alert about the team is
-// open. Above them, a line says why there are none, or that they no longer
+// launch-parameter warning, the time in its current area (m:ss), a marker
+// while an alert about the team is open and one while some of its headsets
+// are lost. Above them, a line says why there are none, or that they no longer
 // update (the bridge being connected to, lost, or up with no team). The
 // cards scroll inside whatever height the column gives them, and only those
 // on screen are made. Pressing a card selects it, pressing the selected card
@@ -118,6 +119,8 @@ ColumnLayout {
             readonly property string launchWarning: team?.LaunchParameterWarning ?? ""
             readonly property bool selected: team?.IsSelected ?? false
             readonly property bool hasOpenAlert: team?.HasOpenAlert ?? false
+            readonly property int lostHeadsets: team?.LostHeadsetCount ?? 0
+            readonly property int elapsedSeconds: Math.floor((team?.SpanTimeMs ?? 0) / 1000)
 
             width: ListView.view.width
             height: card.height + root.style.gap
@@ -138,7 +141,7 @@ ColumnLayout {
                     x: root.style.paddingH
                     y: root.style.paddingV
                     width: parent.width - 2 * root.style.paddingH
-                    columns: 4
+                    columns: 5
                     columnSpacing: 0
                     rowSpacing: 0
 
@@ -166,15 +169,28 @@ ColumnLayout {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        StyledText {
-                            objectName: "contentName"
+                        RowLayout {
                             width: parent.width
-                            text: slot.contentName
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            color: root.style.contentName
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            spacing: 8
+                            StyledText {
+                                objectName: "contentName"
+                                Layout.fillWidth: true
+                                text: slot.contentName
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: root.style.contentName
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            // The time in the current area, m:ss.
+                            StyledText {
+                                objectName: "elapsedText"
+                                text: Math.floor(slot.elapsedSeconds / 60) + ":"
+                                      + String(slot.elapsedSeconds % 60).padStart(2, "0")
+                                font.pixelSize: 11
+                                font.family: Theme.monoFontFamily
+                                color: root.style.contentName
+                            }
                         }
                     }
                     // An alert about this team waits in the alert list.
@@ -191,6 +207,25 @@ ColumnLayout {
                             anchors.centerIn: parent
                             text: "!"
                             font.pixelSize: 12
+                            font.weight: Font.Bold
+                            color: Theme.textPrimary
+                        }
+                    }
+                    // Some of the team's headsets left during the game.
+                    Rectangle {
+                        objectName: "lostHeadsetMarker"
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.leftMargin: 8
+                        visible: slot.lostHeadsets > 0
+                        implicitWidth: lostText.implicitWidth + 14
+                        implicitHeight: lostText.implicitHeight + 6
+                        radius: 10
+                        color: root.column.alertMarker
+                        StyledText {
+                            id: lostText
+                            anchors.centerIn: parent
+                            text: qsTr("失联 %1").arg(slot.lostHeadsets)
+                            font.pixelSize: 11
                             font.weight: Font.Bold
                             color: Theme.textPrimary
                         }
@@ -217,7 +252,7 @@ ColumnLayout {
                         objectName: "launchWarning"
                         Layout.row: 1
                         Layout.column: 1
-                        Layout.columnSpan: 3
+                        Layout.columnSpan: 4
                         Layout.fillWidth: true
                         Layout.topMargin: 7
                         visible: !slot.matched

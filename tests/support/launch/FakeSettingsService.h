@@ -20,6 +20,7 @@ public:
     bool IsVirtualAdapter(const NetworkAdapter&) const override { return false; }
     std::optional<ContentExportData> LoadContentConfig(const QString& contentName) override
     {
+        ++contentConfigLoads;
         const auto it = contentConfigs.constFind(contentName);
         return it == contentConfigs.constEnd() ? std::nullopt : std::optional<ContentExportData>(*it);
     }
@@ -32,4 +33,6 @@ public:
     ServerLauncherConfig serverLauncherConfig;
     // Stage exports by content name; a name not here has none.
     QHash<QString, ContentExportData> contentConfigs;
+    // How often a stage export was read.
+    int contentConfigLoads = 0;
 };
