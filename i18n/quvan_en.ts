@@ -1357,12 +1357,6 @@
 The content will be told to end the game. No headsets are connected.</translation>
     </message>
     <message>
-        <source>结束队伍“%1”？
-将向内容发送结束指令，并在全部 %2 台已连接的头显上关闭内容（不只是本队的头显）。</source>
-        <translation>End team &quot;%1&quot;?
-The content will be told to end the game, and closed on all %2 connected headsets (not only this team&apos;s).</translation>
-    </message>
-    <message>
         <source>队伍“%1”：%2</source>
         <translation>Team &quot;%1&quot;: %2</translation>
     </message>
