@@ -11,6 +11,7 @@
 #include <QMetaProperty>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -85,6 +86,9 @@ protected:
         PlayerSnapshot unplaced;
         unplaced.Id = QStringLiteral("p2");
         unplaced.PlayerNick = Hostile();
+        // A position that is no number: the map lists the player apart, by name.
+        unplaced.HasPosition = true;
+        unplaced.X = std::numeric_limits<float>::quiet_NaN();
         team.Players.append(unplaced);
         latest = snapshot;
         main->RefreshTeams(snapshot);
