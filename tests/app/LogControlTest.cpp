@@ -3,6 +3,7 @@
 #include "viewmodels/LogViewModel.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -63,6 +64,16 @@ protected:
         }
     }
     bool AtEnd() const { return list->property("atYEnd").toBool(); }
+    // The list lays its rows out when the window polishes, which a busy
+    // machine may put off past a few event rounds: wait for the end a while.
+    bool ReachesTheEnd() const
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(5));
+        while (!AtEnd() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return AtEnd();
+    }
 
     RecordingLogService log;
     LogViewModel viewModel{log, std::chrono::hours(1)};
@@ -79,10 +90,10 @@ TEST_F(LogControlTest, OpensAtTheNewestLineAndFollowsNewLines)
     LogAndFlush(500);
     viewModel.SetIsVisible(true);
     Settle();
-    EXPECT_TRUE(AtEnd()) << "opens at the newest line";
+    EXPECT_TRUE(ReachesTheEnd()) << "opens at the newest line";
     EXPECT_FALSE(newest->isVisible());
     LogAndFlush(50);
-    EXPECT_TRUE(AtEnd()) << "follows new lines";
+    EXPECT_TRUE(ReachesTheEnd()) << "follows new lines";
     EXPECT_EQ(list->property("count").toInt(), 550);
 }
 
@@ -102,10 +113,10 @@ TEST_F(LogControlTest, ScrolledBackItStaysAndAButtonReturnsToTheNewest)
 
     QMetaObject::invokeMethod(newest, "clicked");
     Settle();
-    EXPECT_TRUE(AtEnd());
+    EXPECT_TRUE(ReachesTheEnd());
     EXPECT_FALSE(newest->isVisible());
     LogAndFlush(10);
-    EXPECT_TRUE(AtEnd()) << "and follows again";
+    EXPECT_TRUE(ReachesTheEnd()) << "and follows again";
 }
 
 TEST_F(LogControlTest, TheLevelButtonsAndTheTextBoxFilterTheRows)
