@@ -580,8 +580,8 @@
         <translation>Venue map</translation>
     </message>
     <message>
-        <source>回放（非实时）：地图为 %1 的过去画面</source>
-        <translation>Replay, not live: the map shows the past at %1</translation>
+        <source>回放 %1 · 非实时画面</source>
+        <translation>Replay of %1 · not live</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,7 @@ OverlayScrim {
 
     // The column widths of the header and of every row; the first holds a
     // start and an end time in full.
-    readonly property var columns: [124, 120, 150, 56, 74, 96, 0, 64]
+    readonly property var columns: [124, 120, 150, 56, 74, 96, 0, 80]
 
     component Cell: StyledText {
         required property int column
