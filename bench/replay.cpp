@@ -4,7 +4,8 @@
 //
 // BM_Replay_RecordHour:  one hour of data through the recorder's worker (the
 //                        sampling, the coding and the chunk a second written
-//                        to a file); counters: the share of one core it
+//                        and forced onto the disk; keep the temporary folder
+//                        on a real disk, not tmpfs, to count that); counters: the share of one core it
 //                        takes in real time, and the bytes a 12-hour day
 //                        takes on disk.
 // BM_Replay_OpenDay:     reading a 12-hour day's index (once, when a replay opens).
