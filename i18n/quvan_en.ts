@@ -919,6 +919,10 @@
         <source>回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。</source>
         <translation>Replay recording paused: the replay file cannot be written (disk full?). It resumes by itself once there is space.</translation>
     </message>
+    <message>
+        <source>场次记录已导出，但图表图片无法写入 %1</source>
+        <translation>The sessions were exported, but the charts picture could not be written to %1</translation>
+    </message>
 </context>
 <context>
     <name>StartProgressControl</name>

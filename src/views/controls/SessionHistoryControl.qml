@@ -149,10 +149,10 @@ OverlayScrim {
             // After a CSV export the charts go beside it as a picture.
             Connections {
                 target: root.viewModel
-                function onChartExportPathChanged() {
-                    const path = root.viewModel.ChartExportPath
-                    if (path.length > 0)
-                        charts.grabToImage(result => result.saveToFile(path))
+                function onChartPictureRequested(path: string) {
+                    const asked = charts.grabToImage(result => root.viewModel.ReportChartPicture(path, result.saveToFile(path)))
+                    if (!asked)
+                        root.viewModel.ReportChartPicture(path, false)
                 }
             }
 
