@@ -748,8 +748,8 @@
         <translation>Venue map</translation>
     </message>
     <message>
-        <source>回放（非实时）：地图为 %1 的过去画面</source>
-        <translation>Replay, not live: the map shows the past at %1</translation>
+        <source>回放 %1 · 非实时画面</source>
+        <translation>Replay of %1 · not live</translation>
     </message>
     <message>
         <source>显示或关闭本列表</source>
@@ -1161,6 +1161,10 @@
     <message>
         <source>回放录制已暂停：无法写入回放文件（磁盘已满？）。腾出空间后会自动继续。</source>
         <translation>Replay recording paused: the replay file cannot be written (disk full?). It resumes by itself once there is space.</translation>
+    </message>
+    <message>
+        <source>场次记录已导出，但图表图片无法写入 %1</source>
+        <translation>The sessions were exported, but the charts picture could not be written to %1</translation>
     </message>
 </context>
 <context>

@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-workerscript qml6-module-qtqml
   qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
   qcoro-qt6-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev libspdlog-dev libzstd-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtinyobjloader-dev libspdlog-dev libzstd-dev zlib1g-dev
   fonts-inter fonts-noto-cjk xvfb xauth iproute2 libgl-dev
   # Names in emoji and in the rarer Han characters (CJK Extension B) draw
   # from these faces rather than as empty boxes.

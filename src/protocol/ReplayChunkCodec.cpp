@@ -335,6 +335,18 @@ QByteArray Encode(const QList<ReplayEvent>& events, bool compress)
     return payload;
 }
 
+std::optional<std::int64_t> FirstTime(QByteArrayView payload)
+{
+    Cursor header(payload);
+    std::uint8_t flags = 0;
+    std::int64_t base = 0;
+    if (!header.Byte(flags) || !header.Signed(base) || (flags & ~kCompressedFlag) != 0 ||
+        header.Rest().isEmpty()) {
+        return std::nullopt;
+    }
+    return base;
+}
+
 bool Decode(QByteArrayView payload, QList<ReplayEvent>& out, QString* error)
 {
     const auto fail = [error](const char* why) {

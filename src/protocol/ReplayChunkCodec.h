@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The payload of one replay chunk: about a second of events, written in
 // time order and read back whole.
@@ -37,5 +38,8 @@ QByteArray Encode(const QList<ReplayEvent>& events, bool compress = true);
 // damage). Linear in the payload; what it allocates is bounded by
 // ReplayFormat::kMaxRawChunkBytes.
 bool Decode(QByteArrayView payload, QList<ReplayEvent>& out, QString* error);
+// The time of the payload's first event, read from its head without
+// unpacking the body; none for a payload without events or not readable.
+std::optional<std::int64_t> FirstTime(QByteArrayView payload);
 
 } // namespace ReplayChunkCodec

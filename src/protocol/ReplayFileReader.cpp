@@ -37,6 +37,22 @@ ReplayFileReader::Step ReplayFileReader::Next(QList<ReplayEvent>& events)
     return Step::Chunk;
 }
 
+ReplayFileReader::Step ReplayFileReader::NextTime(std::optional<std::int64_t>& firstMs)
+{
+    m_chunkOffset = m_goodEnd;
+    if (m_device.atEnd() || m_device.pos() >= m_device.size()) {
+        return Step::End;
+    }
+    const QByteArray payload = ReadPayload();
+    if (payload.isEmpty()) {
+        m_skipped = std::max<qint64>(0, m_device.size() - m_chunkOffset);
+        return Step::Damaged;
+    }
+    firstMs = ReplayChunkCodec::FirstTime(payload);
+    m_goodEnd = m_device.pos();
+    return Step::Chunk;
+}
+
 bool ReplayFileReader::ReadAt(qint64 offset, QList<ReplayEvent>& events)
 {
     if (offset < ReplayFormat::kHeaderSize || !m_device.seek(offset)) {
@@ -50,24 +66,8 @@ bool ReplayFileReader::ReadAt(qint64 offset, QList<ReplayEvent>& events)
 bool ReplayFileReader::ReadChunk(QList<ReplayEvent>& events)
 {
     events.clear();
-    const QByteArray head = m_device.read(ReplayFormat::kChunkHeaderSize);
-    if (head.size() < ReplayFormat::kChunkHeaderSize) {
-        m_error = QStringLiteral("last chunk cut short");
-        return false;
-    }
-    const std::uint32_t length = ReplayFormat::ReadU32(head.constData());
-    const std::uint32_t checksum = ReplayFormat::ReadU32(head.constData() + 4);
-    if (length == 0 || length > ReplayFormat::kMaxChunkBytes) {
-        m_error = QStringLiteral("chunk length %1 out of range").arg(length);
-        return false;
-    }
-    const QByteArray payload = m_device.read(length);
-    if (payload.size() < static_cast<qsizetype>(length)) {
-        m_error = QStringLiteral("last chunk cut short");
-        return false;
-    }
-    if (ReplayFormat::Crc32(payload) != checksum) {
-        m_error = QStringLiteral("chunk checksum mismatch");
+    const QByteArray payload = ReadPayload();
+    if (payload.isEmpty()) {
         return false;
     }
     if (!ReplayChunkCodec::Decode(payload, events, &m_error)) {
@@ -75,4 +75,29 @@ bool ReplayFileReader::ReadChunk(QList<ReplayEvent>& events)
         return false;
     }
     return true;
+}
+
+QByteArray ReplayFileReader::ReadPayload()
+{
+    const QByteArray head = m_device.read(ReplayFormat::kChunkHeaderSize);
+    if (head.size() < ReplayFormat::kChunkHeaderSize) {
+        m_error = QStringLiteral("last chunk cut short");
+        return {};
+    }
+    const std::uint32_t length = ReplayFormat::ReadU32(head.constData());
+    const std::uint32_t checksum = ReplayFormat::ReadU32(head.constData() + 4);
+    if (length == 0 || length > ReplayFormat::kMaxChunkBytes) {
+        m_error = QStringLiteral("chunk length %1 out of range").arg(length);
+        return {};
+    }
+    QByteArray payload = m_device.read(length);
+    if (payload.size() < static_cast<qsizetype>(length)) {
+        m_error = QStringLiteral("last chunk cut short");
+        return {};
+    }
+    if (ReplayFormat::Crc32(payload) != checksum) {
+        m_error = QStringLiteral("chunk checksum mismatch");
+        return {};
+    }
+    return payload;
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class QIODevice;
 
@@ -33,6 +34,10 @@ public:
 
     // Reads the next chunk's events into events (replacing them).
     Step Next(QList<ReplayEvent>& events);
+    // Checks the next chunk and reads only when its first event happened
+    // (firstMs; none for a chunk without events), leaving the body packed:
+    // where each chunk lies and begins is learnt at a fraction of the cost.
+    Step NextTime(std::optional<std::int64_t>& firstMs);
     // Reads the chunk stored at offset (one Next returned it before).
     bool ReadAt(qint64 offset, QList<ReplayEvent>& events);
 
@@ -46,6 +51,8 @@ public:
 
 private:
     bool ReadChunk(QList<ReplayEvent>& events);
+    // The next chunk's payload, its length and checksum checked; empty on damage.
+    QByteArray ReadPayload();
 
     QIODevice& m_device;
     ReplayFormat::Header m_header;

@@ -2,25 +2,11 @@
 
 #include <array>
 #include <cstring>
+#include <zlib.h>
 
 namespace ReplayFormat {
 
 namespace {
-
-constexpr std::array<std::uint32_t, 256> MakeCrcTable()
-{
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        table[n] = c;
-    }
-    return table;
-}
-
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 void AppendU64(QByteArray& out, std::uint64_t value)
 {
@@ -58,11 +44,12 @@ std::uint32_t ReadU32(const char* bytes)
 
 std::uint32_t Crc32(QByteArrayView bytes)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc = kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFFu] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFu;
+    // zlib's CRC-32 (the same polynomial) works a word at a time: opening a
+    // replay checks every chunk of the day, so this is most of its cost.
+    // A chunk is at most kMaxChunkBytes, well within zlib's length type.
+    return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0),
+                                              reinterpret_cast<const Bytef*>(bytes.data()),
+                                              static_cast<uInt>(bytes.size())));
 }
 
 QByteArray EncodeHeader(std::int64_t createdMs)

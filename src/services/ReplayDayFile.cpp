@@ -1,5 +1,6 @@
 #include "services/ReplayDayFile.h"
 
+#include "platform/FileSync.h"
 #include "protocol/ReplayFileReader.h"
 #include "protocol/ReplayFormat.h"
 
@@ -49,7 +50,9 @@ ReplayDayFile::Opened ReplayDayFile::Open(QDate day, std::int64_t createdMs)
     }
     if (m_file.size() == 0) {
         const QByteArray header = ReplayFormat::EncodeHeader(createdMs);
-        if (m_file.write(header) != header.size() || !m_file.flush()) {
+        // A new day's file is on the disk, entry and all, before its first chunk.
+        if (m_file.write(header) != header.size() || !m_file.flush() || !FileSync::SyncData(m_file) ||
+            !FileSync::SyncFolder(m_folder)) {
             opened.Error = m_file.errorString();
             m_file.resize(0);
             m_file.close();
@@ -94,7 +97,10 @@ bool ReplayDayFile::Append(const QByteArray& chunk)
         return false;
     }
     const qint64 before = m_file.size();
-    if (m_file.write(chunk) == chunk.size() && m_file.flush() && m_file.size() == before + chunk.size()) {
+    // The chunk is on the disk before the next second's is made: a power cut
+    // loses at most the second being recorded.
+    if (m_file.write(chunk) == chunk.size() && m_file.flush() && m_file.size() == before + chunk.size() &&
+        FileSync::SyncData(m_file)) {
         return true;
     }
     // Whatever part reached the disk goes again; the next chunk follows a good one.

@@ -10,6 +10,7 @@
 // cut) is cut off, so that new chunks follow good ones, and the session
 // numbers already used are learnt. A chunk is written whole or not at all:
 // when the disk takes only part of it, the file is cut back to where it was.
+// Each chunk is forced onto the disk, not only into the system's cache.
 class ReplayDayFile
 {
 public:
@@ -30,8 +31,9 @@ public:
     static QDate DayOf(const QString& fileName);
 
     Opened Open(QDate day, std::int64_t createdMs);
-    // Writes the framed chunk and hands it to the system; false when not all
-    // of it could be written (the file is left as before).
+    // Writes the framed chunk and waits until it is on the disk (a second's
+    // wait at most, on the recorder's thread); false when not all of it
+    // could be stored (the file is left as before).
     bool Append(const QByteArray& chunk);
     void Close();
 

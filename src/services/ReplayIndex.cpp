@@ -4,7 +4,10 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -17,54 +20,37 @@ void AddMark(ReplaySessionInfo& session, const ReplayEvent& event, QString text)
     session.Marks.append(ReplayMark{event.TimeMs, event.Kind, std::move(text)});
 }
 
-} // namespace
-
-ReplayIndex ReplayIndex::Build(QIODevice& device)
+// Adds chunks' events to an index, in file order.
+class IndexBuilder
 {
-    ReplayIndex index;
-    ReplayFileReader reader(device);
-    if (!reader.ReadHeader()) {
-        index.Error = reader.Error();
-        return index;
-    }
-    index.Ok = true;
-    QHash<std::uint32_t, qsizetype> byNumber;
-    // Venue alerts are copied to each session running then: bounded in all,
-    // so a file of nothing but alerts and sessions stays linear.
-    int venueMarksLeft = kMaxVenueMarks;
-    QList<ReplayEvent> events;
-    ReplayFileReader::Step step = ReplayFileReader::Step::Chunk;
-    while ((step = reader.Next(events)) == ReplayFileReader::Step::Chunk) {
-        if (events.isEmpty()) {
-            continue;
-        }
-        if (index.Chunks.size() < kMaxChunks) {
-            index.Chunks.append(
-                ReplayChunkRef{reader.ChunkOffset(), events.constFirst().TimeMs, events.constLast().TimeMs});
-        }
+public:
+    explicit IndexBuilder(ReplayIndex& index) : m_index(index) {}
+
+    void Add(const QList<ReplayEvent>& events)
+    {
         for (const ReplayEvent& event : std::as_const(events)) {
             if (event.Kind == ReplayEventKind::Battery) {
-                if (index.Batteries.size() < kMaxBatteryReadings) {
-                    index.Batteries.append(
+                if (m_index.Batteries.size() < ReplayIndex::kMaxBatteryReadings) {
+                    m_index.Batteries.append(
                         ReplayBatteryReading{event.TimeMs, event.Text1, static_cast<int>(event.Value)});
                 }
                 continue;
             }
             if (event.Kind == ReplayEventKind::Alert && event.Session == 0) {
                 // A venue alert belongs to every session running then.
-                for (ReplaySessionInfo& session : index.Sessions) {
-                    if (session.EndCode < 0 && event.TimeMs >= session.StartMs && venueMarksLeft-- > 0) {
+                for (ReplaySessionInfo& session : m_index.Sessions) {
+                    if (session.EndCode < 0 && event.TimeMs >= session.StartMs && m_venueMarksLeft-- > 0) {
                         AddMark(session, event, event.Text2);
                     }
                 }
                 continue;
             }
-            auto found = byNumber.constFind(event.Session);
+            auto found = m_byNumber.constFind(event.Session);
             if (event.Kind == ReplayEventKind::SessionStart) {
-                if (found != byNumber.constEnd()) {
+                if (found != m_byNumber.constEnd()) {
                     continue; // repeated at the top of a new file or after a pause
                 }
-                if (index.Sessions.size() >= kMaxSessions) {
+                if (m_index.Sessions.size() >= ReplayIndex::kMaxSessions) {
                     continue;
                 }
                 ReplaySessionInfo session;
@@ -75,14 +61,14 @@ ReplayIndex ReplayIndex::Build(QIODevice& device)
                 session.VenueMapPath = event.Text4;
                 session.StartMs = event.Value > 0 ? event.Value : event.TimeMs;
                 session.EndMs = event.TimeMs;
-                byNumber.insert(event.Session, index.Sessions.size());
-                index.Sessions.append(session);
+                m_byNumber.insert(event.Session, m_index.Sessions.size());
+                m_index.Sessions.append(session);
                 continue;
             }
-            if (found == byNumber.constEnd()) {
+            if (found == m_byNumber.constEnd()) {
                 continue; // an event of a session whose start was lost
             }
-            ReplaySessionInfo& session = index.Sessions[*found];
+            ReplaySessionInfo& session = m_index.Sessions[*found];
             if (session.EndCode >= 0) {
                 continue; // nothing of a session counts after its end
             }
@@ -95,7 +81,8 @@ ReplayIndex ReplayIndex::Build(QIODevice& device)
                 }
                 break;
             case ReplayEventKind::Player:
-                if (session.Players.size() < kMaxPlayersPerSession || session.Players.contains(event.Slot)) {
+                if (session.Players.size() < ReplayIndex::kMaxPlayersPerSession ||
+                    session.Players.contains(event.Slot)) {
                     session.Players.insert(event.Slot, ReplayPlayerInfo{event.Text1, event.Text2});
                 }
                 break;
@@ -115,9 +102,94 @@ ReplayIndex ReplayIndex::Build(QIODevice& device)
             }
         }
     }
+
+private:
+    ReplayIndex& m_index;
+    QHash<std::uint32_t, qsizetype> m_byNumber;
+    // Venue alerts are copied to each session running then: bounded in all,
+    // so a file of nothing but alerts and sessions stays linear.
+    int m_venueMarksLeft = ReplayIndex::kMaxVenueMarks;
+};
+
+} // namespace
+
+ReplayIndex ReplayIndex::Build(QIODevice& device)
+{
+    ReplayIndex index;
+    ReplayFileReader reader(device);
+    if (!reader.ReadHeader()) {
+        index.Error = reader.Error();
+        return index;
+    }
+    index.Ok = true;
+    IndexBuilder builder(index);
+    QList<ReplayEvent> events;
+    ReplayFileReader::Step step = ReplayFileReader::Step::Chunk;
+    while ((step = reader.Next(events)) == ReplayFileReader::Step::Chunk) {
+        if (events.isEmpty()) {
+            continue;
+        }
+        if (index.Chunks.size() < kMaxChunks) {
+            index.Chunks.append(
+                ReplayChunkRef{reader.ChunkOffset(), events.constFirst().TimeMs, events.constLast().TimeMs});
+        }
+        builder.Add(events);
+    }
     if (step == ReplayFileReader::Step::Damaged) {
         index.SkippedBytes = reader.SkippedBytes();
         index.DamageReason = reader.Error();
+    }
+    return index;
+}
+
+ReplayIndex ReplayIndex::BuildFor(QIODevice& device, const ReplayFocus& focus)
+{
+    ReplayIndex index;
+    ReplayFileReader reader(device);
+    if (!reader.ReadHeader()) {
+        index.Error = reader.Error();
+        return index;
+    }
+    index.Ok = true;
+    // Where each chunk lies and when it begins, bodies left packed. A chunk
+    // ends before the next begins: the later bound is good enough to find
+    // the chunks of a moment.
+    std::optional<std::int64_t> firstMs;
+    ReplayFileReader::Step step = ReplayFileReader::Step::Chunk;
+    while ((step = reader.NextTime(firstMs)) == ReplayFileReader::Step::Chunk) {
+        if (!firstMs || index.Chunks.size() >= kMaxChunks) {
+            continue;
+        }
+        if (!index.Chunks.isEmpty()) {
+            index.Chunks.last().LastMs = std::max(index.Chunks.last().FirstMs, *firstMs);
+        }
+        index.Chunks.append(ReplayChunkRef{reader.ChunkOffset(), *firstMs, *firstMs});
+    }
+    if (step == ReplayFileReader::Step::Damaged) {
+        index.SkippedBytes = reader.SkippedBytes();
+        index.DamageReason = reader.Error();
+    }
+    // The session's own chunks, from a little before it began to its end.
+    const std::int64_t from =
+        focus.FirstSession ? std::numeric_limits<std::int64_t>::min() : focus.StartMs - focus.ToleranceMs;
+    auto chunk = std::lower_bound(index.Chunks.begin(), index.Chunks.end(), from,
+                                  [](const ReplayChunkRef& ref, std::int64_t t) { return ref.LastMs < t; });
+    IndexBuilder builder(index);
+    QList<ReplayEvent> events;
+    for (; chunk != index.Chunks.end(); ++chunk) {
+        if (!reader.ReadAt(chunk->Offset, events)) {
+            break;
+        }
+        if (!events.isEmpty()) {
+            chunk->LastMs = events.constLast().TimeMs;
+        }
+        builder.Add(events);
+        const ReplaySessionInfo* session =
+            focus.FirstSession ? (index.Sessions.isEmpty() ? nullptr : &index.Sessions.constFirst())
+                               : index.FindSession(focus.TeamId, focus.StartMs, focus.ToleranceMs);
+        if (session && session->EndCode >= 0) {
+            break;
+        }
     }
     return index;
 }

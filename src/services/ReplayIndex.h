@@ -58,6 +58,16 @@ struct ReplayBatteryReading
     int Percent = 0;
 };
 
+// The one session an opened replay shows: the team's session that began
+// nearest to StartMs (within ToleranceMs), or the file's first.
+struct ReplayFocus
+{
+    QString TeamId;
+    std::int64_t StartMs = 0;
+    std::int64_t ToleranceMs = 0;
+    bool FirstSession = false;
+};
+
 // What a replay file holds, read once from start to end: its sessions with
 // their players and marks, where each chunk lies and which moments it
 // covers (so a moment is found without reading the file again), and the
@@ -82,6 +92,11 @@ struct ReplayIndex
     QList<ReplayBatteryReading> Batteries;
 
     static ReplayIndex Build(QIODevice& device);
+    // Where every chunk lies, but the sessions, marks and readings of the
+    // focused session's own chunks only: a session of a long day opens
+    // without unpacking the rest of the day. Chunks' LastMs outside those
+    // chunks are the next chunk's FirstMs.
+    static ReplayIndex BuildFor(QIODevice& device, const ReplayFocus& focus);
 
     const ReplaySessionInfo* Session(std::uint32_t number) const;
     // The session of the team that began nearest to startMs (within toleranceMs).

@@ -15,6 +15,15 @@ ReplayPlayback::ReplayPlayback(const QString& path) : m_file(path)
     m_index = ReplayIndex::Build(m_file);
 }
 
+ReplayPlayback::ReplayPlayback(const QString& path, const ReplayFocus& focus) : m_file(path)
+{
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_index.Error = m_file.errorString();
+        return;
+    }
+    m_index = ReplayIndex::BuildFor(m_file, focus);
+}
+
 ContentSnapshot ReplayPlayback::StateAt(const ReplaySessionInfo& session, std::int64_t timeMs)
 {
     ContentSnapshot snapshot;

@@ -19,6 +19,10 @@ public:
 
     // Opens and indexes path; Index().Ok says whether it worked.
     explicit ReplayPlayback(const QString& path);
+    // Opens path for the one session focus names: its index holds that
+    // session (and where every chunk lies) and is ready long before a whole
+    // day's would be.
+    ReplayPlayback(const QString& path, const ReplayFocus& focus);
 
     const ReplayIndex& Index() const { return m_index; }
     QString Path() const { return m_file.fileName(); }

@@ -127,7 +127,10 @@ QCoro::Task<void> ReplayTimelineViewModel::OpenAsync(QString path, QString teamI
                 opened.error = QStringLiteral("missing");
                 return opened;
             }
-            auto playback = std::make_shared<ReplayPlayback>(path);
+            // Only the chosen session's chunks are unpacked: the first frame
+            // of a session late in a long day does not wait for the whole day.
+            auto playback = std::make_shared<ReplayPlayback>(
+                path, ReplayFocus{teamId, startMs, kStartToleranceMs, firstSession});
             const ReplayIndex& index = playback->Index();
             if (!index.Ok) {
                 opened.error = index.Error;

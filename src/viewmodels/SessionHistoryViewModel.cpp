@@ -331,19 +331,25 @@ QCoro::Task<void> SessionHistoryViewModel::ExportAsync()
     }
     const QDate day = m_selectedDate;
     SetExportStatus(tr("正在导出…"), false);
-    SET_PROPERTY(m_chartExportPath, QString(), &SessionHistoryViewModel::ChartExportPathChanged);
     auto exporting = m_store.ExportDay(day, path);
     const bool exported = co_await std::move(exporting);
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (exported) {
         // The day's charts go beside the CSV, drawn by the view.
-        SET_PROPERTY(m_chartExportPath,
-                     QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
-                         QStringLiteral("_charts.png"),
-                     &SessionHistoryViewModel::ChartExportPathChanged);
         SetExportStatus(tr("已将 %1 的场次记录导出到 %2").arg(DayText(day), shownPath), true);
+        // The day's charts go beside the CSV, drawn by the view.
+        Q_EMIT chartPictureRequested(QFileInfo(path).absolutePath() + QLatin1Char('/') +
+                                     QFileInfo(path).completeBaseName() + QStringLiteral("_charts.png"));
     } else {
         SetExportStatus(tr("导出失败，请检查能否写入 %1").arg(shownPath), false);
+    }
+}
+
+void SessionHistoryViewModel::ReportChartPicture(const QString& path, bool written)
+{
+    if (!written) {
+        SetExportStatus(tr("场次记录已导出，但图表图片无法写入 %1").arg(QDir::toNativeSeparators(path)),
+                        false);
     }
 }
 

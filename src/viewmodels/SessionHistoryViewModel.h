@@ -66,7 +66,6 @@ class SessionHistoryViewModel final : public ObservableObject
     Q_PROPERTY(int BusySharePercent READ BusySharePercent NOTIFY ChartsChanged)
     Q_PROPERTY(QString OpeningText READ OpeningText NOTIFY ChartsChanged)
     Q_PROPERTY(QVariantList Batteries READ Batteries NOTIFY BatteriesChanged)
-    Q_PROPERTY(QString ChartExportPath READ ChartExportPath NOTIFY ChartExportPathChanged)
     Q_PROPERTY(bool CanReplay READ CanReplay CONSTANT)
     Q_PROPERTY(Command* ExportCommand READ ExportCommand CONSTANT)
     Q_PROPERTY(Command* ConfirmOverwriteCommand READ ConfirmOverwriteCommand CONSTANT)
@@ -154,9 +153,10 @@ public:
     // Each headset's battery over the day, from the day's replay file:
     // {serial, points: [{x: 0..1 of the day, y: percent}]}.
     QVariantList Batteries() const { return m_batteries; }
-    // Where the charts go as a picture after a CSV export (beside it); the
-    // view draws them there.
-    QString ChartExportPath() const { return m_chartExportPath; }
+    // The view's word on the charts' picture asked for by chartPictureRequested:
+    // a picture that could not be written turns the export's outcome into a
+    // failure that names it.
+    Q_INVOKABLE void ReportChartPicture(const QString& path, bool written);
     // Headsets drawn at most, and readings kept per headset.
     static constexpr int kMaxBatteryHeadsets = 32;
     static constexpr int kMaxBatteryPoints = 1440;
@@ -205,7 +205,9 @@ Q_SIGNALS:
     void OverwritePathChanged();
     void ChartsChanged();
     void BatteriesChanged();
-    void ChartExportPathChanged();
+    // After a CSV export: the view draws the charts as a picture at path
+    // (beside the CSV) and answers by ReportChartPicture.
+    void chartPictureRequested(const QString& path);
     // A replay was asked for: the window shows the map.
     void ReplayRequested();
 
@@ -282,7 +284,6 @@ private:
     QString m_overwritePath;
     SessionDayFigures m_figures;
     QVariantList m_batteries;
-    QString m_chartExportPath;
     ReplayTimelineViewModel* m_replay = nullptr;
     QString m_replayFolder;
     RelayCommand* m_confirmOverwriteCommand = nullptr;

@@ -312,7 +312,7 @@ ApplicationWindow {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         visible: window.viewModel.Replay.IsActive
-                        text: qsTr("回放（非实时）：地图为 %1 的过去画面").arg(window.viewModel.Replay.MomentText)
+                        text: qsTr("回放 %1 · 非实时画面").arg(window.viewModel.Replay.MomentText)
                         color: Theme.warningColor
                         font.pixelSize: 12
                         font.weight: Font.Bold

@@ -7,11 +7,13 @@
 #include "viewmodels/SessionHistoryViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"
 
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,6 +116,48 @@ TEST_F(SessionHistoryControlTest, TheExportDialogOffersToSaveNotToOpen)
     EXPECT_TRUE(texts.contains(QStringLiteral("保存"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("打开"))) << texts.join(QLatin1Char('|')).toStdString();
     QMetaObject::invokeMethod(dialog, "close");
+}
+
+// A day exported as CSV gets its charts beside it as a picture of the
+// charts as shown: their size, more than a blank background.
+TEST_F(SessionHistoryControlTest, ExportWritesThePictureOfTheChartsBesideTheCsv)
+{
+    QQuickItem* charts = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        charts = Find(root.get(), QStringLiteral("sessionCharts"));
+        return charts && charts->width() > 0 && charts->height() > 0;
+    }));
+    QTemporaryDir dir;
+    viewModel.SetExportPath(dir.filePath(QStringLiteral("day.csv")));
+    viewModel.ExportCommand()->Execute();
+    const QString picture = dir.filePath(QStringLiteral("day_charts.png"));
+    QImage image;
+    ASSERT_TRUE(WaitUntil([&] { return image.load(picture); })) << picture.toStdString();
+    EXPECT_EQ(image.size(), (charts->size() * window.effectiveDevicePixelRatio()).toSize());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 3) << "a blank picture";
+    EXPECT_TRUE(viewModel.ExportSucceeded()) << viewModel.ExportStatus().toStdString();
+}
+
+// A picture that cannot be written (its folder is gone) is not reported as exported.
+TEST_F(SessionHistoryControlTest, ExportSaysWhenThePictureOfTheChartsCannotBeWritten)
+{
+    ASSERT_TRUE(WaitUntil([&] {
+        QQuickItem* charts = Find(root.get(), QStringLiteral("sessionCharts"));
+        return charts && charts->width() > 0;
+    }));
+    QTemporaryDir dir;
+    viewModel.SetExportPath(dir.filePath(QStringLiteral("gone/day.csv")));
+    viewModel.ExportCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return viewModel.ExportStatus().contains(QStringLiteral("图表")); }))
+        << viewModel.ExportStatus().toStdString();
+    EXPECT_FALSE(viewModel.ExportSucceeded());
+    EXPECT_TRUE(viewModel.ExportStatus().contains(QStringLiteral("day_charts.png")));
 }
 
 } // namespace

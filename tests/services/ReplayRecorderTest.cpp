@@ -113,6 +113,60 @@ TEST(ReplayRecorderTest, SessionsCommandsAndEndsAreIndexed)
     EXPECT_EQ(index.SkippedBytes, 0);
 }
 
+// Opening one session reads only its own chunks, yet shows it as the whole
+// day's index does: the same players, marks, end and positions.
+TEST(ReplayRecorderTest, OneSessionOpensAsTheWholeDayShowsIt)
+{
+    QTemporaryDir dir;
+    DrivenWorker driven(dir.path());
+    driven.Run(4);
+    driven.worker->OnCommand(QStringLiteral("team-1"), 3, QStringLiteral("暂停"), QStringLiteral("console"));
+    driven.Run(3);
+    driven.worker->OnTeamClosed(QStringLiteral("team-1"));
+    driven.Run(20, 1); // the day goes on without team-1
+    driven.worker->Finish(2);
+
+    ReplayPlayback day(driven.worker->FilePath());
+    ASSERT_TRUE(day.Index().Ok);
+    ASSERT_EQ(day.Index().Sessions.size(), 2);
+    for (const ReplaySessionInfo& whole : day.Index().Sessions) {
+        for (const bool firstSession : {false, true}) {
+            if (firstSession && whole.Number != day.Index().Sessions.constFirst().Number) {
+                continue;
+            }
+            SCOPED_TRACE(whole.TeamId.toStdString() + (firstSession ? " first" : ""));
+            ReplayPlayback one(driven.worker->FilePath(),
+                               ReplayFocus{whole.TeamId, whole.StartMs + 2000, 15'000, firstSession});
+            ASSERT_TRUE(one.Index().Ok);
+            EXPECT_EQ(one.Index().Chunks.size(), day.Index().Chunks.size());
+            const ReplaySessionInfo* found =
+                firstSession ? &one.Index().Sessions.constFirst()
+                             : one.Index().FindSession(whole.TeamId, whole.StartMs, 15'000);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->StartMs, whole.StartMs);
+            EXPECT_EQ(found->EndMs, whole.EndMs);
+            EXPECT_EQ(found->EndCode, whole.EndCode);
+            EXPECT_EQ(found->Players.size(), whole.Players.size());
+            ASSERT_EQ(found->Marks.size(), whole.Marks.size());
+            for (qsizetype i = 0; i < whole.Marks.size(); ++i) {
+                EXPECT_EQ(found->Marks.at(i).Text, whole.Marks.at(i).Text);
+            }
+            for (const std::int64_t moment :
+                 {whole.StartMs + 500, (whole.StartMs + whole.EndMs) / 2, whole.EndMs}) {
+                const TeamSnapshot a = day.StateAt(whole, moment).Teams.constFirst();
+                const TeamSnapshot b = one.StateAt(*found, moment).Teams.constFirst();
+                ASSERT_EQ(a.Players.size(), b.Players.size());
+                EXPECT_EQ(a.CurStage, b.CurStage);
+                for (qsizetype p = 0; p < a.Players.size(); ++p) {
+                    EXPECT_EQ(a.Players.at(p).Id, b.Players.at(p).Id);
+                    EXPECT_EQ(a.Players.at(p).X, b.Players.at(p).X);
+                    EXPECT_EQ(a.Players.at(p).Z, b.Players.at(p).Z);
+                }
+            }
+        }
+    }
+}
+
 TEST(ReplayRecorderTest, EachPlayerIsWrittenAtMostFiveTimesASecond)
 {
     QTemporaryDir dir;

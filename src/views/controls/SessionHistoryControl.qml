@@ -35,7 +35,7 @@ OverlayScrim {
 
     // The column widths of the header and of every row; the first holds a
     // start and an end time in full.
-    readonly property var columns: [124, 120, 150, 56, 74, 96, 0, 64]
+    readonly property var columns: [124, 120, 150, 56, 74, 96, 0, 80]
 
     component Cell: StyledText {
         required property int column
@@ -150,10 +150,10 @@ OverlayScrim {
             // After a CSV export the charts go beside it as a picture.
             Connections {
                 target: root.viewModel
-                function onChartExportPathChanged() {
-                    const path = root.viewModel.ChartExportPath
-                    if (path.length > 0)
-                        charts.grabToImage(result => result.saveToFile(path))
+                function onChartPictureRequested(path: string) {
+                    const asked = charts.grabToImage(result => root.viewModel.ReportChartPicture(path, result.saveToFile(path)))
+                    if (!asked)
+                        root.viewModel.ReportChartPicture(path, false)
                 }
             }
 
