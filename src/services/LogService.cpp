@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -134,20 +135,38 @@ void LogService::Append(Level level, const QString& message)
         cutMark = CutMark(Utf8SizeOf(message));
     }
     bool queued = false;
+    bool wake = false;
     {
         const std::lock_guard lock(m_queueMutex);
         if (!m_closed) {
-            m_queue.entries.push_back(Entry{now, level, m_queue.text.size(),
-                                            static_cast<std::size_t>(kept.size() + cutMark.size())});
-            m_queue.text.append(reinterpret_cast<const char16_t*>(kept.data()),
-                                static_cast<std::size_t>(kept.size()));
-            m_queue.text.append(reinterpret_cast<const char16_t*>(cutMark.constData()),
-                                static_cast<std::size_t>(cutMark.size()));
+            // Only a writer that waits needs waking; a busy one takes this
+            // line with the rest of its next batch.
+            wake = m_writerWaits;
+            const auto size = static_cast<std::size_t>(kept.size() + cutMark.size());
+            if (m_queue.chunks.empty() || m_queue.used + size > kChunkChars) {
+                if (m_spareChunks.empty()) {
+                    m_queue.chunks.push_back(std::unique_ptr<Chunk>(new Chunk)); // left uninitialised
+                } else {
+                    m_queue.chunks.push_back(std::move(m_spareChunks.back()));
+                    m_spareChunks.pop_back();
+                }
+                m_queue.used = 0;
+            }
+            char16_t* at = m_queue.chunks.back()->data() + m_queue.used;
+            std::memcpy(at, kept.data(), static_cast<std::size_t>(kept.size()) * sizeof(char16_t));
+            std::memcpy(at + kept.size(), cutMark.constData(),
+                        static_cast<std::size_t>(cutMark.size()) * sizeof(char16_t));
+            m_queue.entries.push_back(Entry{now, level, static_cast<std::uint32_t>(m_queue.chunks.size() - 1),
+                                            static_cast<std::uint32_t>(m_queue.used),
+                                            static_cast<std::uint32_t>(size)});
+            m_queue.used += size;
             queued = true;
         }
     }
     if (queued) {
-        m_queueChanged.notify_one();
+        if (wake) {
+            m_queueChanged.notify_one();
+        }
         return;
     }
     // Disposed: no writer is left, so the caller echoes and announces.
@@ -312,28 +331,56 @@ void LogService::RunWriter()
         }
     };
 
+    QByteArray echo; // lines for standard output, each ended by LF
+    // The last automatic export of the current second, not yet written.
+    QByteArray pendingExport;
+    QString pendingExportPath;
+    qint64 pendingExportAt = 0;
+    const auto writeExport = [&] {
+        if (pendingExportPath.isEmpty()) {
+            return;
+        }
+        const QString path = std::exchange(pendingExportPath, QString());
+        // The operator's export of the same second came later and replaced it.
+        const qint64 manual = m_manualExportAt.load();
+        if (manual >= pendingExportAt && ExportPathFor(QDateTime::fromMSecsSinceEpoch(manual)) == path) {
+            return;
+        }
+        WriteEcho(echo);
+        PrintLine(QStringLiteral("Export log to: ") + path);
+        WriteExport(m_baseFolder.filePath(path), pendingExport);
+    };
+
     int batch = 0;
     Queue taken;
-    QByteArray echo;   // lines for standard output, each ended by LF
     QByteArray line;   // the finished line being written, UTF-8
     QStringList lines; // the batch for OnLinesLogged
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (;;) {
         WriteEcho(echo);       // everything taken so far is on the console before the writer waits
-        taken.entries.clear(); // both keep their capacity: the next swap hands them to the callers
-        taken.text.clear();
+        taken.entries.clear(); // keeps its capacity: the next swap hands it to the callers
         std::optional<LogRetention::Limits> retentionAsked;
         {
             std::unique_lock lock(m_queueMutex);
             const auto ready = [this] { return !m_queue.entries.empty() || m_closed || m_retentionAsked; };
+            m_writerWaits = true;
             if (stopped) {
                 m_queueChanged.wait_for(lock, kRetryInterval, ready);
             } else {
                 m_queueChanged.wait(lock, ready);
             }
+            m_writerWaits = false;
             if (m_queue.entries.empty() && m_closed) {
                 break; // closed and everything queued before is written
             }
+            // The written blocks go back for the callers to reuse.
+            for (auto& chunk : taken.chunks) {
+                if (m_spareChunks.size() < kSpareChunks) {
+                    m_spareChunks.push_back(std::move(chunk));
+                }
+            }
+            taken.chunks.clear();
+            taken.used = 0;
             std::swap(taken, m_queue);
             retentionAsked = std::exchange(m_retentionAsked, std::nullopt);
         }
@@ -350,8 +397,8 @@ void LogService::RunWriter()
         const bool batchListened = isSignalConnected(announceBatch);
         for (std::size_t i = 0; i < taken.entries.size(); ++i) {
             const Entry& entry = taken.entries[i];
-            const QStringView message(taken.text.data() + entry.textAt,
-                                      static_cast<qsizetype>(entry.textSize));
+            const QStringView message(taken.chunks[entry.chunk]->data() + entry.at,
+                                      static_cast<qsizetype>(entry.size));
             line.resize(0);
             const QLatin1String prefix = PrefixOf(entry.level);
             line.append(prefix.data(), prefix.size());
@@ -387,14 +434,18 @@ void LogService::RunWriter()
                 ++notHeld;
             }
 
-            QByteArray exportText;
+            bool exportDue = false;
             {
                 const std::lock_guard lock(m_recentMutex);
                 m_recentLines += line;
                 m_recentLines += kLineEnd;
                 if (++m_recentCount > kAutoExportLineCount) {
-                    exportText = std::exchange(m_recentLines, QByteArray());
+                    // Copied, so both buffers keep their capacity for the next round.
+                    pendingExport.resize(0);
+                    pendingExport.append(m_recentLines.constData(), m_recentLines.size());
+                    m_recentLines.resize(0);
                     m_recentCount = 0;
+                    exportDue = true;
                 }
             }
 
@@ -405,18 +456,27 @@ void LogService::RunWriter()
                 batch = 0;
             }
 
-            if (!exportText.isEmpty()) {
+            if (exportDue) {
+                // Exports of one second share a file name and each replaced
+                // the one before: in a burst only the second's last is
+                // written, when the second changes or the burst ends.
                 const QString path = ExportPathFor(LocalNow());
-                WriteEcho(echo);
-                PrintLine(QStringLiteral("Export log to: ") + path);
-                WriteExport(m_baseFolder.filePath(path), exportText);
+                if (path != pendingExportPath) {
+                    writeExport();
+                }
+                pendingExportPath = path;
+                pendingExportAt = Now();
             }
+        }
+        if (!QueueHasLines()) {
+            writeExport();
         }
         if (!lines.isEmpty()) {
             Q_EMIT OnLinesLogged(lines);
             lines.clear();
         }
     }
+    writeExport();
     WriteEcho(echo);
     if (toFile) {
         writePending(true);
@@ -431,7 +491,9 @@ QCoro::Task<LogExport> LogService::ExportLog()
         const std::lock_guard lock(m_recentMutex);
         text = m_recentLines;
     }
-    const QString path = ExportPathFor(LocalNow());
+    const QDateTime now = LocalNow();
+    m_manualExportAt = now.toMSecsSinceEpoch();
+    const QString path = ExportPathFor(now);
     PrintLine(QStringLiteral("Export log to: ") + path);
 
     auto writing = OffThread(

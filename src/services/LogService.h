@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -89,17 +91,25 @@ private:
     {
         qint64 msSinceEpoch;
         Level level;
-        std::size_t textAt; // the message's place in Queue::text
-        std::size_t textSize;
+        std::uint32_t chunk; // the message's place in Queue::chunks
+        std::uint32_t at;
+        std::uint32_t size;
     };
-    // Messages are copied into one text buffer rather than held as QStrings:
-    // a call then shares no reference count with the writer and, once the
-    // buffers have grown to a burst's size, allocates nothing.
+    // Messages are copied into fixed blocks of text rather than held as
+    // QStrings: a call then shares no reference count with the writer, and a
+    // burst never copies what it queued before to grow a buffer. The writer
+    // hands the blocks back once written, so a console that has logged a
+    // while allocates nothing per line.
+    static constexpr std::size_t kChunkChars = 128 * 1024; // holds the longest message kept
+    using Chunk = std::array<char16_t, kChunkChars>;
     struct Queue
     {
         std::vector<Entry> entries;
-        std::u16string text;
+        std::vector<std::unique_ptr<Chunk>> chunks;
+        std::size_t used = 0; // of the last chunk
     };
+    // Blocks kept for reuse at most (the rest of a burst's are freed).
+    static constexpr std::size_t kSpareChunks = 32;
 
     void Append(Level level, const QString& message);
     static QLatin1String PrefixOf(Level level);
@@ -120,9 +130,14 @@ private:
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
-    Queue m_queue; // swapped whole with the writer's drained one
+    Queue m_queue;                                     // swapped whole with the writer's drained one
+    std::vector<std::unique_ptr<Chunk>> m_spareChunks; // under m_queueMutex
     bool m_closed = false;
+    bool m_writerWaits = false;                           // under m_queueMutex
     std::optional<LogRetention::Limits> m_retentionAsked; // under m_queueMutex
+
+    // When the operator last exported, ms since the epoch.
+    std::atomic<qint64> m_manualExportAt{std::numeric_limits<qint64>::min()};
 
     std::mutex m_recentMutex;
     QByteArray m_recentLines; // UTF-8, as exported
