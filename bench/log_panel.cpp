@@ -1,8 +1,8 @@
 // Log panel cost per 200 ms flush.
 //
-// BM_LogPanelFlush/N: N lines of 120 characters arrive, then one flush, with
-// the shown text already at its bound. shown_chars is the size of the shown
-// text after the last flush (the bound is 50,000 characters).
+// BM_LogPanelFlush/N: N distinct lines of about 120 characters arrive, then
+// one flush, with the rows already at their bound (LogLineListModel).
+// shown_rows is the number of rows after the last flush.
 // BM_LogTextBox_Rebind / BM_LogTextBox_Edit: the text box itself, holding
 // 50,000 characters, taking one flush of 3 new lines either as a whole new
 // text (a binding to the full log text) or as an edit (cut at the front,
@@ -37,17 +37,19 @@ void BM_LogPanelFlush(benchmark::State& state)
 {
     SilentLog log;
     LogViewModel panel(log, std::chrono::hours(1));
-    for (int i = 0; i < 1000; ++i) {
-        log.Log(kLine);
+    // Distinct lines: repeated ones would fold into one row.
+    std::int64_t n = 0;
+    for (int i = 0; i < 3000; ++i) {
+        log.Log(kLine + QString::number(n++));
     }
     panel.FlushLogs();
     for (auto _ : state) {
         for (std::int64_t i = 0; i < state.range(0); ++i) {
-            log.Log(kLine);
+            log.Log(kLine + QString::number(n++));
         }
         panel.FlushLogs();
     }
-    state.counters["shown_chars"] = static_cast<double>(panel.LogContent().size());
+    state.counters["shown_rows"] = static_cast<double>(panel.Lines()->rowCount());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LogPanelFlush)->Arg(3)->Arg(300)->Arg(30'000)->Unit(benchmark::kMicrosecond);

@@ -128,8 +128,11 @@ void BM_LogWriter_Ours(benchmark::State& state)
     QuietStdout quiet;
     LogService log(dir.path(), LogService::Clock{});
     std::atomic<std::int64_t> announced = 0;
+    // As the log panel listens: one call per batch.
     QObject::connect(
-        &log, &ILogService::OnLogReceived, &log, [&](const QString&) { ++announced; }, Qt::DirectConnection);
+        &log, &ILogService::OnLinesLogged, &log,
+        [&](const QStringList& lines) { announced += static_cast<std::int64_t>(lines.size()); },
+        Qt::DirectConnection);
     const QString path = QDir(dir.path()).filePath(log.LogFilePath());
     std::int64_t written = 0;
     const auto run = [&] {

@@ -139,8 +139,9 @@ void App::Build()
     g.appFolders = CreatePlatformAppFolders();
     g.networkAdapters = CreatePlatformNetworkAdapterProvider();
     g.settings = std::make_unique<SettingsService>(g.networkAdapters, g.appFolders);
-    g.log = std::make_unique<LogService>(g.appFolders->LogBaseFolder(),
-                                         [] { return QDateTime::currentDateTime(); });
+    // No clock of its own: a log call then reads the system clock only, and
+    // the writer turns it into local time.
+    g.log = std::make_unique<LogService>(g.appFolders->LogBaseFolder(), LogService::Clock{});
     g.log->Log(DescribeAppFolders(*g.appFolders));
     if (const ContentControlSetting* setting = g.settings->Setting()) {
         // The writer removes the oldest run logs beyond the retention, off this thread.

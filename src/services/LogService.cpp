@@ -8,8 +8,11 @@
 #include <QMetaMethod>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -48,12 +51,42 @@ void WriteEcho(QByteArray& echo)
     }
 }
 
+std::atomic<std::uint64_t> g_nextServiceId{1};
+
 } // namespace
+
+// The queues the calling thread fills, one per service it has logged to. The
+// last one used is found without a search.
+struct LogService::ThreadProducers
+{
+    std::uint64_t lastId = 0;
+    Producer* last = nullptr;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<Producer>>> all;
+
+    ThreadProducers() = default;
+    ThreadProducers(const ThreadProducers&) = delete;
+    ThreadProducers& operator=(const ThreadProducers&) = delete;
+    ~ThreadProducers()
+    {
+        for (auto& [id, producer] : all) {
+            producer->threadGone.store(true, std::memory_order_release);
+        }
+    }
+};
+
+LogService::Producer::~Producer()
+{
+    for (Block* block = head; block != nullptr;) {
+        Block* next = block->next.load(std::memory_order_relaxed);
+        delete block;
+        block = next;
+    }
+}
 
 LogService::LogService() : LogService(QDir::currentPath(), Clock{}) {}
 
 LogService::LogService(const QString& baseFolder, Clock clock)
-    : m_baseFolder(baseFolder), m_clock(std::move(clock))
+    : m_baseFolder(baseFolder), m_clock(std::move(clock)), m_id(g_nextServiceId.fetch_add(1))
 {
     if (!m_baseFolder.mkpath(kLogsFolder)) {
         throw std::runtime_error("Could not create the folder '" +
@@ -61,24 +94,107 @@ LogService::LogService(const QString& baseFolder, Clock clock)
     }
     m_logFilePath =
         kLogsFolder + QLatin1Char('/') + LocalNow().toString(kFileTimeFormat) + QStringLiteral(".txt");
+    PrefaultSpares();
     m_writer = std::thread([this] { RunWriter(); });
 }
 
 LogService::~LogService()
 {
     Dispose();
+    const std::lock_guard lock(m_producersMutex);
+    for (auto& producer : m_producers) {
+        producer->serviceGone.store(true, std::memory_order_release);
+    }
+    m_producers.clear();
+    for (Block* block : m_spareBlocks) {
+        delete block;
+    }
+    m_spareBlocks.clear();
 }
 
 void LogService::Dispose()
 {
     {
         const std::lock_guard lock(m_queueMutex);
-        m_closed = true;
+        m_closed.store(true);
     }
     m_queueChanged.notify_all();
     if (m_writer.joinable()) {
         m_writer.join();
     }
+}
+
+LogService::Block* LogService::TakeBlock()
+{
+    {
+        const std::lock_guard lock(m_spareMutex);
+        if (!m_spareBlocks.empty()) {
+            Block* block = m_spareBlocks.back();
+            m_spareBlocks.pop_back();
+            return block;
+        }
+    }
+    return new Block; // its text left uninitialised
+}
+
+void LogService::ReturnBlock(Block* block)
+{
+    block->published.store(0, std::memory_order_relaxed);
+    block->next.store(nullptr, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(m_spareMutex);
+        if (m_spareBlocks.size() < kSpareBlocks) {
+            m_spareBlocks.push_back(block);
+            return;
+        }
+    }
+    delete block;
+}
+
+void LogService::PrefaultSpares()
+{
+    // Written once, so a caller that moves to a spare block takes no page
+    // faults while it copies into it.
+    for (;;) {
+        {
+            const std::lock_guard lock(m_spareMutex);
+            if (m_spareBlocks.size() >= kReadyBlocks) {
+                return;
+            }
+        }
+        auto* block = new Block;
+        std::memset(block->data, 0, sizeof(block->data));
+        const std::lock_guard lock(m_spareMutex);
+        m_spareBlocks.push_back(block);
+    }
+}
+
+LogService::Producer& LogService::ProducerOfThisThread()
+{
+    thread_local ThreadProducers mine;
+    if (mine.lastId == m_id) {
+        return *mine.last;
+    }
+    for (auto& [id, producer] : mine.all) {
+        if (id == m_id) {
+            mine.lastId = id;
+            mine.last = producer.get();
+            return *producer;
+        }
+    }
+    std::erase_if(mine.all, [](const auto& entry) {
+        return entry.second->serviceGone.load(std::memory_order_acquire);
+    });
+    auto producer = std::make_shared<Producer>();
+    producer->head = producer->tail = TakeBlock();
+    {
+        const std::lock_guard lock(m_producersMutex);
+        m_producers.push_back(producer);
+    }
+    mine.all.emplace_back(m_id, producer);
+    mine.lastId = m_id;
+    mine.last = producer.get();
+    return *producer;
 }
 
 void LogService::Log(const QString& message)
@@ -104,9 +220,9 @@ qint64 LogService::Now() const
     if (m_clock) {
         return m_clock().toMSecsSinceEpoch();
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 QLatin1String LogService::PrefixOf(Level level)
@@ -133,22 +249,47 @@ void LogService::Append(Level level, const QString& message)
                                                                              : kMaxMessageChars);
         cutMark = CutMark(Utf8SizeOf(message));
     }
-    bool queued = false;
-    {
-        const std::lock_guard lock(m_queueMutex);
-        if (!m_closed) {
-            m_queue.entries.push_back(Entry{now, level, m_queue.text.size(),
-                                            static_cast<std::size_t>(kept.size() + cutMark.size())});
-            m_queue.text.append(reinterpret_cast<const char16_t*>(kept.data()),
-                                static_cast<std::size_t>(kept.size()));
-            m_queue.text.append(reinterpret_cast<const char16_t*>(cutMark.constData()),
-                                static_cast<std::size_t>(cutMark.size()));
-            queued = true;
+    if (!m_closed.load(std::memory_order_acquire)) {
+        Producer& producer = ProducerOfThisThread();
+        const auto chars = static_cast<std::size_t>(kept.size() + cutMark.size());
+        const std::size_t size = (sizeof(Record) + chars * sizeof(char16_t) + 7) & ~std::size_t{7};
+        if (producer.tailUsed + size > kBlockBytes) {
+            Block* next = TakeBlock();
+            producer.tail->next.store(next, std::memory_order_release);
+            producer.tail = next;
+            producer.tailUsed = 0;
         }
-    }
-    if (queued) {
-        m_queueChanged.notify_one();
-        return;
+        std::byte* at = producer.tail->data + producer.tailUsed;
+        const Record record{m_nextSeq.fetch_add(1, std::memory_order_relaxed), now,
+                            static_cast<std::uint32_t>(chars), level};
+        std::memcpy(at, &record, sizeof(Record));
+        auto* text = reinterpret_cast<char16_t*>(at + sizeof(Record));
+        std::memcpy(text, kept.data(), static_cast<std::size_t>(kept.size()) * sizeof(char16_t));
+        if (!cutMark.isEmpty()) {
+            std::memcpy(text + kept.size(), cutMark.constData(),
+                        static_cast<std::size_t>(cutMark.size()) * sizeof(char16_t));
+        }
+        producer.tailUsed += size;
+        const std::uint64_t index = ++producer.produced;
+        producer.tail->published.store(producer.tailUsed, std::memory_order_release);
+        // Only a writer that sleeps needs waking; an awake one takes this line
+        // with the rest of its next batch. The fence pairs with the writer's
+        // before it looks for lines a last time and sleeps.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!m_writerSleeps.load(std::memory_order_relaxed)) {
+            return;
+        }
+        {
+            const std::lock_guard lock(m_queueMutex);
+            if (!m_writerGone) {
+                m_queueChanged.notify_one();
+                return;
+            }
+            if (producer.consumed.load(std::memory_order_acquire) >= index) {
+                return; // written before the writer stopped
+            }
+        }
+        // Logged while the service was disposed, after the writer's last look.
     }
     // Disposed: no writer is left, so the caller echoes and announces.
     const QString line = PrefixOf(level) + QDateTime::fromMSecsSinceEpoch(now).toString(kLineTimeFormat) +
@@ -174,10 +315,97 @@ void LogService::AppendStamp(QByteArray& out, qint64 msSinceEpoch)
     out.append(digits, 3);
 }
 
-bool LogService::QueueHasLines()
+void LogService::Collect()
 {
-    const std::lock_guard lock(m_queueMutex);
-    return !m_queue.entries.empty();
+    m_batch.clear();
+    m_batchEnds.clear();
+    {
+        const std::lock_guard lock(m_producersMutex);
+        m_collecting = m_producers;
+    }
+    for (const auto& shared : m_collecting) {
+        Producer& producer = *shared;
+        Block* block = producer.head;
+        std::size_t at = producer.headRead;
+        std::uint64_t records = 0;
+        for (;;) {
+            // next before published: once next is set, published is final.
+            Block* next = block->next.load(std::memory_order_acquire);
+            const std::size_t published = block->published.load(std::memory_order_acquire);
+            while (at < published) {
+                const auto* record = reinterpret_cast<const Record*>(block->data + at);
+                m_batch.push_back(Taken{record->seq, record});
+                at += (sizeof(Record) + record->chars * sizeof(char16_t) + 7) & ~std::size_t{7};
+                ++records;
+            }
+            if (next == nullptr) {
+                break;
+            }
+            block = next;
+            at = 0;
+        }
+        if (records > 0 || block != producer.head) {
+            m_batchEnds.push_back(BatchEnd{&producer, block, at, records});
+        }
+    }
+    // Each thread's lines are in order; lines of several threads are merged.
+    if (m_batchEnds.size() > 1) {
+        std::sort(m_batch.begin(), m_batch.end(),
+                  [](const Taken& a, const Taken& b) { return a.seq < b.seq; });
+    }
+}
+
+void LogService::Release()
+{
+    for (const BatchEnd& end : m_batchEnds) {
+        Producer& producer = *end.producer;
+        while (producer.head != end.block) {
+            Block* done = producer.head;
+            producer.head = done->next.load(std::memory_order_acquire);
+            ReturnBlock(done);
+        }
+        producer.headRead = end.at;
+        producer.consumed.fetch_add(end.records, std::memory_order_release);
+    }
+    m_batch.clear();
+    m_batchEnds.clear();
+    // Queues of threads that have ended go once empty.
+    bool ended = false;
+    for (const auto& producer : m_collecting) {
+        ended = ended || producer->threadGone.load(std::memory_order_acquire);
+    }
+    m_collecting.clear();
+    if (ended) {
+        const std::lock_guard lock(m_producersMutex);
+        std::erase_if(m_producers, [](const std::shared_ptr<Producer>& producer) {
+            return producer->threadGone.load(std::memory_order_acquire) &&
+                   producer->head->next.load(std::memory_order_acquire) == nullptr &&
+                   producer->headRead == producer->head->published.load(std::memory_order_acquire);
+        });
+    }
+}
+
+bool LogService::HasUntaken()
+{
+    for (const BatchEnd& end : m_batchEnds) {
+        if (end.block->next.load(std::memory_order_acquire) != nullptr ||
+            end.block->published.load(std::memory_order_acquire) > end.at) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LogService::HasPublished()
+{
+    const std::lock_guard lock(m_producersMutex);
+    for (const auto& producer : m_producers) {
+        if (producer->head->next.load(std::memory_order_acquire) != nullptr ||
+            producer->head->published.load(std::memory_order_acquire) > producer->headRead) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString LogService::ExportPathFor(const QDateTime& time) const
@@ -312,29 +540,36 @@ void LogService::RunWriter()
         }
     };
 
+    QByteArray echo; // lines for standard output, each ended by LF
+    // The last automatic export of the current second, not yet written.
+    QByteArray pendingExport;
+    QString pendingExportPath;
+    qint64 pendingExportAt = 0;
+    const auto writeExport = [&] {
+        if (pendingExportPath.isEmpty()) {
+            return;
+        }
+        const QString path = std::exchange(pendingExportPath, QString());
+        // The operator's export of the same second came later and replaced it.
+        const qint64 manual = m_manualExportAt.load();
+        if (manual >= pendingExportAt && ExportPathFor(QDateTime::fromMSecsSinceEpoch(manual)) == path) {
+            return;
+        }
+        WriteEcho(echo);
+        PrintLine(QStringLiteral("Export log to: ") + path);
+        WriteExport(m_baseFolder.filePath(path), pendingExport);
+    };
+
     int batch = 0;
-    Queue taken;
-    QByteArray echo;   // lines for standard output, each ended by LF
     QByteArray line;   // the finished line being written, UTF-8
     QStringList lines; // the batch for OnLinesLogged
     QStringEncoder toUtf8(QStringEncoder::Utf8);
+    int naps = 0; // short waits for more lines since the last batch
     for (;;) {
-        WriteEcho(echo);       // everything taken so far is on the console before the writer waits
-        taken.entries.clear(); // both keep their capacity: the next swap hands them to the callers
-        taken.text.clear();
+        WriteEcho(echo); // everything taken so far is on the console before the writer waits
         std::optional<LogRetention::Limits> retentionAsked;
         {
-            std::unique_lock lock(m_queueMutex);
-            const auto ready = [this] { return !m_queue.entries.empty() || m_closed || m_retentionAsked; };
-            if (stopped) {
-                m_queueChanged.wait_for(lock, kRetryInterval, ready);
-            } else {
-                m_queueChanged.wait(lock, ready);
-            }
-            if (m_queue.entries.empty() && m_closed) {
-                break; // closed and everything queued before is written
-            }
-            std::swap(taken, m_queue);
+            const std::lock_guard lock(m_queueMutex);
             retentionAsked = std::exchange(m_retentionAsked, std::nullopt);
         }
         if (retentionAsked && toFile) {
@@ -342,16 +577,44 @@ void LogService::RunWriter()
             writtenSinceRetention = 0;
             ApplyRetention(*retention);
         }
-        if (taken.entries.empty()) {
+        Collect();
+        if (m_batch.empty()) {
+            Release(); // drops the queues of threads that have ended
             writePending(false); // a quiet moment while stopped: try again
+            PrefaultSpares();
+            // While lines flow the writer looks again shortly, so callers
+            // need not wake it; after a quiet while it sleeps until woken.
+            if (naps < kNapsBeforeSleep && !m_closed.load()) {
+                ++naps;
+                std::this_thread::sleep_for(kNap);
+                continue;
+            }
+            std::unique_lock lock(m_queueMutex);
+            m_writerSleeps.store(true);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            const auto ready = [this] { return HasPublished() || m_closed.load() || m_retentionAsked; };
+            if (!HasPublished() && m_closed.load()) {
+                // Closed and everything logged before is taken: a caller that
+                // finds the writer sleeping now handles its line itself.
+                m_writerGone = true;
+                break;
+            }
+            if (stopped) {
+                m_queueChanged.wait_for(lock, kRetryInterval, ready);
+            } else {
+                m_queueChanged.wait(lock, ready);
+            }
+            m_writerSleeps.store(false);
             continue;
         }
+        naps = 0;
         const bool listened = isSignalConnected(announce);
         const bool batchListened = isSignalConnected(announceBatch);
-        for (std::size_t i = 0; i < taken.entries.size(); ++i) {
-            const Entry& entry = taken.entries[i];
-            const QStringView message(taken.text.data() + entry.textAt,
-                                      static_cast<qsizetype>(entry.textSize));
+        for (std::size_t i = 0; i < m_batch.size(); ++i) {
+            const Record& entry = *m_batch[i].record;
+            const QStringView message(reinterpret_cast<const char16_t*>(
+                                          reinterpret_cast<const std::byte*>(&entry) + sizeof(Record)),
+                                      static_cast<qsizetype>(entry.chars));
             line.resize(0);
             const QLatin1String prefix = PrefixOf(entry.level);
             line.append(prefix.data(), prefix.size());
@@ -387,36 +650,51 @@ void LogService::RunWriter()
                 ++notHeld;
             }
 
-            QByteArray exportText;
+            bool exportDue = false;
             {
                 const std::lock_guard lock(m_recentMutex);
                 m_recentLines += line;
                 m_recentLines += kLineEnd;
                 if (++m_recentCount > kAutoExportLineCount) {
-                    exportText = std::exchange(m_recentLines, QByteArray());
+                    // Copied, so both buffers keep their capacity for the next round.
+                    pendingExport.resize(0);
+                    pendingExport.append(m_recentLines.constData(), m_recentLines.size());
+                    m_recentLines.resize(0);
                     m_recentCount = 0;
+                    exportDue = true;
                 }
             }
 
             // A line that ends its burst reaches the disk at once; a burst is
             // flushed at least every kLinesPerFlush lines.
-            if (++batch >= kLinesPerFlush || (i + 1 == taken.entries.size() && !QueueHasLines())) {
+            if (++batch >= kLinesPerFlush || (i + 1 == m_batch.size() && !HasUntaken())) {
                 writePending(false);
                 batch = 0;
             }
 
-            if (!exportText.isEmpty()) {
+            if (exportDue) {
+                // Exports of one second share a file name and each replaced
+                // the one before: in a burst only the second's last is
+                // written, when the second changes or the burst ends.
                 const QString path = ExportPathFor(LocalNow());
-                WriteEcho(echo);
-                PrintLine(QStringLiteral("Export log to: ") + path);
-                WriteExport(m_baseFolder.filePath(path), exportText);
+                if (path != pendingExportPath) {
+                    writeExport();
+                }
+                pendingExportPath = path;
+                pendingExportAt = Now();
             }
+        }
+        const bool more = HasUntaken();
+        Release();
+        if (!more) {
+            writeExport();
         }
         if (!lines.isEmpty()) {
             Q_EMIT OnLinesLogged(lines);
             lines.clear();
         }
     }
+    writeExport();
     WriteEcho(echo);
     if (toFile) {
         writePending(true);
@@ -431,7 +709,9 @@ QCoro::Task<LogExport> LogService::ExportLog()
         const std::lock_guard lock(m_recentMutex);
         text = m_recentLines;
     }
-    const QString path = ExportPathFor(LocalNow());
+    const QDateTime now = LocalNow();
+    m_manualExportAt = now.toMSecsSinceEpoch();
+    const QString path = ExportPathFor(now);
     PrintLine(QStringLiteral("Export log to: ") + path);
 
     auto writing = OffThread(

@@ -134,6 +134,12 @@ OverlayScrim {
                     }
                     onCountChanged: if (following) positionViewAtEnd()
                     onMovementEnded: following = atYEnd
+                    // A new filter shows its newest rows.
+                    Connections {
+                        target: root.viewModel
+                        function onLevelFilterChanged() { logList.showNewest() }
+                        function onTextFilterChanged() { logList.showNewest() }
+                    }
                     Connections {
                         target: logList.ScrollBar.vertical
                         function onPressedChanged() {
