@@ -1,9 +1,10 @@
+#include "concurrency/NetworkThread.h"
 #include "services/BridgeServerService.h"
 #include "services/BridgeSession.h"
 #include "services/HmdDeviceService.h"
 #include "services/LaunchParameterRecordService.h"
-#include "concurrency/NetworkThread.h"
 #include "support/EventLoopWait.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -12,7 +13,6 @@
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamListViewModel.h"
 
 #include <QCoreApplication>

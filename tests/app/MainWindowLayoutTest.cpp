@@ -1,5 +1,5 @@
+#include "support/QtPrinters.h"
 #include "support/ShownMainWindow.h"
-#include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamItemViewModel.h"
 
 #include <QSize>

@@ -1,6 +1,6 @@
 #include "viewmodels/PlayerDotViewModel.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "support/launch/SignalCounter.h"
 
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "FakeBridgeServerService.h"
-#include "QtPrinters.h"
-#include "TeamSnapshotBuilder.h"
+#include "flows/IAlertSink.h"
 #include "services/IHmdDeviceService.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeBridgeServerService.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
-#include "flows/IAlertSink.h"
 #include "viewmodels/TeamDetailViewModel.h"
 
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "viewmodels/TeamListViewModel.h"
-#include "QtPrinters.h"
-#include "TeamSnapshotBuilder.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "support/launch/SignalCounter.h"
 
 #include <QAbstractItemModel>
