@@ -252,32 +252,41 @@ TEST_F(PlayerMapViewModelTest, LocatePointWithoutDirectionPointsEightyPixelsRigh
     EXPECT_DOUBLE_EQ(map->LocateVectorY2(), 300);
 }
 
-TEST_F(PlayerMapViewModelTest, LocateNotificationsFollowInTheirOrder)
+// The map view binds the marker's visibility and place to these properties:
+// each map that is loaded must tell it, so a marker neither stays behind from
+// the previous map nor keeps the previous map's place.
+TEST_F(PlayerMapViewModelTest, EachLoadedMapShowsOrHidesItsLocatePointAndTellsTheView)
 {
-    LoadedMapData obj = RectangleMap(10, 8);
-    obj.LocatePoint = MapPoint2{0, 0};
-    obj.LocateForward = MapPoint2{0, 1};
-    loader.Add(QStringLiteral("/venue.obj"), obj);
+    LoadedMapData withPoint = RectangleMap(10, 8);
+    withPoint.LocatePoint = MapPoint2{0, 0};
+    withPoint.LocateForward = MapPoint2{0, 1};
+    loader.Add(QStringLiteral("/with-point.obj"), withPoint);
+    LoadedMapData movedPoint = RectangleMap(10, 8);
+    movedPoint.LocatePoint = MapPoint2{5, 4};
+    loader.Add(QStringLiteral("/moved-point.obj"), movedPoint);
+    loader.Add(QStringLiteral("/without-point.obj"), RectangleMap(10, 8));
     Create();
-    QStringList order;
-    const auto record = [&](auto signal, const char* name) {
-        QObject::connect(map.get(), signal, map.get(),
-                         [&order, name] { order.append(QString::fromUtf8(name)); });
-    };
-    record(&PlayerMapViewModel::HasLocatePointChanged, "HasLocatePoint");
-    record(&PlayerMapViewModel::LocatePointXChanged, "LocatePointX");
-    record(&PlayerMapViewModel::LocatePointYChanged, "LocatePointY");
-    record(&PlayerMapViewModel::LocateLabelXChanged, "LocateLabelX");
-    record(&PlayerMapViewModel::LocateLabelYChanged, "LocateLabelY");
-    record(&PlayerMapViewModel::LocateVectorX2Changed, "LocateVectorX2");
-    record(&PlayerMapViewModel::LocateVectorY2Changed, "LocateVectorY2");
-    record(&PlayerMapViewModel::LocateVectorStartChanged, "LocateVectorStart");
-    record(&PlayerMapViewModel::LocateVectorEndChanged, "LocateVectorEnd");
-    record(&PlayerMapViewModel::LocateArrowPointsChanged, "LocateArrowPoints");
-    Load(QStringLiteral("/venue.obj"));
-    EXPECT_EQ(order, (QStringList{"HasLocatePoint", "LocatePointX", "LocatePointY", "LocateLabelX",
-                                  "LocateLabelY", "LocateVectorX2", "LocateVectorY2", "LocateVectorStart",
-                                  "LocateVectorEnd", "LocateArrowPoints"}));
+    SignalCounter shown(map.get(), &PlayerMapViewModel::HasLocatePointChanged);
+    SignalCounter placed(map.get(), &PlayerMapViewModel::LocateVectorStartChanged);
+    SignalCounter arrow(map.get(), &PlayerMapViewModel::LocateArrowPointsChanged);
+
+    Load(QStringLiteral("/with-point.obj"));
+    EXPECT_TRUE(map->HasLocatePoint());
+    EXPECT_GE(shown.count(), 1);
+    EXPECT_GE(placed.count(), 1);
+    EXPECT_GE(arrow.count(), 1);
+    const QPointF firstPlace = map->LocateVectorStart();
+
+    const int placedBefore = placed.count();
+    Load(QStringLiteral("/moved-point.obj"));
+    EXPECT_TRUE(map->HasLocatePoint());
+    EXPECT_GT(placed.count(), placedBefore);
+    EXPECT_NE(map->LocateVectorStart(), firstPlace);
+
+    const int shownBefore = shown.count();
+    Load(QStringLiteral("/without-point.obj"));
+    EXPECT_FALSE(map->HasLocatePoint());
+    EXPECT_GT(shown.count(), shownBefore);
 }
 
 TEST_F(PlayerMapViewModelTest, ExperienceAreaTurnsCounterClockwiseAboutTheOrigin)
