@@ -6,23 +6,21 @@
 //                       [--connected] [--toast TEXT] [--toast-failure TEXT]
 //                       [--tip TEXT] [--confirm TEXT]
 // --log-sample shows N example lines in the log panel, to review its look.
-#include "app/App.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/TipsViewModel.h"
 
+#include "ConsoleWindow.h"
+
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 namespace {
 
@@ -135,8 +133,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     }
     QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ConsoleWindow::PrepareApplication();
 
     Options options;
     if (!Parse(QGuiApplication::arguments(), options)) {
@@ -144,25 +141,12 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    App app;
-    try {
-        app.Build();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "window-shot: building the console failed: %s\n", e.what());
+    ConsoleWindow console;
+    if (!console.Start("window-shot", false)) {
         return 1;
     }
-
-    QQmlApplicationEngine engine;
-    if (!LoadMainWindow(engine, app.MainView())) {
-        std::fprintf(stderr, "window-shot: the main window could not be loaded\n");
-        return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (!window) {
-        std::fprintf(stderr, "window-shot: the main window is not a window\n");
-        return 1;
-    }
-    Apply(options, *app.MainView());
+    QQuickWindow* window = console.Window();
+    Apply(options, *console.MainView());
 
     int exitCode = 1;
     QTimer::singleShot(kSettleMs, &application, [&] {
