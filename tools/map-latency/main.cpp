@@ -41,7 +41,9 @@
 #include "ConsoleWindow.h"
 #include "InProcessBridge.h"
 #include "ProcessFigures.h"
+#include "ToolHelp.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -96,36 +98,60 @@ struct Options
     bool json = false;
 };
 
-bool Parse(const QStringList& args, Options& o)
+constexpr char kExitCodes[] = "  0  measured\n"
+                              "  1  the window or the map could not be set up\n"
+                              "  2  wrong command line\n";
+
+// Reads the command line; --help and a wrong command line end the program here.
+Options Parse(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--json")) {
-            o.json = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            return false;
-        }
-        const QString v = args.at(++i);
-        if (a == QLatin1String("--seconds")) {
-            o.seconds = v.toInt();
-        } else if (a == QLatin1String("--rate")) {
-            o.rate = v.toInt();
-        } else if (a == QLatin1String("--teams")) {
-            o.teams = v.toInt();
-        } else if (a == QLatin1String("--players")) {
-            o.players = v.toInt();
-        } else if (a == QLatin1String("--load-map")) {
-            o.loadMap = v;
-        } else if (a == QLatin1String("--resizes")) {
-            o.resizes = v.toInt();
-        } else {
-            return false;
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Feeds the console's own window a bridge in the same process and prints how long\n"
+                       "a snapshot takes from arrival to moved markers on screen."));
+    const QCommandLineOption seconds(
+        QStringLiteral("seconds"), QStringLiteral("How long to measure (default 30)."), QStringLiteral("S"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Snapshots per second (default 60)."), QStringLiteral("HZ"));
+    const QCommandLineOption teams(QStringLiteral("teams"),
+                                   QStringLiteral("Teams per snapshot (default 10)."), QStringLiteral("K"));
+    const QCommandLineOption players(QStringLiteral("players"),
+                                     QStringLiteral("Players per team (default 10)."), QStringLiteral("P"));
+    const QCommandLineOption loadMap(QStringLiteral("load-map"),
+                                     QStringLiteral("Load this venue map 3 s into the run."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption resizes(
+        QStringLiteral("resizes"),
+        QStringLiteral("Then N resizes, wheel steps and drag steps (needs --load-map)."),
+        QStringLiteral("N"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Add one line of JSON with the figures."));
+    parser.addOptions({seconds, rate, teams, players, loadMap, resizes, json});
+    const QString tool = QStringLiteral("map-latency");
+    ToolHelp::ProcessBuildTool(parser, tool, QString::fromLatin1(kExitCodes), arguments);
+    Options o;
+    const auto number = [&parser](const QCommandLineOption& option, int fallback) {
+        return parser.isSet(option) ? parser.value(option).toInt() : fallback;
+    };
+    o.seconds = number(seconds, o.seconds);
+    o.rate = number(rate, o.rate);
+    o.teams = number(teams, o.teams);
+    o.players = number(players, o.players);
+    o.loadMap = parser.value(loadMap);
+    o.resizes = number(resizes, o.resizes);
+    o.json = parser.isSet(json);
+    if (!parser.positionalArguments().isEmpty()) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("unexpected argument ") + parser.positionalArguments().constFirst());
     }
-    return o.seconds > 0 && o.rate > 0 && o.teams > 0 && o.players > 0 && o.resizes >= 0 &&
-           (o.resizes == 0 || !o.loadMap.isEmpty());
+    if (o.seconds <= 0 || o.rate <= 0 || o.teams <= 0 || o.players <= 0 || o.resizes < 0) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("--seconds, --rate, --teams and --players take positive numbers"));
+    }
+    if (o.resizes > 0 && o.loadMap.isEmpty()) {
+        ToolHelp::Refuse(tool, QStringLiteral("--resizes needs --load-map"));
+    }
+    return o;
 }
 
 double Median(std::vector<double> values)
@@ -216,29 +242,13 @@ struct Percentiles
 
 } // namespace
 
-constexpr const char* kUsage =
-    "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
-    "[--load-map FILE [--resizes N] [--json]]\n"
-    "Feeds the console's own window a bridge in the same process and prints how long "
-    "a snapshot takes from arrival to moved markers on screen.\n"
-    "Exit codes: 0 measured, 1 the window or the map could not be set up, 2 wrong command line.\n";
-
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    // Before the application: --help answers without a display.
+    const Options options = Parse(ToolHelp::Arguments(argc, argv));
     g_clock.start();
     QGuiApplication application(argc, argv);
     ConsoleWindow::PrepareApplication();
-    Options options;
-    if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
 
     // Declared before the bridge, so the bridge ends first.
     ConsoleWindow console;

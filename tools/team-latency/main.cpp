@@ -29,7 +29,9 @@
 #include "ConsoleWindow.h"
 #include "InProcessBridge.h"
 #include "ProcessFigures.h"
+#include "ToolHelp.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -68,35 +70,58 @@ struct Options
     bool choose = false;
 };
 
-bool Parse(const QStringList& args, Options& o)
+constexpr char kExitCodes[] = "  0  measured\n"
+                              "  1  the window or its team column could not be set up\n"
+                              "  2  wrong command line\n";
+
+// Reads the command line; --help and a wrong command line end the program here.
+Options Parse(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--choose")) {
-            o.choose = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            return false;
-        }
-        const int v = args.at(++i).toInt();
-        if (a == QLatin1String("--teams")) {
-            o.teams = v;
-        } else if (a == QLatin1String("--players")) {
-            o.players = v;
-        } else if (a == QLatin1String("--rate")) {
-            o.rate = v;
-        } else if (a == QLatin1String("--seconds")) {
-            o.seconds = v;
-        } else if (a == QLatin1String("--name-chars")) {
-            o.nameChars = v;
-        } else if (a == QLatin1String("--after")) {
-            o.after = v;
-        } else {
-            return false;
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Feeds the console's own window K teams of P players from a bridge in the same process and\n"
+        "prints how long the first card takes to show, what the teams cost in memory and CPU, and\n"
+        "what memory is left once they are gone."));
+    const QCommandLineOption teams(QStringLiteral("teams"),
+                                   QStringLiteral("Teams per snapshot (default 1000)."), QStringLiteral("K"));
+    const QCommandLineOption players(QStringLiteral("players"),
+                                     QStringLiteral("Players per team (default 4)."), QStringLiteral("P"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Snapshots per second (default 10)."), QStringLiteral("HZ"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("How long to send (default 20)."), QStringLiteral("S"));
+    const QCommandLineOption nameChars(QStringLiteral("name-chars"),
+                                       QStringLiteral("Team names C characters long (default short)."),
+                                       QStringLiteral("C"));
+    const QCommandLineOption after(QStringLiteral("after"),
+                                   QStringLiteral("Watch S seconds more once the sending ends (default 0)."),
+                                   QStringLiteral("S"));
+    const QCommandLineOption choose(QStringLiteral("choose"),
+                                    QStringLiteral("Choose the first card once it shows."));
+    parser.addOptions({teams, players, rate, seconds, nameChars, after, choose});
+    const QString tool = QStringLiteral("team-latency");
+    ToolHelp::ProcessBuildTool(parser, tool, QString::fromLatin1(kExitCodes), arguments);
+    Options o;
+    const auto number = [&parser](const QCommandLineOption& option, int fallback) {
+        return parser.isSet(option) ? parser.value(option).toInt() : fallback;
+    };
+    o.teams = number(teams, o.teams);
+    o.players = number(players, o.players);
+    o.rate = number(rate, o.rate);
+    o.seconds = number(seconds, o.seconds);
+    o.nameChars = number(nameChars, o.nameChars);
+    o.after = number(after, o.after);
+    o.choose = parser.isSet(choose);
+    if (!parser.positionalArguments().isEmpty()) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("unexpected argument ") + parser.positionalArguments().constFirst());
     }
-    return o.teams > 0 && o.players > 0 && o.rate > 0 && o.seconds > 0 && o.nameChars >= 0 && o.after >= 0;
+    if (o.teams <= 0 || o.players <= 0 || o.rate <= 0 || o.seconds <= 0 || o.nameChars < 0 || o.after < 0) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("--teams, --players, --rate and --seconds take positive numbers, "
+                                        "--name-chars and --after none below 0"));
+    }
+    return o;
 }
 
 // A text of the given length when one is asked for, else the short one.
@@ -145,29 +170,13 @@ QByteArray SnapshotFrame(const Options& options, int seq)
 
 } // namespace
 
-constexpr const char* kUsage =
-    "usage: team-latency [--teams K] [--players P] [--rate HZ] [--seconds S] [--name-chars C] "
-    "[--after S] [--choose]\n"
-    "Feeds the console's own window K teams of P players from a bridge in the same process and "
-    "prints how long the first card takes to show, what the teams cost in memory and CPU, and "
-    "what memory is left once they are gone.\n";
-
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    // Before the application: --help answers without a display.
+    const Options options = Parse(ToolHelp::Arguments(argc, argv));
     g_clock.start();
     QGuiApplication application(argc, argv);
     ConsoleWindow::PrepareApplication();
-    Options options;
-    if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
 
     // Declared before the bridge, so the bridge ends first.
     ConsoleWindow console;
