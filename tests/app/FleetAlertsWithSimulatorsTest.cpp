@@ -4,6 +4,7 @@
 #include "services/HmdDeviceService.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeProcessLauncherService.h"
 #include "support/launch/FakeSettingsService.h"
@@ -12,7 +13,6 @@
 #include "viewmodels/DevicePanelViewModel.h"
 #include "viewmodels/FleetAlertMonitor.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamListViewModel.h"
 
 #include <QCoreApplication>

@@ -40,8 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     QStringLiteral("cs"), QStringLiteral("cp")},
                       ContentIdCase{"BlankPlayerTakesTeam", QStringLiteral("  "), QStringLiteral("ct"),
                                     QStringLiteral("cs"), QStringLiteral("ct")},
-                      ContentIdCase{"BlankBothTakeSnapshot", QString(), QStringLiteral(" "),
-                                    QStringLiteral("cs"), QStringLiteral("cs")}),
+                      ContentIdCase{"EmptyPlayerTakesTeam", QString(), QStringLiteral("ct"),
+                                    QStringLiteral("cs"), QStringLiteral("ct")},
+                      ContentIdCase{"BlankBothTakeSnapshot", QString(), QStringLiteral(" \t"),
+                                    QStringLiteral("cs"), QStringLiteral("cs")},
+                      ContentIdCase{"NoneLeavesItEmpty", QString(), QString(), QString(), QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MatchCase

@@ -3,8 +3,8 @@
 #include "protocol/FrameDecoder.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
-#include "services/QtWarningCapture.h"
 #include "support/EventLoopWait.h"
+#include "support/QtWarningCapture.h"
 #include "support/RecordingLogService.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "services/BroadcastService.h"
 
-#include "FakeNetworkAdapterProvider.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeNetworkAdapterProvider.h"
 #include "support/RecordingLogService.h"
 
 #include <QNetworkDatagram>

@@ -4,7 +4,7 @@
 
 #if defined(__linux__)
 
-#include "FakeNetworkAdapterProvider.h"
+#include "support/FakeNetworkAdapterProvider.h"
 #include "support/RecordingLogService.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "protocol/HmdMessageCodec.h"
 #include "protocol/HmdRequestBuilder.h"
-#include "services/QtWarningCapture.h"
 #include "services/StartupError.h"
 #include "support/EventLoopWait.h"
+#include "support/QtWarningCapture.h"
 #include "support/RecordingLogService.h"
 
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 #include "services/LogService.h"
 
-#include "StdoutCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/StdoutCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "services/LogRetention.h"
 #include "services/LogService.h"
 
-#include "StdoutCapture.h"
+#include "support/StdoutCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "services/LogService.h"
 
-#include "StdoutCapture.h"
+#include "support/StdoutCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 // map path, a map file's content, a content name from the bridge, a network
 // adapter's name — reach it escaped and bounded: one line per entry, no
 // terminal escapes, no reversed text, at most an excerpt of the text.
-#include "FakeNetworkAdapterProvider.h"
-#include "StdoutCapture.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/DisplayText.h"
 #include "services/MapLoaderService.h"
 #include "services/SettingsService.h"
+#include "support/FakeNetworkAdapterProvider.h"
 #include "support/RecordingLogService.h"
+#include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>

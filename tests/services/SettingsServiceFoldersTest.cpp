@@ -1,8 +1,8 @@
 #include "services/SettingsService.h"
 
-#include "FakeNetworkAdapterProvider.h"
-#include "StdoutCapture.h"
 #include "services/StartupError.h"
+#include "support/FakeNetworkAdapterProvider.h"
+#include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>

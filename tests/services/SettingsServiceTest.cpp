@@ -1,8 +1,8 @@
 #include "services/SettingsService.h"
 
-#include "StdoutCapture.h"
 #include "protocol/ContentControlSettingCodec.h"
 #include "services/StartupError.h"
+#include "support/StdoutCapture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "services/LaunchParameterRecordService.h"
+#include "support/FakeBridgeServerService.h"
+#include "support/FakeMapLoaderService.h"
+#include "support/FakeSessionHistoryStore.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeProcessLauncherService.h"
@@ -10,9 +13,6 @@
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/DevicePanelViewModel.h"
-#include "viewmodels/FakeBridgeServerService.h"
-#include "viewmodels/FakeMapLoaderService.h"
-#include "viewmodels/FakeSessionHistoryStore.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"

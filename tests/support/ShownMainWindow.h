@@ -4,8 +4,8 @@
 #include "models/BridgeStatus.h"
 #include "support/EventLoopWait.h"
 #include "support/PanelSet.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/TeamSnapshotBuilder.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>

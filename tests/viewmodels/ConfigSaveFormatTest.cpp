@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
 #include "services/SettingsService.h"
 #include "support/FolderAt.h"
+#include "support/QtPrinters.h"
 #include "viewmodels/ConfigViewModel.h"
 
 #include <QDir>

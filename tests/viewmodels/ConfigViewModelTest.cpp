@@ -1,6 +1,6 @@
 #include "viewmodels/ConfigViewModel.h"
-#include "QtPrinters.h"
 #include "flows/IAlertSink.h"
+#include "support/QtPrinters.h"
 #include "viewmodels/MainViewModel.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "viewmodels/DeviceListViewModel.h"
 
-#include "services/FakeNetworkAdapterProvider.h"
+#include "support/FakeNetworkAdapterProvider.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/SignalCounter.h"

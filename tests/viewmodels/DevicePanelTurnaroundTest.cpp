@@ -1,6 +1,6 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"

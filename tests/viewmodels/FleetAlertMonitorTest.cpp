@@ -1,9 +1,9 @@
 #include "viewmodels/FleetAlertMonitor.h"
-#include "QtPrinters.h"
-#include "TeamSnapshotBuilder.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "viewmodels/TeamListViewModel.h"
 
 #include <gtest/gtest.h>

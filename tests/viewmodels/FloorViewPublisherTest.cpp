@@ -1,5 +1,5 @@
 #include "viewmodels/FloorViewPublisher.h"
-#include "TeamSnapshotBuilder.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "support/PanelSet.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "viewmodels/HeadsetFloorStatus.h"
-#include "TeamSnapshotBuilder.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/RecordingLogService.h"
 #include "viewmodels/DeviceItemViewModel.h"

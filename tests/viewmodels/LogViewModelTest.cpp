@@ -1,6 +1,6 @@
 #include "viewmodels/LogViewModel.h"
-#include "QtPrinters.h"
 #include "support/EventLoopWait.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "viewmodels/LogLineInbox.h"

@@ -1,6 +1,6 @@
 #include "viewmodels/MainViewModel.h"
-#include "QtPrinters.h"
 #include "support/PanelSet.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "viewmodels/NumberFieldViewModel.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

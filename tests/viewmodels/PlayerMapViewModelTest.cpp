@@ -1,7 +1,7 @@
 #include "viewmodels/PlayerMapViewModel.h"
 
-#include "FakeMapLoaderService.h"
-#include "QtPrinters.h"
+#include "support/FakeMapLoaderService.h"
+#include "support/QtPrinters.h"
 #include "support/EventLoopWait.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/SignalCounter.h"

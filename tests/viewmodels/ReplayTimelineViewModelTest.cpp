@@ -1,10 +1,10 @@
 #include "viewmodels/ReplayTimelineViewModel.h"
 
-#include "FakeSessionHistoryStore.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/ReplayDayFile.h"
 #include "services/ReplayRecorderWorker.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeSessionHistoryStore.h"
 #include "support/RecordingLogService.h"
 #include "viewmodels/SessionHistoryViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"

@@ -1,9 +1,9 @@
 #include "viewmodels/SessionDayFigures.h"
 
-#include "FakeSessionHistoryStore.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeSessionHistoryStore.h"
 #include "support/RecordingLogService.h"
 #include "viewmodels/SessionHistoryViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"

@@ -1,7 +1,7 @@
 #include "viewmodels/StartProgressViewModel.h"
 
+#include "support/QtPrinters.h"
 #include "support/launch/SignalCounter.h"
-#include "viewmodels/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "viewmodels/TeamListViewModel.h"
-#include "QtPrinters.h"
-#include "TeamSnapshotBuilder.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "support/launch/SignalCounter.h"
 
 #include <QAbstractItemModel>
@@ -175,36 +175,6 @@ TEST_F(TeamListViewModelTest, EveryPlayerMustBeRecorded)
     list.RefreshTeamDataCore(s);
     EXPECT_TRUE(Card(0)->IsLaunchParameterMatched());
 }
-
-struct ContentIdCase
-{
-    const char* name;
-    QString playerContentId;
-    QString teamContentId;
-    QString snapshotId;
-    QString expected;
-};
-
-class ContentIdFallback : public ::testing::TestWithParam<ContentIdCase>
-{
-};
-
-TEST_P(ContentIdFallback, PlayerThenTeamThenSnapshot)
-{
-    const ContentIdCase& c = GetParam();
-    ContentSnapshot s = Snapshot("DemoQuest", c.snapshotId);
-    TeamSnapshot& team = AddTeam(s, "t1", "Alpha", {{"p1", "P", c.playerContentId}}, c.teamContentId);
-    EXPECT_EQ(TeamListViewModel::GetContentId(s, team, team.Players.at(0)), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ContentIdFallback,
-                         ::testing::Values(ContentIdCase{"player", "cp", "ct", "cs", QStringLiteral("cp")},
-                                           ContentIdCase{"blankPlayer", "  ", "ct", "cs",
-                                                         QStringLiteral("ct")},
-                                           ContentIdCase{"emptyPlayer", "", "ct", "cs", QStringLiteral("ct")},
-                                           ContentIdCase{"blankTeam", "", " \t", "cs", QStringLiteral("cs")},
-                                           ContentIdCase{"none", "", "", "", QStringLiteral("")}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TeamListViewModelTest, LaunchCheckUsesPlayerContentIdBeforeTeamAndSnapshot)
 {

@@ -1,13 +1,13 @@
 #include "viewmodels/TeamSessionTracker.h"
 
-#include "FakeSessionHistoryStore.h"
-#include "QtPrinters.h"
-#include "TeamSnapshotBuilder.h"
 #include "protocol/TeamSessionCsvCodec.h"
 #include "services/LaunchParameterRecordService.h"
 #include "services/SessionHistoryStore.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeSessionHistoryStore.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "support/launch/SignalCounter.h"
 #include "viewmodels/TeamListViewModel.h"
 

@@ -1,5 +1,5 @@
 #include "viewmodels/TipsViewModel.h"
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

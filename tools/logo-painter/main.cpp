@@ -1,33 +1,37 @@
 // Paints the console's logo: a teal rounded tile carrying a "Q" ring with a
 // tail, on a transparent background.
 //   logo-painter OUT.png
+#include "ToolHelp.h"
+
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr int kSize = 128;
-constexpr char kUsage[] = "usage: logo-painter OUT.png\n"
-                          "Draws the console's logo (a teal tile with a \"Q\" ring, 128 x 128, transparent\n"
-                          "corners) into OUT.png; assets/logo.png is its output.\n"
-                          "Exit codes: 0 written, 1 OUT.png could not be written, 2 wrong command line.\n";
+constexpr char kExitCodes[] = "  0  written\n"
+                              "  1  OUT.png could not be written\n"
+                              "  2  wrong command line\n";
 const QColor kTeal(0x08, 0xD8, 0xB6);
 const QColor kNavy(0x0B, 0x15, 0x30);
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Draws the console's logo (a teal tile with a \"Q\" ring, 128 x 128, transparent\n"
+                       "corners) into OUT.png; assets/logo.png is its output."));
+    parser.addPositionalArgument(QStringLiteral("OUT.png"), QStringLiteral("The picture to write."));
+    ToolHelp::ProcessBuildTool(parser, QStringLiteral("logo-painter"), QString::fromLatin1(kExitCodes),
+                               ToolHelp::Arguments(argc, argv));
+    if (parser.positionalArguments().size() != 1) {
+        ToolHelp::Refuse(QStringLiteral("logo-painter"), QStringLiteral("one OUT.png is needed"));
     }
-    if (argc != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const QString outPath = parser.positionalArguments().constFirst();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
 
@@ -51,8 +55,8 @@ int main(int argc, char* argv[])
     painter.drawEllipse(QPointF(62, 60), 7, 7);
     painter.end();
 
-    if (!image.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
+    if (!image.save(outPath)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(outPath));
         return 1;
     }
     return 0;

@@ -7,28 +7,22 @@
 #include "services/ILogService.h"
 #include "services/MapLoaderService.h"
 
+#include "ToolHelp.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: quvan-map-inspect FILE\n"
-    "(installed as quvan-map-inspect; in the build tree tools/map-inspect/map-inspect)\n"
-    "Loads a venue map (.map) or OBJ mesh (.obj) exactly as the console does and prints one\n"
-    "line of JSON: source, boundary points, obstacles, bounds, locate point, forward and\n"
-    "load time. On failure prints what the console would log.\n"
-    "\n"
-    "Exit codes:\n"
-    "  0  the map loaded; its summary is on standard output\n"
-    "  1  the map did not load; the reason is on standard error\n"
-    "  2  the command line is wrong\n";
+constexpr char kExitCodes[] = "  0  the map loaded; its summary is on standard output\n"
+                              "  1  the map did not load; the reason is on standard error\n"
+                              "  2  the command line is wrong\n";
 
 // Keeps the last line the loader logged.
 class LastLineLog final : public ILogService
@@ -88,16 +82,19 @@ void WriteBounds(JsonWriter& json, const LoadedMapData& map)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Loads a venue map (.map) or OBJ mesh (.obj) exactly as the console does and prints one\n"
+        "line of JSON: source, boundary points, obstacles, bounds, locate point, forward and\n"
+        "load time. On failure prints what the console would log."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The venue map or OBJ mesh."));
+    ToolHelp::Process(parser, QStringLiteral("map-inspect"), QString::fromLatin1(kExitCodes));
+    if (parser.positionalArguments().size() != 1) {
+        ToolHelp::Refuse(ToolHelp::InstalledName(QStringLiteral("map-inspect")),
+                         QStringLiteral("one FILE is needed"));
     }
     // A relative FILE means the working folder here, not the program folder.
-    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString path = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
 
     LastLineLog log;
     MapLoaderService loader(log, QCoreApplication::applicationDirPath());

@@ -32,27 +32,24 @@
 //
 // It binds the headset port and broadcasts like the console: run it inside
 // the private network namespace (netns-run), offscreen or under Xvfb.
-#include "app/App.h"
 #include "messages.pb.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/PlayerMapViewModel.h"
 
+#include "ConsoleWindow.h"
+#include "InProcessBridge.h"
 #include "ProcessFigures.h"
+#include "ToolHelp.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -68,7 +65,6 @@
 namespace {
 
 constexpr std::int32_t kSnapshotMessageId = 501;
-constexpr quint16 kBridgePort = 7799;
 constexpr int kLoadAtMs = 3000;
 constexpr int kProbeIntervalMs = 10;
 // Timer lateness below this is the system's jitter, not the console's work.
@@ -102,36 +98,60 @@ struct Options
     bool json = false;
 };
 
-bool Parse(const QStringList& args, Options& o)
+constexpr char kExitCodes[] = "  0  measured\n"
+                              "  1  the window or the map could not be set up\n"
+                              "  2  wrong command line\n";
+
+// Reads the command line; --help and a wrong command line end the program here.
+Options Parse(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--json")) {
-            o.json = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            return false;
-        }
-        const QString v = args.at(++i);
-        if (a == QLatin1String("--seconds")) {
-            o.seconds = v.toInt();
-        } else if (a == QLatin1String("--rate")) {
-            o.rate = v.toInt();
-        } else if (a == QLatin1String("--teams")) {
-            o.teams = v.toInt();
-        } else if (a == QLatin1String("--players")) {
-            o.players = v.toInt();
-        } else if (a == QLatin1String("--load-map")) {
-            o.loadMap = v;
-        } else if (a == QLatin1String("--resizes")) {
-            o.resizes = v.toInt();
-        } else {
-            return false;
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Feeds the console's own window a bridge in the same process and prints how long\n"
+                       "a snapshot takes from arrival to moved markers on screen."));
+    const QCommandLineOption seconds(
+        QStringLiteral("seconds"), QStringLiteral("How long to measure (default 30)."), QStringLiteral("S"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Snapshots per second (default 60)."), QStringLiteral("HZ"));
+    const QCommandLineOption teams(QStringLiteral("teams"),
+                                   QStringLiteral("Teams per snapshot (default 10)."), QStringLiteral("K"));
+    const QCommandLineOption players(QStringLiteral("players"),
+                                     QStringLiteral("Players per team (default 10)."), QStringLiteral("P"));
+    const QCommandLineOption loadMap(QStringLiteral("load-map"),
+                                     QStringLiteral("Load this venue map 3 s into the run."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption resizes(
+        QStringLiteral("resizes"),
+        QStringLiteral("Then N resizes, wheel steps and drag steps (needs --load-map)."),
+        QStringLiteral("N"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Add one line of JSON with the figures."));
+    parser.addOptions({seconds, rate, teams, players, loadMap, resizes, json});
+    const QString tool = QStringLiteral("map-latency");
+    ToolHelp::ProcessBuildTool(parser, tool, QString::fromLatin1(kExitCodes), arguments);
+    Options o;
+    const auto number = [&parser](const QCommandLineOption& option, int fallback) {
+        return parser.isSet(option) ? parser.value(option).toInt() : fallback;
+    };
+    o.seconds = number(seconds, o.seconds);
+    o.rate = number(rate, o.rate);
+    o.teams = number(teams, o.teams);
+    o.players = number(players, o.players);
+    o.loadMap = parser.value(loadMap);
+    o.resizes = number(resizes, o.resizes);
+    o.json = parser.isSet(json);
+    if (!parser.positionalArguments().isEmpty()) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("unexpected argument ") + parser.positionalArguments().constFirst());
     }
-    return o.seconds > 0 && o.rate > 0 && o.teams > 0 && o.players > 0 && o.resizes >= 0 &&
-           (o.resizes == 0 || !o.loadMap.isEmpty());
+    if (o.seconds <= 0 || o.rate <= 0 || o.teams <= 0 || o.players <= 0 || o.resizes < 0) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("--seconds, --rate, --teams and --players take positive numbers"));
+    }
+    if (o.resizes > 0 && o.loadMap.isEmpty()) {
+        ToolHelp::Refuse(tool, QStringLiteral("--resizes needs --load-map"));
+    }
+    return o;
 }
 
 double Median(std::vector<double> values)
@@ -176,88 +196,34 @@ private:
     std::vector<qint64> m_sent;
 };
 
-// The bridge stand-in, living on its own thread.
-class Bridge final : public QObject
+// Snapshot number seq, on the bridge thread: the first player's X carries seq.
+QByteArray SnapshotFrame(const Options& options, int seq)
 {
-public:
-    Bridge(const Options& options, SendLog& log) : m_options(options), m_log(log) {}
-
-    void Start()
-    {
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, kBridgePort)) {
-            std::fprintf(stderr, "map-latency: cannot listen on 127.0.0.1:%d\n", kBridgePort);
-            return;
-        }
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                socket->setParent(this);
-                m_clients.append(socket);
+    SyncContentData content;
+    content.set_id("latency");
+    content.set_contentname("DemoQuest");
+    const double t = seq / static_cast<double>(options.rate);
+    for (int k = 0; k < options.teams; ++k) {
+        SyncTeamData* team = content.add_teams();
+        team->set_id(QStringLiteral("team-%1").arg(k).toStdString());
+        team->set_teamname(QStringLiteral("T%1").arg(k).toStdString());
+        team->set_curstage("S1");
+        team->set_curarea("A1");
+        for (int p = 0; p < options.players; ++p) {
+            SyncPlayerData* player = team->add_players();
+            player->set_id(QStringLiteral("p-%1-%2").arg(k).arg(p).toStdString());
+            player->set_playernick(QStringLiteral("P%1-%2").arg(k + 1).arg(p + 1).toStdString());
+            const double phase = t * 0.5 + k + p * 0.3;
+            float x = static_cast<float>(4 * std::cos(phase));
+            if (k == 0 && p == 0) {
+                x = static_cast<float>(seq / kSequenceScale);
             }
-        });
-        m_timer = new QTimer(this);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        m_timer->setInterval(1000 / m_options.rate);
-        connect(m_timer, &QTimer::timeout, this, &Bridge::Send);
-        m_timer->start();
-    }
-
-    // On the bridge thread, before it ends: sockets and timers go where they live.
-    void Stop()
-    {
-        qDeleteAll(m_clients);
-        m_clients.clear();
-        delete m_timer;
-        m_timer = nullptr;
-        delete m_server;
-        m_server = nullptr;
-    }
-
-private:
-    void Send()
-    {
-        if (m_clients.isEmpty()) {
-            return;
-        }
-        const int seq = m_next++;
-        SyncContentData content;
-        content.set_id("latency");
-        content.set_contentname("DemoQuest");
-        const double t = seq / static_cast<double>(m_options.rate);
-        for (int k = 0; k < m_options.teams; ++k) {
-            SyncTeamData* team = content.add_teams();
-            team->set_id(QStringLiteral("team-%1").arg(k).toStdString());
-            team->set_teamname(QStringLiteral("T%1").arg(k).toStdString());
-            team->set_curstage("S1");
-            team->set_curarea("A1");
-            for (int p = 0; p < m_options.players; ++p) {
-                SyncPlayerData* player = team->add_players();
-                player->set_id(QStringLiteral("p-%1-%2").arg(k).arg(p).toStdString());
-                player->set_playernick(QStringLiteral("P%1-%2").arg(k + 1).arg(p + 1).toStdString());
-                const double phase = t * 0.5 + k + p * 0.3;
-                float x = static_cast<float>(4 * std::cos(phase));
-                if (k == 0 && p == 0) {
-                    x = static_cast<float>(seq / kSequenceScale);
-                }
-                player->mutable_pos()->set_x(x);
-                player->mutable_pos()->set_z(static_cast<float>(4 * std::sin(phase)));
-            }
-        }
-        const QByteArray frame = FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(content));
-        m_log.Record(seq, NowNs());
-        for (QTcpSocket* socket : std::as_const(m_clients)) {
-            socket->write(frame);
-            socket->flush();
+            player->mutable_pos()->set_x(x);
+            player->mutable_pos()->set_z(static_cast<float>(4 * std::sin(phase)));
         }
     }
-
-    Options m_options;
-    SendLog& m_log;
-    QTcpServer* m_server = nullptr;
-    QTimer* m_timer = nullptr;
-    QList<QTcpSocket*> m_clients;
-    int m_next = 0;
-};
+    return FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(content));
+}
 
 struct Percentiles
 {
@@ -276,51 +242,30 @@ struct Percentiles
 
 } // namespace
 
-constexpr const char* kUsage =
-    "usage: map-latency [--seconds S] [--rate HZ] [--teams K] [--players P] "
-    "[--load-map FILE [--resizes N] [--json]]\n"
-    "Feeds the console's own window a bridge in the same process and prints how long "
-    "a snapshot takes from arrival to moved markers on screen.\n"
-    "Exit codes: 0 measured, 1 the window or the map could not be set up, 2 wrong command line.\n";
-
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    // Before the application: --help answers without a display.
+    const Options options = Parse(ToolHelp::Arguments(argc, argv));
     g_clock.start();
     QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Options options;
-    if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    ConsoleWindow::PrepareApplication();
 
+    // Declared before the bridge, so the bridge ends first.
+    ConsoleWindow console;
     SendLog sent;
-    QThread bridgeThread;
-    Bridge bridge(options, sent);
-    bridge.moveToThread(&bridgeThread);
-    bridgeThread.start();
-    QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.Start(); });
+    InProcessBridge bridge("map-latency", options.rate,
+                           {[&options](int seq) { return SnapshotFrame(options, seq); },
+                            [&sent](int seq) { sent.Record(seq, NowNs()); }});
 
-    App app;
-    app.Build();
-    app.Initialize();
-    QQmlApplicationEngine engine;
-    if (!LoadMainWindow(engine, app.MainView())) {
+    if (!console.Start("map-latency", true)) {
         return 1;
     }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    auto* map = qobject_cast<PlayerMapViewModel*>(app.MainView()->PlayerMap());
-    if (!window || !map) {
+    QQuickWindow* window = console.Window();
+    auto* map = qobject_cast<PlayerMapViewModel*>(console.MainView()->PlayerMap());
+    if (!map) {
         return 1;
     }
-    app.MainView()->SetSelectedRightTabIndex(1);
+    console.MainView()->SetSelectedRightTabIndex(1);
 
     // UI thread: the newest snapshot number among the players.
     std::atomic<int> modelSeq{-1};
@@ -594,11 +539,7 @@ int main(int argc, char* argv[])
         rssAfterMb = ResidentMegabytes();
     }
 
-    QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
-        bridge.Stop();
-        bridgeThread.quit();
-    });
-    bridgeThread.wait();
+    bridge.Stop();
 
     std::lock_guard lock(frameMutex);
     std::printf("%d snapshots/s of %d x %d players over %d s, platform %s; %d snapshots sent\n", options.rate,

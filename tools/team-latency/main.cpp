@@ -20,26 +20,23 @@
 //
 // It binds the headset port and broadcasts like the console: run it inside
 // the private network namespace (netns-run), offscreen or under Xvfb.
-#include "app/App.h"
 #include "messages.pb.h"
 #include "protocol/FrameWriter.h"
 #include "protocol/SyncMessageCodec.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 
+#include "ConsoleWindow.h"
+#include "InProcessBridge.h"
 #include "ProcessFigures.h"
+#include "ToolHelp.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -51,7 +48,6 @@
 namespace {
 
 constexpr std::int32_t kSnapshotMessageId = 501;
-constexpr quint16 kBridgePort = 7799;
 // The console waits 2 s before it connects; the window is drawn by then.
 constexpr int kStartAtMs = 4000;
 constexpr int kProbeIntervalMs = 10;
@@ -74,35 +70,58 @@ struct Options
     bool choose = false;
 };
 
-bool Parse(const QStringList& args, Options& o)
+constexpr char kExitCodes[] = "  0  measured\n"
+                              "  1  the window or its team column could not be set up\n"
+                              "  2  wrong command line\n";
+
+// Reads the command line; --help and a wrong command line end the program here.
+Options Parse(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--choose")) {
-            o.choose = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            return false;
-        }
-        const int v = args.at(++i).toInt();
-        if (a == QLatin1String("--teams")) {
-            o.teams = v;
-        } else if (a == QLatin1String("--players")) {
-            o.players = v;
-        } else if (a == QLatin1String("--rate")) {
-            o.rate = v;
-        } else if (a == QLatin1String("--seconds")) {
-            o.seconds = v;
-        } else if (a == QLatin1String("--name-chars")) {
-            o.nameChars = v;
-        } else if (a == QLatin1String("--after")) {
-            o.after = v;
-        } else {
-            return false;
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Feeds the console's own window K teams of P players from a bridge in the same process and\n"
+        "prints how long the first card takes to show, what the teams cost in memory and CPU, and\n"
+        "what memory is left once they are gone."));
+    const QCommandLineOption teams(QStringLiteral("teams"),
+                                   QStringLiteral("Teams per snapshot (default 1000)."), QStringLiteral("K"));
+    const QCommandLineOption players(QStringLiteral("players"),
+                                     QStringLiteral("Players per team (default 4)."), QStringLiteral("P"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  QStringLiteral("Snapshots per second (default 10)."), QStringLiteral("HZ"));
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("How long to send (default 20)."), QStringLiteral("S"));
+    const QCommandLineOption nameChars(QStringLiteral("name-chars"),
+                                       QStringLiteral("Team names C characters long (default short)."),
+                                       QStringLiteral("C"));
+    const QCommandLineOption after(QStringLiteral("after"),
+                                   QStringLiteral("Watch S seconds more once the sending ends (default 0)."),
+                                   QStringLiteral("S"));
+    const QCommandLineOption choose(QStringLiteral("choose"),
+                                    QStringLiteral("Choose the first card once it shows."));
+    parser.addOptions({teams, players, rate, seconds, nameChars, after, choose});
+    const QString tool = QStringLiteral("team-latency");
+    ToolHelp::ProcessBuildTool(parser, tool, QString::fromLatin1(kExitCodes), arguments);
+    Options o;
+    const auto number = [&parser](const QCommandLineOption& option, int fallback) {
+        return parser.isSet(option) ? parser.value(option).toInt() : fallback;
+    };
+    o.teams = number(teams, o.teams);
+    o.players = number(players, o.players);
+    o.rate = number(rate, o.rate);
+    o.seconds = number(seconds, o.seconds);
+    o.nameChars = number(nameChars, o.nameChars);
+    o.after = number(after, o.after);
+    o.choose = parser.isSet(choose);
+    if (!parser.positionalArguments().isEmpty()) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("unexpected argument ") + parser.positionalArguments().constFirst());
     }
-    return o.teams > 0 && o.players > 0 && o.rate > 0 && o.seconds > 0 && o.nameChars >= 0 && o.after >= 0;
+    if (o.teams <= 0 || o.players <= 0 || o.rate <= 0 || o.seconds <= 0 || o.nameChars < 0 || o.after < 0) {
+        ToolHelp::Refuse(tool,
+                         QStringLiteral("--teams, --players, --rate and --seconds take positive numbers, "
+                                        "--name-chars and --after none below 0"));
+    }
+    return o;
 }
 
 // A text of the given length when one is asked for, else the short one.
@@ -116,137 +135,72 @@ std::string Named(const QString& shortName, int chars)
     return name.toStdString();
 }
 
-// The bridge stand-in, living on its own thread.
-class Bridge final : public QObject
+// What the bridge thread reports: when it first wrote a snapshot, and the
+// CPU it spent building and writing them.
+struct BridgeFigures
 {
-public:
-    explicit Bridge(const Options& options) : m_options(options) {}
-
-    void Start()
-    {
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, kBridgePort)) {
-            std::fprintf(stderr, "team-latency: cannot listen on 127.0.0.1:%d\n", kBridgePort);
-            return;
-        }
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                socket->setParent(this);
-                m_clients.append(socket);
-            }
-        });
-        m_timer = new QTimer(this);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        m_timer->setInterval(1000 / m_options.rate);
-        connect(m_timer, &QTimer::timeout, this, &Bridge::Send);
-    }
-    void BeginSending() { m_timer->start(); }
-    void EndSending() { m_timer->stop(); }
-
-    void Stop()
-    {
-        qDeleteAll(m_clients);
-        m_clients.clear();
-        delete m_timer;
-        m_timer = nullptr;
-        delete m_server;
-        m_server = nullptr;
-    }
-
-    qint64 FirstSentNs() const { return m_firstSentNs; }
-    // CPU this thread spent building and writing snapshots.
-    double CpuSeconds() const { return m_cpuSeconds; }
-
-private:
-    void Send()
-    {
-        if (m_clients.isEmpty()) {
-            return;
-        }
-        const double cpuBefore = ThreadCpuSeconds();
-        SyncContentData content;
-        content.set_id("latency");
-        content.set_contentname("DemoQuest");
-        for (int k = 0; k < m_options.teams; ++k) {
-            SyncTeamData* team = content.add_teams();
-            team->set_id(QStringLiteral("team-%1").arg(k).toStdString());
-            team->set_teamname(Named(QStringLiteral("T%1 ").arg(k), m_options.nameChars));
-            team->set_curstage("S1");
-            team->set_curarea("A1");
-            team->set_spantime(m_sent * 100);
-            for (int p = 0; p < m_options.players; ++p) {
-                SyncPlayerData* player = team->add_players();
-                player->set_id(QStringLiteral("p-%1-%2").arg(k).arg(p).toStdString());
-                player->set_playernick(QStringLiteral("P%1-%2").arg(k + 1).arg(p + 1).toStdString());
-                player->mutable_pos()->set_x(static_cast<float>((m_sent + p) % 8));
-                player->mutable_pos()->set_z(static_cast<float>(k % 8));
-            }
-        }
-        const QByteArray frame = FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(content));
-        if (m_firstSentNs < 0) {
-            m_firstSentNs = NowNs();
-        }
-        for (QTcpSocket* socket : std::as_const(m_clients)) {
-            socket->write(frame);
-            socket->flush();
-        }
-        ++m_sent;
-        m_cpuSeconds += ThreadCpuSeconds() - cpuBefore;
-    }
-
-    Options m_options;
-    QTcpServer* m_server = nullptr;
-    QTimer* m_timer = nullptr;
-    QList<QTcpSocket*> m_clients;
-    std::atomic<qint64> m_firstSentNs{-1};
-    std::atomic<double> m_cpuSeconds{0};
-    int m_sent = 0;
+    std::atomic<qint64> firstSentNs{-1};
+    std::atomic<double> cpuSeconds{0};
+    double cpuBefore = 0; // bridge thread only
 };
+
+// Snapshot number seq of K teams of P players, on the bridge thread.
+QByteArray SnapshotFrame(const Options& options, int seq)
+{
+    SyncContentData content;
+    content.set_id("latency");
+    content.set_contentname("DemoQuest");
+    for (int k = 0; k < options.teams; ++k) {
+        SyncTeamData* team = content.add_teams();
+        team->set_id(QStringLiteral("team-%1").arg(k).toStdString());
+        team->set_teamname(Named(QStringLiteral("T%1 ").arg(k), options.nameChars));
+        team->set_curstage("S1");
+        team->set_curarea("A1");
+        team->set_spantime(seq * 100);
+        for (int p = 0; p < options.players; ++p) {
+            SyncPlayerData* player = team->add_players();
+            player->set_id(QStringLiteral("p-%1-%2").arg(k).arg(p).toStdString());
+            player->set_playernick(QStringLiteral("P%1-%2").arg(k + 1).arg(p + 1).toStdString());
+            player->mutable_pos()->set_x(static_cast<float>((seq + p) % 8));
+            player->mutable_pos()->set_z(static_cast<float>(k % 8));
+        }
+    }
+    return FrameWriter::Build(kSnapshotMessageId, 0, SyncMessageCodec::Encode(content));
+}
 
 } // namespace
 
-constexpr const char* kUsage =
-    "usage: team-latency [--teams K] [--players P] [--rate HZ] [--seconds S] [--name-chars C] "
-    "[--after S] [--choose]\n"
-    "Feeds the console's own window K teams of P players from a bridge in the same process and "
-    "prints how long the first card takes to show, what the teams cost in memory and CPU, and "
-    "what memory is left once they are gone.\n";
-
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    // Before the application: --help answers without a display.
+    const Options options = Parse(ToolHelp::Arguments(argc, argv));
     g_clock.start();
     QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Options options;
-    if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    ConsoleWindow::PrepareApplication();
 
-    QThread bridgeThread;
-    Bridge bridge(options);
-    bridge.moveToThread(&bridgeThread);
-    bridgeThread.start();
-    QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.Start(); });
+    // Declared before the bridge, so the bridge ends first.
+    ConsoleWindow console;
+    BridgeFigures figures;
+    InProcessBridge bridge(
+        "team-latency", options.rate,
+        {[&](int seq) {
+             figures.cpuBefore = ThreadCpuSeconds();
+             return SnapshotFrame(options, seq);
+         },
+         [&](int) {
+             qint64 none = -1;
+             figures.firstSentNs.compare_exchange_strong(none, NowNs());
+         },
+         [&](int) { figures.cpuSeconds = figures.cpuSeconds + (ThreadCpuSeconds() - figures.cpuBefore); }},
+        false);
 
-    App app;
-    app.Build();
-    app.Initialize();
-    QQmlApplicationEngine engine;
-    if (!LoadMainWindow(engine, app.MainView())) {
+    if (!console.Start("team-latency", true)) {
         return 1;
     }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    auto* cards = window ? window->findChild<QQuickItem*>(QStringLiteral("teamCards")) : nullptr;
-    TeamListViewModel* list = app.MainView()->TeamList();
-    if (!window || !cards || !list) {
+    QQuickWindow* window = console.Window();
+    auto* cards = window->findChild<QQuickItem*>(QStringLiteral("teamCards"));
+    TeamListViewModel* list = console.MainView()->TeamList();
+    if (!cards || !list) {
         std::fputs("team-latency: no team column in the window\n", stderr);
         return 1;
     }
@@ -271,7 +225,7 @@ int main(int argc, char* argv[])
         window, &QQuickWindow::frameSwapped, window,
         [&] {
             std::lock_guard lock(frameMutex);
-            if (firstCardNs >= 0 || bridge.FirstSentNs() < 0) {
+            if (firstCardNs >= 0 || figures.firstSentNs < 0) {
                 return;
             }
             if (cardSynced) {
@@ -293,7 +247,7 @@ int main(int argc, char* argv[])
     double maxProbeGapAfterMs = 0;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = NowNs();
-        const qint64 first = bridge.FirstSentNs();
+        const qint64 first = figures.firstSentNs;
         if (first >= 0 && now - first < 1'000'000'000 && lastProbeNs > 0) {
             maxProbeGapMs = std::max(maxProbeGapMs, (now - lastProbeNs) / 1e6);
         }
@@ -327,26 +281,21 @@ int main(int argc, char* argv[])
     QTimer::singleShot(kStartAtMs, [&] {
         rssBefore = ResidentMegabytes();
         cpuAtStart = ProcessCpuSeconds();
-        bridgeCpuAtStart = bridge.CpuSeconds();
-        QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.BeginSending(); });
+        bridgeCpuAtStart = figures.cpuSeconds;
+        bridge.Begin();
     });
     QTimer::singleShot(kStartAtMs + options.seconds * 1000, [&] {
-        QMetaObject::invokeMethod(&bridge, [&bridge] { bridge.EndSending(); });
+        bridge.End();
         sendingEndedNs = NowNs();
         rssSending = ResidentMegabytes();
-        consoleCpu = (ProcessCpuSeconds() - cpuAtStart) - (bridge.CpuSeconds() - bridgeCpuAtStart);
+        consoleCpu = (ProcessCpuSeconds() - cpuAtStart) - (figures.cpuSeconds - bridgeCpuAtStart);
     });
     QTimer::singleShot(kStartAtMs + (options.seconds + options.after) * 1000, &application,
                        &QGuiApplication::quit);
     QGuiApplication::exec();
     const double rssEnd = ResidentMegabytes();
     const int cardsLeft = list->Teams()->Count();
-
-    QMetaObject::invokeMethod(&bridge, [&bridge, &bridgeThread] {
-        bridge.Stop();
-        bridgeThread.quit();
-    });
-    bridgeThread.wait();
+    bridge.Stop();
 
     std::lock_guard lock(frameMutex);
     std::printf("%d teams x %d players, names %d characters, %d snapshots/s for %d s, then %d s without; "
@@ -361,7 +310,7 @@ int main(int argc, char* argv[])
             "first card: %.1f ms after the first snapshot reached the socket (in the list after %.1f ms), "
             "%d frames swapped before it; longest pause of a 10 ms UI-thread timer in the first second: "
             "%.1f ms\n",
-            (firstCardNs - bridge.FirstSentNs()) / 1e6, (firstRowNs - bridge.FirstSentNs()) / 1e6,
+            (firstCardNs - figures.firstSentNs) / 1e6, (firstRowNs - figures.firstSentNs) / 1e6,
             swapsBeforeCard, maxProbeGapMs);
     }
     std::printf("resident memory: %.1f MB before the first snapshot, %.1f MB at the end of the sending "

@@ -6,6 +6,12 @@
 //                                     Blender does (Z up, per-face normals)
 //   venue-obj-gen --floor N OUT.obj   a square floor of 10 cm quads with about
 //                                     N triangles, for load measurements
+#include "ToolHelp.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -152,32 +158,39 @@ void Floor(std::FILE* out, long long triangles)
 
 int main(int argc, char** argv)
 {
-    constexpr char kUsage[] =
-        "usage: venue-obj-gen [--floor TRIANGLES] OUT.obj\n"
+    constexpr char kExitCodes[] = "  0  written\n"
+                                  "  1  OUT.obj could not be written\n"
+                                  "  2  wrong command line\n";
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes a venue mesh in Wavefront OBJ form.\n"
         "  venue-obj-gen OUT.obj            the sample venue: an eight-sided floor of quad rings,\n"
         "                                   a pillar and a counter (Z up, as Blender exports)\n"
         "  venue-obj-gen --floor N OUT.obj  a square floor of 10 cm quads with about N triangles,\n"
-        "                                   for load measurements\n"
-        "Exit codes: 0 written, 1 OUT.obj could not be written, 2 wrong command line.\n";
+        "                                   for load measurements"));
+    const QCommandLineOption floor(QStringLiteral("floor"),
+                                   QStringLiteral("A plain floor of about TRIANGLES triangles."),
+                                   QStringLiteral("TRIANGLES"));
+    parser.addOption(floor);
+    parser.addPositionalArgument(QStringLiteral("OUT.obj"), QStringLiteral("The mesh to write."));
+    const QString tool = QStringLiteral("venue-obj-gen");
+    ToolHelp::ProcessBuildTool(parser, tool, QString::fromLatin1(kExitCodes));
+    if (parser.positionalArguments().size() != 1) {
+        ToolHelp::Refuse(tool, QStringLiteral("one OUT.obj is needed"));
+    }
     long long floorTriangles = 0;
-    const char* path = nullptr;
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    if (parser.isSet(floor)) {
+        bool ok = false;
+        floorTriangles = parser.value(floor).toLongLong(&ok);
+        if (!ok || floorTriangles <= 0) {
+            ToolHelp::Refuse(tool, QStringLiteral("--floor takes a positive number of triangles"));
+        }
     }
-    if (argc == 2) {
-        path = argv[1];
-    } else if (argc == 4 && std::string(argv[1]) == "--floor") {
-        floorTriangles = std::atoll(argv[2]);
-        path = argv[3];
-    }
-    if (path == nullptr || (argc == 4 && floorTriangles <= 0)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    std::FILE* out = std::fopen(path, "wb");
+    const QByteArray path = QFile::encodeName(parser.positionalArguments().constFirst());
+    std::FILE* out = std::fopen(path.constData(), "wb");
     if (out == nullptr) {
-        std::perror(path);
+        std::perror(path.constData());
         return 1;
     }
     if (floorTriangles > 0) {

@@ -6,48 +6,31 @@
 //                       [--connected] [--toast TEXT] [--toast-failure TEXT]
 //                       [--tip TEXT] [--confirm TEXT]
 // --log-sample shows N example lines in the log panel, to review its look.
-#include "app/App.h"
 #include "viewmodels/ConfigViewModel.h"
 #include "viewmodels/ConfirmDialogViewModel.h"
 #include "viewmodels/LogViewModel.h"
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/TipsViewModel.h"
 
+#include "ConsoleWindow.h"
+#include "ToolHelp.h"
+
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
-#include <exception>
 
 namespace {
 
 // Long enough for posted changes, one log flush and the first frame.
 constexpr int kSettleMs = 600;
 
-constexpr char kUsage[] =
-    "usage: window-shot OUT.png [--tab map] [--log] [--log-sample N] [--config]\n"
-    "                   [--connected] [--toast TEXT] [--toast-failure TEXT] [--tip TEXT]\n"
-    "                   [--confirm TEXT]\n"
-    "Builds the console as it starts (run it in its own network namespace), renders the\n"
-    "main window offscreen with the chosen tab and overlays, and saves it as OUT.png.\n"
-    "  --tab map            the live map tab instead of the device panel\n"
-    "  --log, --config      open the log panel or the configuration panel\n"
-    "  --log-sample N       N example lines in the log panel\n"
-    "  --connected          the bridge shown as connected\n"
-    "  --toast TEXT         a success toast; --toast-failure TEXT a failure toast\n"
-    "  --tip TEXT           a tip; --confirm TEXT the confirmation dialog\n"
-    "Exit codes: 0 saved, 1 the window could not be built or saved, 2 wrong command line.\n";
-
-// --help or -h as the first argument.
-bool AsksForHelp(int argc, char* argv[])
-{
-    return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-}
+constexpr char kExitCodes[] = "  0  saved\n"
+                              "  1  the window could not be built or saved\n"
+                              "  2  wrong command line\n";
 
 struct Options
 {
@@ -63,37 +46,54 @@ struct Options
     QString confirm;
 };
 
-bool Parse(const QStringList& args, Options& options)
+// Reads the command line; --help and a wrong command line end the program here.
+Options Parse(const QStringList& arguments)
 {
-    if (args.size() < 2) {
-        return false;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Builds the console as it starts (run it in its own network namespace), renders the\n"
+                       "main window offscreen with the chosen tab and overlays, and saves it as OUT.png."));
+    parser.addPositionalArgument(QStringLiteral("OUT.png"), QStringLiteral("The picture to write."));
+    const QCommandLineOption tab(QStringLiteral("tab"),
+                                 QStringLiteral("map: the live map tab instead of the device panel."),
+                                 QStringLiteral("map"));
+    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Open the log panel."));
+    const QCommandLineOption logSample(QStringLiteral("log-sample"),
+                                       QStringLiteral("N example lines in the log panel."),
+                                       QStringLiteral("N"));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Open the configuration panel."));
+    const QCommandLineOption connected(QStringLiteral("connected"),
+                                       QStringLiteral("The bridge shown as connected."));
+    const QCommandLineOption toast(QStringLiteral("toast"), QStringLiteral("A success toast."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption toastFailure(QStringLiteral("toast-failure"), QStringLiteral("A failure toast."),
+                                          QStringLiteral("TEXT"));
+    const QCommandLineOption tip(QStringLiteral("tip"), QStringLiteral("A tip."), QStringLiteral("TEXT"));
+    const QCommandLineOption confirm(QStringLiteral("confirm"), QStringLiteral("The confirmation dialog."),
+                                     QStringLiteral("TEXT"));
+    parser.addOptions({tab, log, logSample, config, connected, toast, toastFailure, tip, confirm});
+    const QString tool = QStringLiteral("window-shot");
+    ToolHelp::ProcessBuildTool(parser, tool, QString::fromLatin1(kExitCodes), arguments);
+    if (parser.positionalArguments().size() != 1) {
+        ToolHelp::Refuse(tool, QStringLiteral("one OUT.png is needed"));
     }
-    options.outPath = args.at(1);
-    for (qsizetype i = 2; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--tab") && hasValue) {
-            options.mapTab = args.at(++i) == QLatin1String("map");
-        } else if (arg == QLatin1String("--log")) {
-            options.log = true;
-        } else if (arg == QLatin1String("--log-sample") && hasValue) {
-            options.logSampleLines = args.at(++i).toInt();
-        } else if (arg == QLatin1String("--config")) {
-            options.config = true;
-        } else if (arg == QLatin1String("--connected")) {
-            options.connected = true;
-        } else if ((arg == QLatin1String("--toast") || arg == QLatin1String("--toast-failure")) && hasValue) {
-            options.toastSuccess = arg == QLatin1String("--toast");
-            options.toast = args.at(++i);
-        } else if (arg == QLatin1String("--tip") && hasValue) {
-            options.tip = args.at(++i);
-        } else if (arg == QLatin1String("--confirm") && hasValue) {
-            options.confirm = args.at(++i);
-        } else {
-            return false;
-        }
+    Options options;
+    options.outPath = parser.positionalArguments().constFirst();
+    options.mapTab = parser.value(tab) == QLatin1String("map");
+    options.log = parser.isSet(log);
+    options.logSampleLines = parser.value(logSample).toInt();
+    options.config = parser.isSet(config);
+    options.connected = parser.isSet(connected);
+    if (parser.isSet(toast)) {
+        options.toast = parser.value(toast);
+    } else if (parser.isSet(toastFailure)) {
+        options.toast = parser.value(toastFailure);
+        options.toastSuccess = false;
     }
-    return true;
+    options.tip = parser.value(tip);
+    options.confirm = parser.value(confirm);
+    return options;
 }
 
 void Apply(const Options& options, MainViewModel& main)
@@ -123,10 +123,8 @@ void Apply(const Options& options, MainViewModel& main)
 
 int main(int argc, char* argv[])
 {
-    if (AsksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    // Before the application: --help answers without a display.
+    const Options options = Parse(ToolHelp::Arguments(argc, argv));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -135,34 +133,14 @@ int main(int argc, char* argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     }
     QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("quvan-console"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ConsoleWindow::PrepareApplication();
 
-    Options options;
-    if (!Parse(QGuiApplication::arguments(), options)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-
-    App app;
-    try {
-        app.Build();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "window-shot: building the console failed: %s\n", e.what());
+    ConsoleWindow console;
+    if (!console.Start("window-shot", false)) {
         return 1;
     }
-
-    QQmlApplicationEngine engine;
-    if (!LoadMainWindow(engine, app.MainView())) {
-        std::fprintf(stderr, "window-shot: the main window could not be loaded\n");
-        return 1;
-    }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (!window) {
-        std::fprintf(stderr, "window-shot: the main window is not a window\n");
-        return 1;
-    }
-    Apply(options, *app.MainView());
+    QQuickWindow* window = console.Window();
+    Apply(options, *console.MainView());
 
     int exitCode = 1;
     QTimer::singleShot(kSettleMs, &application, [&] {

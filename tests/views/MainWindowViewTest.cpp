@@ -1,7 +1,7 @@
 #include "app/App.h"
 #include "support/PanelSet.h"
+#include "support/QtPrinters.h"
 #include "viewmodels/Converters.h"
-#include "viewmodels/QtPrinters.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,18 +1,18 @@
 #include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeBridgeServerService.h"
 #include "support/PanelSet.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "support/ThemeValue.h"
 #include "support/launch/FakeHmdDeviceService.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/FixedIdSource.h"
-#include "viewmodels/FakeBridgeServerService.h"
 #include "viewmodels/MainViewModel.h"
-#include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamDetailViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
-#include "viewmodels/TeamSnapshotBuilder.h"
 
 #include <QColor>
 #include <QCoreApplication>

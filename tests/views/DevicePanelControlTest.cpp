@@ -1,7 +1,7 @@
 #include "app/App.h"
-#include "services/FakeNetworkAdapterProvider.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeNetworkAdapterProvider.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"

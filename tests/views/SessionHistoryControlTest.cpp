@@ -1,9 +1,9 @@
 #include "app/App.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeSessionHistoryStore.h"
 #include "support/FileDialogView.h"
 #include "support/RecordingLogService.h"
-#include "viewmodels/FakeSessionHistoryStore.h"
 #include "viewmodels/SessionHistoryViewModel.h"
 #include "viewmodels/TeamSessionTracker.h"
 

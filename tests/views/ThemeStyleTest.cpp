@@ -1,5 +1,5 @@
 #include "app/App.h"
-#include "viewmodels/QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/LanguageTranslators.h"
+#include "support/QtPrinters.h"
 #include "support/ShownMainWindow.h"
-#include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamItemViewModel.h"
 
 #include <QSize>

@@ -692,7 +692,7 @@ TEST_F(PlayerMapControlTest, ADragMovesTheVenuePictureAndAResizeStretchesItUntil
 } // namespace
 
 // A map whose reading can be held, for the loading hint.
-#include "viewmodels/FakeMapLoaderService.h"
+#include "support/FakeMapLoaderService.h"
 
 namespace {
 

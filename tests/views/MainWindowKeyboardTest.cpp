@@ -1,7 +1,7 @@
+#include "support/QtPrinters.h"
 #include "support/ShownMainWindow.h"
 #include "support/ThemeValue.h"
 #include "viewmodels/DeviceItemViewModel.h"
-#include "viewmodels/QtPrinters.h"
 #include "viewmodels/TeamItemViewModel.h"
 
 #include <QColor>
