@@ -4,10 +4,10 @@
 // BM_ObjImport_Library, and the halves of ours (reading on all cores and on
 // one, outlining). The Time column is wall-clock time, which is what counts
 // here: the reading runs on several threads (CPU is the calling thread's).
-#include "platform/PageAdvice.h"
+#include "concurrency/ObjParallel.h"
 #include "map/MapGeometry.h"
 #include "map/ObjMeshCodec.h"
-#include "concurrency/ObjParallel.h"
+#include "platform/PageAdvice.h"
 #include "services/ILogService.h"
 #include "services/MapLoaderService.h"
 

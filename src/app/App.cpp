@@ -185,15 +185,14 @@ void App::Build()
     g.robotPanel = std::make_unique<RobotPanelViewModel>(*g.hmdDevices, *g.settings, *g.log, *g.ids);
     g.serverLauncher = std::make_unique<ServerLauncherViewModel>(*g.settings, *g.processLauncher);
     g.teamList = std::make_unique<TeamListViewModel>(*g.launchRecords);
-    TeamDetailViewModel::Services detailServices{
-        *g.replayCommands,
-        *g.settings,
-        *g.log,
-        *g.hmdDevices,
-        *g.ids,
-        [session = g.bridgeSession.get()] { return session->IsConnected(); },
-        g.confirmDialog.get(),
-        g.alerts.get()};
+    TeamDetailViewModel::Services detailServices{*g.replayCommands,
+                                                 *g.settings,
+                                                 *g.log,
+                                                 *g.hmdDevices,
+                                                 *g.ids,
+                                                 [session = g.bridgeSession.get()] { return session->IsConnected(); },
+                                                 g.confirmDialog.get(),
+                                                 g.alerts.get()};
     // "结束" tells a team's own headsets by the launch records and the serials the device list knows.
     detailServices.records = g.launchRecords.get();
     detailServices.serialOfClient = [devices = g.devicePanel->DeviceList()](int clientId) {

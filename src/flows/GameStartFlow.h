@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flows/IAlertSink.h"
 #include "models/HmdMessages.h"
 #include "services/IHmdDeviceService.h"
 #include "services/IIdSource.h"
@@ -7,7 +8,6 @@
 #include "services/ILogService.h"
 #include "services/IProcessLauncherService.h"
 #include "services/ISettingsService.h"
-#include "flows/IAlertSink.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/ContentSnapshot.h"
 #include "concurrency/ArenaPool.h"
+#include "models/ContentSnapshot.h"
 
 #include <QByteArrayView>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "concurrency/ResultChannel.h"
 #include "protocol/FrameDecoder.h"
 #include "protocol/MessageInfo.h"
-#include "concurrency/ResultChannel.h"
 
 #include <QByteArray>
 #include <QObject>

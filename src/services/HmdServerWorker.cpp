@@ -283,9 +283,10 @@ void HmdServerWorker::ProcessMessage(int clientId, const QByteArray& line)
         const auto from = m_connections.find(clientId);
         // Limited per address, not per connection: a peer that reconnects
         // keeps its count.
-        const QString peer = from != m_connections.end()
-                                 ? from->second.endPoint.left(from->second.endPoint.lastIndexOf(QLatin1Char(':')))
-                                 : QString();
+        const QString peer =
+            from != m_connections.end()
+                ? from->second.endPoint.left(from->second.endPoint.lastIndexOf(QLatin1Char(':')))
+                : QString();
         m_badLines.Log(PeerBoundedLog::Level::Error, peer,
                        QStringLiteral("Error processing message: ") + *action.error);
     }

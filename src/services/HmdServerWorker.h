@@ -7,7 +7,6 @@
 #include "protocol/HmdLineDispatch.h"
 #include "protocol/HmdMessageCodec.h"
 #include "services/HmdServerWorkerEvents.h"
-#include "concurrency/ResultChannel.h"
 #include "services/PeerBoundedLog.h"
 
 #include <QByteArray>

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -579,7 +579,7 @@ void LogService::RunWriter()
         }
         Collect();
         if (m_batch.empty()) {
-            Release(); // drops the queues of threads that have ended
+            Release();           // drops the queues of threads that have ended
             writePending(false); // a quiet moment while stopped: try again
             PrefaultSpares();
             // While lines flow the writer looks again shortly, so callers

@@ -1,12 +1,12 @@
 #include "services/MapLoaderService.h"
 
+#include "concurrency/ObjParallel.h"
+#include "map/MapGeometry.h"
+#include "map/ObjMeshCodec.h"
 #include "platform/AppFolderLayout.h"
 #include "platform/PageAdvice.h"
 #include "protocol/BoundedExcerpt.h"
 #include "protocol/MapFileCodec.h"
-#include "map/MapGeometry.h"
-#include "map/ObjMeshCodec.h"
-#include "concurrency/ObjParallel.h"
 #include "services/ILogService.h"
 
 #include <QDir>

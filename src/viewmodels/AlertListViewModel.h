@@ -2,9 +2,9 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "flows/IAlertSink.h"
 #include "viewmodels/AlertItemViewModel.h"
 #include "viewmodels/Command.h"
-#include "flows/IAlertSink.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/ViewModelList.h"
 

@@ -2,8 +2,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "viewmodels/Command.h"
 #include "flows/GameStartFlow.h"
+#include "viewmodels/Command.h"
 #include "viewmodels/HeadsetStartViewModel.h"
 #include "viewmodels/ObservableObject.h"
 #include "viewmodels/ViewModelList.h"

@@ -1,6 +1,6 @@
 #include "protocol/BoundedExcerpt.h"
-#include "protocol/JsonReading.h"
 #include "map/ObjMeshCodec.h"
+#include "protocol/JsonReading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "protocol/JsonReading.h"
-#include "protocol/MapFileCodec.h"
 #include "map/MapGeometry.h"
 #include "map/ObjMeshCodec.h"
+#include "protocol/JsonReading.h"
+#include "protocol/MapFileCodec.h"
 #include "services/MapLoaderService.h"
 #include "support/RecordingLogService.h"
 

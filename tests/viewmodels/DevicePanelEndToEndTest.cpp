@@ -1,11 +1,11 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
+#include "concurrency/NetworkThread.h"
 #include "platform/ProcessServiceFactory.h"
 #include "protocol/JsonReading.h"
 #include "services/HmdDeviceService.h"
 #include "services/IdGenerateSource.h"
 #include "services/LaunchParameterRecordService.h"
-#include "concurrency/NetworkThread.h"
 #include "services/ProcessLauncherService.h"
 #include "support/EventLoopWait.h"
 #include "support/RecordingAlertSink.h"

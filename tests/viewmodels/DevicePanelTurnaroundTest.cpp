@@ -1,7 +1,7 @@
 #include "viewmodels/DevicePanelViewModel.h"
 
-#include "support/QtPrinters.h"
 #include "services/LaunchParameterRecordService.h"
+#include "support/QtPrinters.h"
 #include "support/RecordingAlertSink.h"
 #include "support/RecordingLogService.h"
 #include "support/launch/FakeHmdDeviceService.h"

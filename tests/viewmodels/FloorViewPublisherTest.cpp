@@ -1,6 +1,6 @@
 #include "viewmodels/FloorViewPublisher.h"
-#include "support/TeamSnapshotBuilder.h"
 #include "support/PanelSet.h"
+#include "support/TeamSnapshotBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "viewmodels/HeadsetFloorStatus.h"
-#include "support/TeamSnapshotBuilder.h"
 #include "services/LaunchParameterRecordService.h"
 #include "support/RecordingLogService.h"
+#include "support/TeamSnapshotBuilder.h"
 #include "viewmodels/DeviceItemViewModel.h"
 #include "viewmodels/TeamListViewModel.h"
 

@@ -1,8 +1,8 @@
 #include "viewmodels/MapVenueViewModel.h"
 
+#include "support/EventLoopWait.h"
 #include "support/FakeMapLoaderService.h"
 #include "support/QtPrinters.h"
-#include "support/EventLoopWait.h"
 #include "support/launch/FakeSettingsService.h"
 #include "support/launch/SignalCounter.h"
 #include "viewmodels/MapSegmentLabelViewModel.h"

@@ -7,11 +7,11 @@
 // arguments are wrong.
 #include "BridgeConformance.h"
 #include "ToolHelp.h"
+#include "concurrency/NetworkThread.h"
 #include "protocol/ContentExportCodec.h"
 #include "protocol/JsonReading.h"
 #include "services/BridgeServerService.h"
 #include "services/ILogService.h"
-#include "concurrency/NetworkThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
