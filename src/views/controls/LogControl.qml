@@ -133,13 +133,15 @@ OverlayScrim {
                         positionViewAtEnd()
                     }
                     onCountChanged: if (following) positionViewAtEnd()
+                    // Rows learn their height as they are laid out: the end moves with them.
+                    onContentHeightChanged: if (following) positionViewAtEnd()
                     onMovementEnded: following = atYEnd
-                    // A new filter shows its newest rows.
-                    Connections {
-                        target: root.viewModel
-                        function onLevelFilterChanged() { logList.showNewest() }
-                        function onTextFilterChanged() { logList.showNewest() }
-                    }
+                    // A new filter shows its newest rows. (A Connections
+                    // handler cannot name a signal that starts with a capital.)
+                    readonly property int levelFilter: root.viewModel.LevelFilter
+                    readonly property string textFilter: root.viewModel.TextFilter
+                    onLevelFilterChanged: showNewest()
+                    onTextFilterChanged: showNewest()
                     Connections {
                         target: logList.ScrollBar.vertical
                         function onPressedChanged() {
