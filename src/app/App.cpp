@@ -35,6 +35,7 @@
 #include "viewmodels/MainViewModel.h"
 #include "viewmodels/MapFeed.h"
 #include "viewmodels/PlayerMapViewModel.h"
+#include "viewmodels/ReplayAlertSession.h"
 #include "viewmodels/ReplayTimelineViewModel.h"
 #include "viewmodels/RobotPanelViewModel.h"
 #include "viewmodels/ServerLauncherViewModel.h"
@@ -313,10 +314,16 @@ void App::Build()
                      });
     // The replays keep every alert and each headset's battery once a minute;
     // a recording that pauses (a full disk) is an alert of its own.
-    QObject::connect(g.alerts.get(), &AlertListViewModel::OnToastRequested, g.replayRecorder.get(),
-                     [recorder = g.replayRecorder.get()](const QString& message, bool isSuccess) {
-                         if (!isSuccess) {
-                             recorder->OnAlert(QString(), QString(), message);
+    // An alert marks the session it concerns: a headset's that of its team.
+    QObject::connect(g.alerts.get(), &AlertListViewModel::AlertRaised, g.replayRecorder.get(),
+                     [graph = &g](const Alert& alert) {
+                         const std::optional<QString> team =
+                             ReplayAlertSession::TeamOf(alert, [graph](const QString& serial) {
+                                 return graph->fleetAlerts ? graph->fleetAlerts->PlayingTeamOf(serial)
+                                                           : QString();
+                             });
+                         if (team) {
+                             graph->replayRecorder->OnAlert(*team, alert.SubjectId, alert.Message);
                          }
                      });
     QObject::connect(g.hmdDevices.get(), &HmdDeviceService::OnDeviceStatusUpdate, g.replayRecorder.get(),

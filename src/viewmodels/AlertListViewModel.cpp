@@ -29,6 +29,7 @@ void AlertListViewModel::Raise(const Alert& alert)
     }
     Q_EMIT OpenCountChanged();
     Count(alert, +1);
+    Q_EMIT AlertRaised(alert);
 
     if (m_unannouncedCount++ == 0) {
         m_firstUnannounced = alert;

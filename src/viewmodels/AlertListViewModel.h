@@ -80,6 +80,8 @@ public:
 
 Q_SIGNALS:
     void OnToastRequested(const QString& message, bool isSuccess);
+    // Each alert as it is raised (the toast gathers several into one).
+    void AlertRaised(const Alert& alert);
     void OpenCountChanged();
     void UnlistedCountChanged();
     void IsVisibleChanged();

@@ -47,6 +47,9 @@ public:
     // follows is theirs, not a loss to alert about.
     void OnBridgeAddressReplaced();
 
+    // The team the headset plays in, or empty when it plays in none.
+    QString PlayingTeamOf(const QString& serial) const;
+
 private:
     // One headset by serial number: the clients that speak for it now (a
     // reconnect may overlap the old connection) and which alerts are raised.
@@ -58,8 +61,6 @@ private:
         bool batteryAlerted = false;
     };
 
-    // The card of the team the headset plays in, or none.
-    const TeamItemViewModel* PlayingTeamOf(const QString& serial) const;
     void Forget(int clientId);
     void Raise(const Alert& alert, const QString& logLine);
 

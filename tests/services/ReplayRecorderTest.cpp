@@ -113,6 +113,34 @@ TEST(ReplayRecorderTest, SessionsCommandsAndEndsAreIndexed)
     EXPECT_EQ(index.SkippedBytes, 0);
 }
 
+// A team's alert (a headset of it lost, its battery low) marks that team's
+// session only; the venue's marks every session running.
+TEST(ReplayRecorderTest, ATeamsAlertMarksOnlyItsSession)
+{
+    QTemporaryDir dir;
+    DrivenWorker driven(dir.path());
+    driven.Run(2);
+    driven.worker->OnAlert(QStringLiteral("team-1"), QStringLiteral("QV006"),
+                           QStringLiteral("头显 QV006 电量低"));
+    driven.worker->OnAlert(QString(), QString(), QStringLiteral("与服务器的连接已断开"));
+    driven.Run(2);
+    driven.worker->Finish(2);
+
+    ReplayPlayback playback(driven.worker->FilePath());
+    ASSERT_EQ(playback.Index().Sessions.size(), 2);
+    QMap<QString, QStringList> alerts;
+    for (const ReplaySessionInfo& session : playback.Index().Sessions) {
+        for (const ReplayMark& mark : session.Marks) {
+            if (mark.Kind == ReplayEventKind::Alert) {
+                alerts[session.TeamId].append(mark.Text);
+            }
+        }
+    }
+    EXPECT_EQ(alerts.value(QStringLiteral("team-0")), QStringList{QStringLiteral("与服务器的连接已断开")});
+    EXPECT_EQ(alerts.value(QStringLiteral("team-1")),
+              (QStringList{QStringLiteral("头显 QV006 电量低"), QStringLiteral("与服务器的连接已断开")}));
+}
+
 // Opening one session reads only its own chunks, yet shows it as the whole
 // day's index does: the same players, marks, end and positions.
 TEST(ReplayRecorderTest, OneSessionOpensAsTheWholeDayShowsIt)
