@@ -319,7 +319,7 @@ void App::Build()
                      [graph = &g](const Alert& alert) {
                          const std::optional<QString> team =
                              ReplayAlertSession::TeamOf(alert, [graph](const QString& serial) {
-                                 return graph->fleetAlerts ? graph->fleetAlerts->PlayingTeamOf(serial)
+                                 return graph->fleetAlerts ? graph->fleetAlerts->PlayingTeamIdOf(serial)
                                                            : QString();
                              });
                          if (team) {

@@ -135,6 +135,12 @@ void FleetAlertMonitor::OnBridgeAddressReplaced()
     m_bridgeConnected = false;
 }
 
+QString FleetAlertMonitor::PlayingTeamIdOf(const QString& serial) const
+{
+    const TeamItemViewModel* card = PlayingTeamOf(serial);
+    return card ? card->Id() : QString();
+}
+
 const TeamItemViewModel* FleetAlertMonitor::PlayingTeamOf(const QString& serial) const
 {
     const std::optional<LaunchParameterRecord> launch = m_records.LatestLaunchOnDevice(serial);

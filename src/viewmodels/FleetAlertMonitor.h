@@ -48,7 +48,7 @@ public:
     void OnBridgeAddressReplaced();
 
     // The team the headset plays in, or empty when it plays in none.
-    QString PlayingTeamOf(const QString& serial) const;
+    QString PlayingTeamIdOf(const QString& serial) const;
 
 private:
     // One headset by serial number: the clients that speak for it now (a
@@ -61,6 +61,8 @@ private:
         bool batteryAlerted = false;
     };
 
+    // The card of the team the headset plays in, or none.
+    const TeamItemViewModel* PlayingTeamOf(const QString& serial) const;
     void Forget(int clientId);
     void Raise(const Alert& alert, const QString& logLine);
 
