@@ -17,12 +17,18 @@ public:
     void Put(const QStringList& lines)
     {
         const std::lock_guard lock(m_lock);
+        if (m_closed) {
+            return;
+        }
         m_lines.append(lines);
         Bound();
     }
     void Put(const QString& line)
     {
         const std::lock_guard lock(m_lock);
+        if (m_closed) {
+            return;
+        }
         m_lines.append(line);
         Bound();
     }
@@ -32,6 +38,13 @@ public:
         const std::lock_guard lock(m_lock);
         dropped = std::exchange(m_dropped, 0);
         return std::exchange(m_lines, QStringList());
+    }
+    // The panel went: later batches are dropped, and what waits is freed.
+    void Close()
+    {
+        const std::lock_guard lock(m_lock);
+        m_closed = true;
+        m_lines = QStringList();
     }
     qsizetype Waiting() const
     {
@@ -52,4 +65,5 @@ private:
     mutable std::mutex m_lock;
     QStringList m_lines;
     qint64 m_dropped = 0;
+    bool m_closed = false;
 };

@@ -15,15 +15,23 @@ LogViewModel::LogViewModel(ILogService& logService, std::chrono::milliseconds fl
       m_lines(new LogLineListModel(this)), m_logFilePath(logService.LogFilePath()), m_alerts(alerts)
 {
     // On the writer's thread, holding only the inbox: see the class comment.
+    // The connection's context is the log service, not this panel: a direct
+    // connection whose receiver is destroyed on another thread while the
+    // writer calls it may run a freed slot, and so may a disconnect. The
+    // connection therefore lives as long as the log service, and the panel
+    // only closes its inbox when it goes.
     connect(
-        &m_logService, &ILogService::OnLinesLogged, this,
+        &m_logService, &ILogService::OnLinesLogged, &m_logService,
         [inbox = m_inbox](const QStringList& lines) { inbox->Put(lines); }, Qt::DirectConnection);
     m_flushTimer.setInterval(flushInterval);
     connect(&m_flushTimer, &QTimer::timeout, this, &LogViewModel::FlushLogs);
     m_flushTimer.start();
 }
 
-LogViewModel::~LogViewModel() = default;
+LogViewModel::~LogViewModel()
+{
+    m_inbox->Close();
+}
 
 void LogViewModel::OnLogReceived(const QString& line)
 {
