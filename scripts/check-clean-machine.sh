@@ -31,20 +31,20 @@ set -euo pipefail
 readonly PANELS=(
   "configuration panel|-|click 1084 31|click 888 63|30"
   "executable file dialog (选择)|configuration panel|click 888 474|key Escape|8"
-  "map file dialog (选择)|configuration panel|wheel 640 500 15; click 888 373|key Escape|8"
-  "language list (界面语言)|configuration panel|wheel 640 500 15; click 510 693|key Escape|0.5"
+  "map file dialog (选择)|configuration panel|wheel 640 500 15; click 888 222|key Escape|8"
+  "language list (界面语言)|configuration panel|wheel 640 500 15; click 510 541|key Escape|0.5"
   "alert list (提醒)|-|click 1012 31|click 1184 102|30"
   "log panel (日志)|-|click 1241 31|click 1184 102|30"
   "session history (场次记录)|-|click 1162 31|click 1184 102|30"
-  "day list (session history)|session history (场次记录)|click 983 98|key Escape|0.5"
+  "day list (session history)|session history (场次记录)|click 869 98|key Escape|0.5"
   "export file dialog (导出CSV)|session history (场次记录)|click 1107 102|key Escape|8"
   "map tab (大空间地图定位)|-|click 690 114|click 522 114|10"
   "team detail|-|click 200 160|click 200 160|3"
-  "stage list (team detail)|team detail|click 212 646|key Escape|0.5"
-  "area list (team detail)|team detail|click 212 688|key Escape|0.5"
-  "confirmation dialog (结束)|team detail|click 350 603|click 540 489|3"
+  "stage list (team detail)|team detail|click 212 696|key Escape|0.5"
+  "area list (team detail)|team detail|click 212 732|key Escape|0.5"
+  "confirmation dialog (结束)|team detail|click 354 660|key Escape|3"
   "net role list (网络角色)|-|click 948 434|key Escape|0.5"
-  "test package note (i)|-|hover 818 740|hover 1390 890|0.3"
+  "test package note (i)|-|hover 818 768|hover 1390 890|0.3"
 )
 
 readonly PACKAGE=quvan-console
