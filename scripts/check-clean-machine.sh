@@ -55,7 +55,8 @@ readonly SCREEN_W=1400 SCREEN_H=900
 readonly WINDOW_W=1295 WINDOW_H=823
 readonly ROOT_MAX_AGE_DAYS=7
 readonly OPERATOR_UID=65534
-readonly OPERATOR_HOME=/home/operator
+# The operator's home inside the bare root, relative to the root's top.
+readonly OPERATOR_HOME_IN_ROOT=home/operator
 # A screen within this share of the one before counts as unchanged (moving
 # players, blinking cursors); within half of what a smaller panel changed.
 readonly SETTLED_PERCENT=2
@@ -98,8 +99,8 @@ drive() {
   display=":$(head -n 1 "$work/display")"
   xauth -f "$work/xauth" add "$display" . "$(mcookie)"
   export DISPLAY="$display" XAUTHORITY="$work/xauth"
-  install -d -o "$OPERATOR_UID" -g "$OPERATOR_UID" "$root$OPERATOR_HOME"
-  install -o "$OPERATOR_UID" -g "$OPERATOR_UID" -m 600 "$work/xauth" "$root$OPERATOR_HOME/.Xauthority"
+  install -d -o "$OPERATOR_UID" -g "$OPERATOR_UID" "$root/$OPERATOR_HOME_IN_ROOT"
+  install -o "$OPERATOR_UID" -g "$OPERATOR_UID" -m 600 "$work/xauth" "$root/$OPERATOR_HOME_IN_ROOT/.Xauthority"
 
   # The simulators of the build fill the lists; the console knows nothing of them.
   local build="$BUILD_DIR_ABS"
@@ -107,9 +108,9 @@ drive() {
     --content-config "$ROOT_DIR/assets/program/ContentConfig/DemoQuest.json" > "$work/bridge-sim.log" 2>&1 &
   pids+=($!)
 
-  chroot --userspec="$OPERATOR_UID:$OPERATOR_UID" "$root" env -i HOME="$OPERATOR_HOME" \
-    DISPLAY="$display" XAUTHORITY="$OPERATOR_HOME/.Xauthority" LANG=C.UTF-8 PATH=/usr/bin:/bin \
-    sh -c "cd $OPERATOR_HOME && exec $PACKAGE" > "$work/console.out" 2>&1 &
+  chroot --userspec="$OPERATOR_UID:$OPERATOR_UID" "$root" env -i HOME="/$OPERATOR_HOME_IN_ROOT" \
+    DISPLAY="$display" XAUTHORITY="/$OPERATOR_HOME_IN_ROOT/.Xauthority" LANG=C.UTF-8 PATH=/usr/bin:/bin \
+    sh -c "cd /$OPERATOR_HOME_IN_ROOT && exec $PACKAGE" > "$work/console.out" 2>&1 &
   local console=$!
   pids+=("$console")
 
